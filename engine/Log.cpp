@@ -1,0 +1,106 @@
+#include "engine/Log.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace engine {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::pair<int, Log::Sink>> sinks;
+    int nextId = 1;
+    LogLevel minimum = LogLevel::Info;
+    bool defaultSink = true;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+    LogState& s = State();
+    std::vector<Sink> sinks;
+    bool toStderr;
+    {
+        std::lock_guard lock(s.mutex);
+        if (level < s.minimum) return;
+        sinks.reserve(s.sinks.size());
+        for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
+        toStderr = s.defaultSink;
+    }
+    LogLine line{level, std::string(text)};
+    if (toStderr) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), line.text.c_str());
+    for (auto& sink : sinks) sink(line);
+}
+
+int Log::AddSink(Sink sink) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    int id = s.nextId++;
+    s.sinks.emplace_back(id, std::move(sink));
+    return id;
+}
+
+void Log::RemoveSink(int id) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::erase_if(s.sinks, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Log::SetMinimumLevel(LogLevel level) {
+    std::lock_guard lock(State().mutex);
+    State().minimum = level;
+}
+
+void Log::SetDefaultSinkEnabled(bool enabled) {
+    std::lock_guard lock(State().mutex);
+    State().defaultSink = enabled;
+}
+
+LogCapture::LogCapture() {
+    {
+        std::lock_guard lock(State().mutex);
+        hadDefault_ = State().defaultSink;
+        State().defaultSink = false;
+    }
+    sink_ = Log::AddSink([this](const LogLine& line) { lines_.push_back(line); });
+}
+
+LogCapture::~LogCapture() {
+    Log::RemoveSink(sink_);
+    Log::SetDefaultSinkEnabled(hadDefault_);
+}
+
+std::vector<std::string> LogCapture::Texts(LogLevel level) const {
+    std::vector<std::string> out;
+    for (const auto& l : lines_)
+        if (l.level == level) out.push_back(l.text);
+    return out;
+}
+
+bool LogCapture::Contains(std::string_view fragment) const {
+    for (const auto& l : lines_)
+        if (l.text.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+size_t LogCapture::Count(LogLevel level) const {
+    size_t n = 0;
+    for (const auto& l : lines_) n += l.level == level ? 1 : 0;
+    return n;
+}
+
+}  // namespace engine
