@@ -5,3 +5,15 @@ target_compile_options(munch_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshado
 if(MUNCH_WERROR)
   target_compile_options(munch_warnings INTERFACE -Werror)
 endif()
+
+# Links the object libraries of the layers up to `top` (engine, game, platform, app).
+function(munch_link_layers target top)
+  set(layers munch_engine)
+  if(top STREQUAL "game" OR top STREQUAL "app")
+    list(APPEND layers munch_game)
+  endif()
+  if(top STREQUAL "app")
+    list(APPEND layers munch_platform munch_app)
+  endif()
+  target_link_libraries(${target} PRIVATE ${layers} Threads::Threads)
+endfunction()

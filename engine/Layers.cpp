@@ -1,0 +1,35 @@
+#include "engine/Layers.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace engine::Layers {
+namespace {
+std::vector<std::string>& Names() {
+    static std::vector<std::string> names{"Default"};
+    return names;
+}
+}  // namespace
+
+int NameToLayer(std::string_view name) {
+    auto& names = Names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+int Define(std::string_view name) {
+    int existing = NameToLayer(name);
+    if (existing >= 0) return existing;
+    auto& names = Names();
+    if (names.size() >= 32) throw std::runtime_error("too many layers (at most 32)");
+    names.emplace_back(name);
+    return static_cast<int>(names.size() - 1);
+}
+
+std::string LayerToName(int layer) {
+    auto& names = Names();
+    return layer >= 0 && static_cast<size_t>(layer) < names.size() ? names[static_cast<size_t>(layer)] : "";
+}
+
+}  // namespace engine::Layers

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+class Recorder : public Behaviour {
+public:
+    std::string tag = "r";
+    void OnCreate() override { g_calls.push_back(tag + ":create"); }
+    void OnEnabled() override { g_calls.push_back(tag + ":enabled"); }
+    void OnDisabled() override { g_calls.push_back(tag + ":disabled"); }
+    void OnFirstFrame() override { g_calls.push_back(tag + ":first"); }
+    void OnFrame() override { g_calls.push_back(tag + ":frame"); }
+    void OnLateFrame() override { g_calls.push_back(tag + ":late"); }
+    void OnPhysicsStep() override { g_calls.push_back(tag + ":physics"); }
+    void OnDestroyed() override { g_calls.push_back(tag + ":destroyed"); }
+    void Fields(FieldVisitor& v) override { v("tag", tag); }
+};
+MUNCH_REGISTER(Recorder);
+
+// Only creation and first-frame work: it must not be called every frame.
+class Quiet : public Behaviour {
+public:
+    int firsts = 0;
+    void OnFirstFrame() override { ++firsts; }
+};
+MUNCH_REGISTER(Quiet);
+
+struct LifecycleTest : ::testing::Test {
+    void SetUp() override { g_calls.clear(); }
+    World world;
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, WholeLifeOfOneObjectInOrder) {
+    world.SetFixedDeltaTime(0.02f);
+    GameObject& o = world.CreateObject("o");
+    o.AddComponent<Recorder>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:create", "r:enabled"}));
+
+    g_calls.clear();
+    world.Step(0.02f);  // one physics step is due, but not before the first frame has started
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:first", "r:frame", "r:late"}));
+
+    g_calls.clear();
+    world.Step(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:physics", "r:frame", "r:late"}));
+
+    g_calls.clear();
+    world.Destroy(o);
+    EXPECT_TRUE(g_calls.empty()) << "destruction waits for the end of the frame";
+    world.Step(0.01f);  // no physics step due this time
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:frame", "r:late", "r:disabled", "r:destroyed"}));
+}
+
+TEST_F(LifecycleTest, CreatedInactiveRunsCreationOnFirstActivation) {
+    GameObject& parent = world.CreateObject("parent");
+    parent.SetActive(false);
+    GameObject& child = world.CreateObject("child", &parent.transform());
+    child.AddComponent<Recorder>();
+    EXPECT_TRUE(g_calls.empty());
+    world.Step(0.016f);
+    EXPECT_TRUE(g_calls.empty());
+    parent.SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:create", "r:enabled"}));
+    g_calls.clear();
+    parent.SetActive(false);
+    parent.SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:disabled", "r:enabled"})) << "creation runs once";
+}
+
+TEST_F(LifecycleTest, DisabledBehaviourIsCreatedButNotEnabledNorCalled) {
+    GameObject& o = world.CreateObject("o");
+    auto& r = o.AddComponent<Recorder>();
+    r.SetEnabled(false);
+    g_calls.clear();
+    world.Step(0.016f);
+    EXPECT_TRUE(g_calls.empty());
+    r.SetEnabled(true);
+    world.Step(0.016f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:enabled", "r:first", "r:frame", "r:late"}));
+}
+
+TEST_F(LifecycleTest, FirstFrameRunsForBehavioursWithoutFrameWorkAndOnlyOnce) {
+    GameObject& o = world.CreateObject("o");
+    auto& q = o.AddComponent<Quiet>();
+    for (int i = 0; i < 5; ++i) world.Step(0.016f);
+    EXPECT_EQ(q.firsts, 1);
+    q.SetEnabled(false);
+    q.SetEnabled(true);
+    world.Step(0.016f);
+    EXPECT_EQ(q.firsts, 1);
+}
+
+TEST_F(LifecycleTest, DestroyedTargetTestsNullAndDestroyedChildrenToo) {
+    GameObject& parent = world.CreateObject("parent");
+    GameObject& child = world.CreateObject("child", &parent.transform());
+    Ref<GameObject> parentRef(parent), childRef(child);
+    Ref<Recorder> rec(child.AddComponent<Recorder>());
+    Ref<Transform> t(child.transform());
+    world.Destroy(parent);
+    EXPECT_TRUE(parentRef && childRef && rec) << "still alive until the end of the frame";
+    world.Step(0.016f);
+    EXPECT_FALSE(parentRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(rec);
+    EXPECT_FALSE(t);
+    EXPECT_TRUE(rec == nullptr);
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, DestroyImmediateAndComponentDestroy) {
+    GameObject& o = world.CreateObject("o");
+    auto& r = o.AddComponent<Recorder>();
+    Ref<Recorder> ref(r);
+    world.Destroy(r);
+    world.Step(0.016f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(o.GetComponent<Recorder>(), nullptr);
+    Ref<GameObject> obj(o);
+    world.DestroyImmediate(o);
+    EXPECT_FALSE(obj);
+}
+
+TEST_F(LifecycleTest, DelayedDestroyHappensAtTheDueFrame) {
+    GameObject& o = world.CreateObject("o");
+    Ref<GameObject> ref(o);
+    world.Destroy(o, 0.5f);
+    for (int i = 0; i < 29; ++i) world.Step(1.0f / 60.0f);
+    EXPECT_TRUE(ref);
+    world.Step(1.0f / 60.0f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, BehaviourCreatedDuringFrameStartsNextFrame) {
+    struct Spawner : Behaviour {
+        bool done = false;
+        void OnFrame() override {
+            if (done) return;
+            done = true;
+            gameObject().world().CreateObject("late").AddComponent<Recorder>().tag = "new";
+        }
+    };
+    world.CreateObject("s").AddComponent<Spawner>();
+    world.Step(0.016f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:create", "r:enabled"}))
+        << "created and enabled at once; no frame or late callback before its first frame";
+    g_calls.clear();
+    world.Step(0.016f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"new:first", "new:frame", "new:late"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingParentDisablesChildrenAndInactiveChildrenStayUntouched) {
+    GameObject& parent = world.CreateObject("p");
+    parent.AddComponent<Recorder>().tag = "p";
+    GameObject& a = world.CreateObject("a", &parent.transform());
+    a.AddComponent<Recorder>().tag = "a";
+    GameObject& b = world.CreateObject("b", &parent.transform());
+    b.AddComponent<Recorder>().tag = "b";
+    b.SetActive(false);
+    g_calls.clear();
+    parent.SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p:disabled", "a:disabled"}));
+    EXPECT_FALSE(a.activeInHierarchy());
+    EXPECT_TRUE(a.activeSelf());
+}
+
+TEST_F(LifecycleTest, ApplicationPauseAndQuitReachEnabledBehaviours) {
+    struct App : Behaviour {
+        std::vector<std::string> seen;
+        void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+        void OnApplicationQuit() override { seen.push_back("quit"); }
+    };
+    auto& app = world.CreateObject("a").AddComponent<App>();
+    GameObject& off = world.CreateObject("off");
+    auto& offApp = off.AddComponent<App>();
+    off.SetActive(false);
+    world.ApplicationPause(true);
+    world.ApplicationPause(false);
+    world.ApplicationQuit();
+    EXPECT_EQ(app.seen, (std::vector<std::string>{"pause", "resume", "quit"}));
+    EXPECT_TRUE(offApp.seen.empty());
+}
+
+TEST_F(LifecycleTest, FindObjectOfTypeSkipsInactiveAndReturnsFirstCreated) {
+    GameObject& a = world.CreateObject("a");
+    auto& ra = a.AddComponent<Recorder>();
+    auto& rb = world.CreateObject("b").AddComponent<Recorder>();
+    EXPECT_EQ(world.FindObjectOfType<Recorder>(), &ra);
+    a.SetActive(false);
+    EXPECT_EQ(world.FindObjectOfType<Recorder>(), &rb);
+    EXPECT_EQ(world.FindObjectOfType<Recorder>(true), &ra);
+    EXPECT_EQ(world.FindObjectsOfType<Recorder>().size(), 1u);
+}
+
+TEST_F(LifecycleTest, ComponentLookupOnObjectParentAndChildren) {
+    GameObject& root = world.CreateObject("root");
+    auto& top = root.AddComponent<Quiet>();
+    GameObject& mid = world.CreateObject("mid", &root.transform());
+    GameObject& leaf = world.CreateObject("leaf", &mid.transform());
+    auto& deep = leaf.AddComponent<Recorder>();
+    EXPECT_EQ(leaf.GetComponentInParent<Quiet>(), &top);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &deep);
+    leaf.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &deep);
+    EXPECT_EQ(world.Find("root/mid/leaf"), &leaf);
+    EXPECT_EQ(leaf.Path(), "root/mid/leaf");
+}
