@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/Scene.h"
@@ -51,6 +52,10 @@ World::~World() {
     routines_.clear();
     objects_.clear();
     templates_.clear();
+    // A copy: a system may remove (and delete) itself while told.
+    std::vector<WorldSystem*> systems = systems_;
+    for (WorldSystem* s : systems) s->WorldDestroyed(*this);
+    systems_.clear();
     g_current = previous == this ? nullptr : previous;
 }
 
@@ -361,6 +366,7 @@ void World::Step(float dt) {
     RunLateCallbacks();
     FlushDestroyQueue();
     CompactLists();
+    Input::EndFrame();  // "this frame" input flags last exactly one step
 }
 
 void World::RunPhysicsStep() {

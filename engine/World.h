@@ -27,6 +27,9 @@ public:
     virtual void AfterRoutines(World&) {}
     // An object is being destroyed: forget anything that refers to it.
     virtual void ObjectDestroyed(GameObject&) {}
+    // The world is going away, after its objects: drop whatever was kept for it (the system may
+    // delete itself here).
+    virtual void WorldDestroyed(World&) {}
 };
 
 class World {

@@ -1,0 +1,83 @@
+#include "engine/Input.h"
+
+#include <map>
+#include <set>
+
+namespace engine::Input {
+namespace {
+
+struct State {
+    bool pointerHeld = false, pointerDown = false, pointerUp = false;
+    Vector2 pointer;
+    std::set<std::string, std::less<>> held, down, up;
+    std::map<std::string, float, std::less<>> axes;
+    Vector2 screen{540, 960};
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+float KeyAxis(std::string_view negA, std::string_view negB, std::string_view posA, std::string_view posB) {
+    float v = 0;
+    if (GetKey(negA) || GetKey(negB)) v -= 1;
+    if (GetKey(posA) || GetKey(posB)) v += 1;
+    return v;
+}
+
+}  // namespace
+
+bool GetPointerDown() { return S().pointerDown; }
+bool GetPointerUp() { return S().pointerUp; }
+bool GetPointer() { return S().pointerHeld; }
+Vector2 PointerPosition() { return S().pointer; }
+bool GetKeyDown(std::string_view key) { return S().down.contains(key); }
+bool GetKeyUp(std::string_view key) { return S().up.contains(key); }
+bool GetKey(std::string_view key) { return S().held.contains(key); }
+int TouchCount() { return S().pointerHeld || S().pointerUp ? 1 : 0; }
+Vector2 ScreenSize() { return S().screen; }
+
+float GetAxis(std::string_view axis) {
+    if (auto it = S().axes.find(axis); it != S().axes.end()) return it->second;
+    if (axis == "Horizontal") return KeyAxis("left", "a", "right", "d");
+    if (axis == "Vertical") return KeyAxis("down", "s", "up", "w");
+    return 0;
+}
+
+void PointerPress(Vector2 position) {
+    S().pointer = position;
+    if (!S().pointerHeld) S().pointerDown = true;
+    S().pointerHeld = true;
+}
+void PointerMove(Vector2 position) { S().pointer = position; }
+void PointerRelease(Vector2 position) {
+    S().pointer = position;
+    if (S().pointerHeld) S().pointerUp = true;
+    S().pointerHeld = false;
+}
+void KeyPress(std::string_view key) {
+    if (!S().held.contains(key)) S().down.emplace(key);
+    S().held.emplace(key);
+}
+void KeyRelease(std::string_view key) {
+    if (auto it = S().held.find(key); it != S().held.end()) {
+        S().held.erase(it);
+        S().up.emplace(key);
+    }
+}
+void SetAxis(std::string_view axis, float value) { S().axes[std::string(axis)] = value; }
+void ClearAxis(std::string_view axis) {
+    if (auto it = S().axes.find(axis); it != S().axes.end()) S().axes.erase(it);
+}
+void SetScreenSize(Vector2 size) { S().screen = size; }
+
+void EndFrame() {
+    S().pointerDown = S().pointerUp = false;
+    S().down.clear();
+    S().up.clear();
+}
+
+void Reset() { S() = State{}; }
+
+}  // namespace engine::Input
