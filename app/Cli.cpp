@@ -3,13 +3,31 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "app/HeadlessRun.h"
+#include "engine/Paths.h"
+
 namespace app {
 
 int RunCommandLine(int argc, char** argv) {
     CLI::App cli{"Munch: an idle feeding game"};
+    RunOptions run;
+    bool headless = false;
+    std::string dataDir;
+    uint64_t randomStart = 0;
+    cli.add_flag("--headless", headless, "Run without a window");
+    cli.add_option("--scene", run.scene, "Scene to load (a file in assets/scenes, without .json)");
+    cli.add_option("--seconds", run.seconds, "Seconds of game time to run headless")->check(CLI::NonNegativeNumber);
+    cli.add_option("--script", run.scriptPath, "Player actions to replay")->check(CLI::ExistingFile);
+    cli.add_flag("--json", run.json, "Print the summary as one JSON object");
+    cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences");
+    auto* seedOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
+    cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     CLI11_PARSE(cli, argc, argv);
-    std::cout << "munch: no window yet; running the headless world.\n";
-    return 0;
+
+    if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
+    if (seedOption->count() > 0) run.randomStart = randomStart;
+    if (!headless) std::cerr << "munch: no window yet; running the headless world.\n";
+    return RunHeadless(run, std::cout, std::cerr);
 }
 
 }  // namespace app

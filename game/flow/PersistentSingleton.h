@@ -1,0 +1,70 @@
+#pragma once
+// Singleton bases for managers. The persistent kind keeps its first instance across scene loads and
+// removes later duplicates; the per-scene kind takes the newest instance.
+#include "engine/GameObject.h"
+#include "engine/World.h"
+
+namespace ZPEngine::Scripts::Tools {
+
+template <class T>
+class PersistentSingleton : public engine::Behaviour {
+public:
+    // The registered instance; found among the active objects of the loaded scenes, or created on a
+    // fresh object, when there is none (a destroyed instance counts as none).
+    static T* Instance() {
+        if (T* live = _instance.get()) return live;
+        engine::World& world = engine::World::Current();
+        if (T* found = world.FindObjectOfType<T>()) {
+            // May be an instance whose creation step has not run yet; it then finds itself registered.
+            _instance = found;
+            return found;
+        }
+        engine::GameObject& object = world.CreateObject();
+        T& created = object.AddComponent<T>();  // its creation step registers it
+        _instance = &created;
+        return &created;
+    }
+    static bool HasInstance() { return static_cast<bool>(_instance); }
+
+    void OnCreate() override {
+        T* self = static_cast<T*>(this);
+        if (!_instance) {
+            _instance = self;
+            // The whole hierarchy that holds the singleton survives, not just its own object.
+            engine::World& world = gameObject().world();
+            world.DontDestroyOnLoad(gameObject());
+            for (engine::Transform* t = transform().Parent(); t; t = t->Parent()) world.DontDestroyOnLoad(t->gameObject());
+        } else if (_instance.get() != self) {
+            gameObject().world().Destroy(gameObject());
+        }
+        // Registered by a lookup before this step ran: nothing to do (and not marked to survive).
+    }
+
+protected:
+    static inline engine::Ref<T> _instance;
+};
+
+template <class T>
+class Singleton : public engine::Behaviour {
+public:
+    static T* Instance() {
+        if (T* live = _instance.get()) return live;
+        engine::World& world = engine::World::Current();
+        if (T* found = world.FindObjectOfType<T>()) {
+            _instance = found;
+            return found;
+        }
+        engine::GameObject& object = world.CreateObject();
+        T& created = object.AddComponent<T>();
+        _instance = &created;
+        return &created;
+    }
+    static bool HasInstance() { return static_cast<bool>(_instance); }
+
+    void OnCreate() override { _instance = static_cast<T*>(this); }
+
+protected:
+    static inline engine::Ref<T> _instance;
+};
+
+}  // namespace ZPEngine::Scripts::Tools

@@ -1,0 +1,26 @@
+#include "game/kit/runner/PoolableObject.h"
+
+#include "engine/Registry.h"
+#include "game/flow/LevelManager.h"
+#include "game/kit/runner/ObjectPool.h"
+
+namespace ZPEngine::Scripts::Pooling {
+
+void PoolableObject::Destroy() {
+    if (_objectPool) _objectPool->Free(gameObject());
+}
+
+void PoolableObject::OnFirstFrame() {
+    // The lookup makes a hub when the scene has none, so there always is one to ask.
+    if (LevelManager* hub = LevelManager::Instance()) _objectPool = hub->GetOrAddPool(&gameObject(), PoolName);
+}
+
+void PoolableObject::OnEnabled() {
+    if (LifeTime > 0) Invoke("Destroy", LifeTime);
+}
+
+void PoolableObject::OnDisabled() { CancelInvoke(); }
+
+MUNCH_REGISTER(PoolableObject, ops.Add("Destroy", &PoolableObject::Destroy));
+
+}  // namespace ZPEngine::Scripts::Pooling
