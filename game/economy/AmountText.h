@@ -1,0 +1,27 @@
+#pragma once
+// The texts of amounts shown to the player: money, weight, upgrade values and prices, shop prices.
+// Every form first reduces the single-precision value to 7 significant digits (halves away from
+// zero, taken from the value's exact decimal expansion), never groups digits, and uses the decimal
+// separator of the process's current locale (LC_NUMERIC). A value that rounds to zero carries no
+// minus sign. NaN and the infinities show as "NaN", "Infinity" and "-Infinity".
+#include <string>
+
+namespace AmountText {
+
+// Pattern "0.##" (money and weight; the caller appends "$" or "KG"): at least one integer digit, at
+// most two decimals, trailing zeros and a bare separator dropped, never an exponent.
+// 12.5 -> "12.5", 0.25 -> "0.25", 2 -> "2", 0 -> "0", 12345678.9 -> "12345680".
+std::string UpToTwoDecimals(float value);
+
+// Pattern "#.#" (upgrade values and prices, pop-ups): at most one decimal, no integer digit when the
+// integer part is zero, and no digits at all for a value that rounds to zero.
+// 2 -> "2", 0.5 -> ".5", 0.25 -> ".3", -0.5 -> "-.5", 0 -> "", 0.04 -> "".
+std::string UpToOneDecimal(float value);
+
+// The general form (shop prices): all 7 significant digits as needed, trailing zeros dropped; written
+// as mantissa, "E", sign and at least two exponent digits when the decimal exponent is 7 or more or
+// below -4. 250 -> "250", 1E+07 -> "1E+07", 12345678.9 -> "1.234568E+07", 0.0001 -> "0.0001",
+// 0.00001 -> "1E-05".
+std::string General(float value);
+
+}  // namespace AmountText
