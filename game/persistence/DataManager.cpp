@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Registry.h"
-#include "game/persistence/SaveStore.h"
+#include "game/persistence/SaveLoadManager.h"
 
 namespace ZPEngine::Scripts::Managers {
 
@@ -14,7 +14,11 @@ void DataManager::OnCreate() {
 
 void DataManager::LoadData() {
     if (_loaded) return;
-    if (std::optional<GameData> record = persistence::LoadRecord(_fileName)) {
+    using Helpers::SaveLoadManager;
+    // A missing, foreign or damaged file (the store moves a damaged one aside) is a first run.
+    Helpers::LoadResult result = SaveLoadManager::Load(_fileName, SaveLoadManager::DefaultFolderName);
+    if (result.Ok()) {
+        const GameData* record = &result.Data;
         Coins = record->Coins;
         Weight = record->Weight;
         Level = record->Level;
@@ -46,7 +50,8 @@ void DataManager::SaveData() {
     record.UnlockedPlayers = UnlockedPlayers;
     record.UnlockedShopItems = UnlockedShopItems;
     record.LastActivatedItem = LastActivatedItem;
-    persistence::SaveRecord(record, _fileName);
+    // A failed write is logged by the store; the previous save stays whole.
+    Helpers::SaveLoadManager::Save(record, _fileName, Helpers::SaveLoadManager::DefaultFolderName);
 }
 
 void DataManager::SaveMoney(float coins) {
