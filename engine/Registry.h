@@ -52,13 +52,14 @@ template <class T>
 class OperationTable {
 public:
     explicit OperationTable(TypeInfo& info) : info_(info) {}
-    template <class C>
-    OperationTable& Add(const std::string& name, void (C::*fn)()) {
+    // Operations may return a value; bound calls ignore it.
+    template <class C, class R>
+    OperationTable& Add(const std::string& name, R (C::*fn)()) {
         info_.operations[name] = {[fn](Component& c, const OperationArg&) { (static_cast<T&>(c).*fn)(); }, 0};
         return *this;
     }
-    template <class C, class A>
-    OperationTable& Add(const std::string& name, void (C::*fn)(A)) {
+    template <class C, class R, class A>
+    OperationTable& Add(const std::string& name, R (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         int index;
         if constexpr (std::is_same_v<Arg, bool>) index = 1;

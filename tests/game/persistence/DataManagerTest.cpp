@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "game/flow/LevelManager.h"
+#include "game/persistence/DataManager.h"
+#include "game/persistence/Nrbf.h"
+#include "game/persistence/SaveLoadManager.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+using namespace ZPEngine::Scripts::Managers;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DataManagerTest : ::testing::Test {
+    testsupport::TempDataFolder data;
+    fs::path SavePath() const { return data.path() / "GD" / "ZP.dat"; }
+    void WriteSave(const GameData& record) {
+        fs::create_directories(SavePath().parent_path());
+        std::ofstream(SavePath(), std::ios::binary) << Helpers::Nrbf::Write(record);
+    }
+    GameData ReadSave() const {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(SavePath().string(), bytes));
+        auto result = Helpers::Nrbf::Read(bytes);
+        EXPECT_TRUE(result.Ok()) << result.Message;
+        return result.Data;
+    }
+    fs::file_time_type Stamp() const { return fs::last_write_time(SavePath()); }
+};
+
+}  // namespace
+
+TEST_F(DataManagerTest, FirstRunStartsAtLevelOneAndTheFirstSaveMakesTheFolderAndFile) {
+    World world;
+    DataManager* dm = DataManager::Instance();
+    EXPECT_TRUE(dm->_loaded);
+    EXPECT_EQ(dm->Level, 1);
+    EXPECT_TRUE(dm->UnlockedPlayers.empty());
+    EXPECT_FALSE(fs::exists(data.path() / "GD"));
+    dm->SaveMoney(12.5f);
+    ASSERT_TRUE(fs::exists(SavePath()));
+    GameData saved = ReadSave();
+    EXPECT_EQ(saved.Version, 1);
+    EXPECT_FLOAT_EQ(saved.Coins, 12.5f);
+    EXPECT_EQ(saved.Level, 1);
+    ASSERT_TRUE(saved.UnlockedPlayers && saved.UnlockedShopItems);
+    EXPECT_TRUE(saved.UnlockedPlayers->empty());
+    EXPECT_FALSE(saved.LastActivatedItem);
+}
+
+TEST_F(DataManagerTest, LoadsEveryFieldOnceAndLevelZeroBecomesOne) {
+    GameData record;
+    record.Level = 0;
+    record.Coins = 99.5f;
+    record.Weight = 3.25f;
+    record.HighScore = 7;
+    record.InCome = 2;
+    record.SpeedUp = 3;
+    record.AddMergable = 4;
+    record.LastActivatedItem = "apple";
+    record.UnlockedShopItems = std::vector<std::string>{"bread", "apple"};
+    record.UnlockedPlayers = std::vector<std::string>{"Runner"};
+    WriteSave(record);
+    World world;
+    DataManager* dm = DataManager::Instance();
+    EXPECT_EQ(dm->Level, 1);
+    EXPECT_FLOAT_EQ(dm->Coins, 99.5f);
+    EXPECT_FLOAT_EQ(dm->Weight, 3.25f);
+    EXPECT_EQ(dm->HighScore, 7);
+    EXPECT_EQ(dm->InCome, 2);
+    EXPECT_EQ(dm->SpeedUp, 3);
+    EXPECT_EQ(dm->AddMergable, 4);
+    EXPECT_EQ(dm->LastActivatedItem, "apple");
+    EXPECT_EQ(dm->UnlockedShopItems, (std::vector<std::string>{"bread", "apple"}));
+    EXPECT_EQ(dm->UnlockedPlayers, std::vector<std::string>{"Runner"});
+
+    record.Coins = 1;
+    WriteSave(record);
+    dm->LoadData();
+    EXPECT_FLOAT_EQ(dm->Coins, 99.5f) << "a later load does not read the file again";
+}
+
+TEST_F(DataManagerTest, DuplicateLoadsIntoItselfAndLeavesTheFirstAlone) {
+    GameData record;
+    record.Coins = 5;
+    WriteSave(record);
+    World world;
+    DataManager& first = world.CreateObject("first").AddComponent<DataManager>();
+    first.Coins = 40;  // changed in memory after its load
+    GameObject& other = world.CreateObject("second");
+    DataManager& second = other.AddComponent<DataManager>();
+    EXPECT_FLOAT_EQ(second.Coins, 5.0f) << "the duplicate read the file before going away";
+    EXPECT_EQ(DataManager::Instance(), &first);
+    EXPECT_FLOAT_EQ(first.Coins, 40.0f);
+    Ref<GameObject> dup(other);
+    world.Step(0.016f);
+    EXPECT_FALSE(dup);
+}
+
+TEST_F(DataManagerTest, UnlockingAKnownItemStillRewritesTheFileAndListsStayDistinct) {
+    World world;
+    DataManager* dm = DataManager::Instance();
+    dm->UnlockShopItem("bread", true);
+    EXPECT_EQ(dm->UnlockedShopItems, std::vector<std::string>{"bread"});
+    fs::remove(SavePath());
+    dm->UnlockShopItem("bread", true);
+    EXPECT_EQ(dm->UnlockedShopItems, std::vector<std::string>{"bread"});
+    EXPECT_TRUE(fs::exists(SavePath())) << "saved although nothing was added";
+    EXPECT_TRUE(dm->CheckShopItem("bread"));
+    EXPECT_FALSE(dm->CheckShopItem("Bread")) << "ordinal comparison";
+
+    dm->UnlockedShopItems.clear();
+    dm->SaveData();
+    GameData saved = ReadSave();
+    ASSERT_TRUE(saved.UnlockedPlayers && saved.UnlockedShopItems);
+    EXPECT_TRUE(saved.UnlockedPlayers->empty());
+    EXPECT_TRUE(saved.UnlockedShopItems->empty());
+}
+
+TEST_F(DataManagerTest, PausingSavesResumingDoesNotAndQuitSaves) {
+    World world;
+    DataManager* dm = DataManager::Instance();
+    dm->Coins = 1;
+    world.ApplicationPause(true);
+    EXPECT_FLOAT_EQ(ReadSave().Coins, 1.0f);
+    dm->Coins = 2;
+    world.ApplicationPause(false);
+    EXPECT_FLOAT_EQ(ReadSave().Coins, 1.0f) << "resuming saves nothing";
+    world.ApplicationPause(true);
+    EXPECT_FLOAT_EQ(ReadSave().Coins, 2.0f);
+    dm->Coins = 3;
+    world.ApplicationQuit();
+    EXPECT_FLOAT_EQ(ReadSave().Coins, 3.0f);
+}
+
+TEST_F(DataManagerTest, SavingOperationsStoreTheirValue) {
+    World world;
+    DataManager* dm = DataManager::Instance();
+    dm->SaveIncome(3);
+    EXPECT_EQ(ReadSave().InCome, 3);
+    dm->SaveSpeedUp(4);
+    EXPECT_EQ(ReadSave().SpeedUp, 4);
+    dm->SaveAddMergable(5);
+    EXPECT_EQ(ReadSave().AddMergable, 5);
+    dm->SaveLastActivated("pizza");
+    EXPECT_EQ(ReadSave().LastActivatedItem, "pizza");
+    dm->UnlockPlayer("Runner", true);
+    dm->UnlockPlayer("Runner", true);
+    EXPECT_EQ(ReadSave().UnlockedPlayers, std::vector<std::string>{"Runner"});
+    EXPECT_TRUE(dm->CheckPlayer("Runner"));
+}
+
+TEST_F(DataManagerTest, DamagedFileIsMovedAsideAndTheRunStartsFresh) {
+    fs::create_directories(SavePath().parent_path());
+    std::ofstream(SavePath(), std::ios::binary) << "not a save file at all";
+    LogCapture log;
+    World world;
+    DataManager* dm = DataManager::Instance();
+    EXPECT_EQ(dm->Level, 1);
+    EXPECT_FLOAT_EQ(dm->Coins, 0.0f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_FALSE(fs::exists(SavePath()));
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(SavePath().parent_path())) {
+        std::string content;
+        ASSERT_TRUE(ReadWholeFile(e.path().string(), content));
+        if (content == "not a save file at all") ++kept;
+    }
+    EXPECT_EQ(kept, 1) << "the player's file is kept, not destroyed";
+}
+
+TEST_F(DataManagerTest, HubCreationLoadsTheSave) {
+    GameData record;
+    record.Coins = 8;
+    WriteSave(record);
+    World world;
+    world.CreateObject("hub").AddComponent<LevelManager>();
+    EXPECT_TRUE(DataManager::Instance()->_loaded);
+    EXPECT_FLOAT_EQ(DataManager::Instance()->Coins, 8.0f);
+}
