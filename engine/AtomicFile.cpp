@@ -1,0 +1,112 @@
+#include "engine/AtomicFile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+namespace engine {
+namespace {
+
+std::string Describe(const char* step, const std::string& file, int err) {
+    return std::string(step) + " " + file + ": " + std::strerror(err);
+}
+
+// "<name>.tmp-<pid>": one temporary name per process, so two processes never write into the
+// same temporary file.
+std::string TempPathFor(const std::string& path) {
+    return path + ".tmp-" + std::to_string(::getpid());
+}
+
+// A process killed in the middle of a write leaves its temporary file behind. The first write of
+// a file in each process removes those of processes that no longer run.
+void RemoveStaleTempFiles(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    {
+        std::lock_guard lock(mutex);
+        if (!done.insert(path).second) return;
+    }
+    std::filesystem::path target(path);
+    std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+bool SyncFolderOf(const std::string& path, std::string* error) {
+    std::filesystem::path target(path);
+    std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (error) *error = Describe("cannot flush folder", folder, errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSync sync, std::string* error) {
+    RemoveStaleTempFiles(path);
+    const std::string temp = TempPathFor(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (error) *error = Describe("cannot create", temp, errno);
+        return false;
+    }
+    auto fail = [&](const char* step, const std::string& file) {
+        int err = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        if (error) *error = Describe(step, file, err);
+        return false;
+    };
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write", temp);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (sync == FileSync::Data && ::fdatasync(fd) != 0) return fail("cannot flush", temp);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("cannot close", temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace", path);
+    if (sync == FileSync::Data) return SyncFolderOf(path, error);
+    return true;
+}
+
+// No flush by default. The rename alone already keeps the old or the new file whole when the
+// process is killed, which is what happens to a phone game; a flush would only add protection
+// against a power cut, at the price measured by SaveBench (BM_SaveToDisk): milliseconds against
+// tens of microseconds per save, several times a second on the main thread while money comes in.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    return WriteFileAtomically(path, bytes, FileSync::None, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,993 @@
+#include "game/persistence/Nrbf.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ZPEngine::Scripts::Managers::Helpers::Nrbf {
+namespace {
+
+constexpr std::string_view kLibraryName =
+    "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+constexpr std::string_view kGameDataClass = "ZPEngine.Scripts.Managers.GameData";
+constexpr std::string_view kStringListClass =
+    "System.Collections.Generic.List`1[[System.String, mscorlib, Version=4.0.0.0, Culture=neutral, "
+    "PublicKeyToken=b77a5c561934e089]]";
+// Other runtimes name another core library after the comma; the list is the same.
+constexpr std::string_view kStringListPrefix = "System.Collections.Generic.List`1[[System.String,";
+
+constexpr std::array<std::string_view, 11> kGameDataMembers = {"Version",
+                                                               "Level",
+                                                               "Coins",
+                                                               "Weight",
+                                                               "HighScore",
+                                                               "SpeedUp",
+                                                               "InCome",
+                                                               "AddMergable",
+                                                               "LastActivatedItem",
+                                                               "UnlockedPlayers",
+                                                               "UnlockedShopItems"};
+constexpr std::array<std::string_view, 2> kListMembers = {"_items", "_size"};
+
+// Record type bytes.
+enum Rec : uint8_t {
+    kHeader = 0,
+    kClassWithId = 1,
+    kSystemClassWithMembers = 2,
+    kClassWithMembers = 3,
+    kSystemClassWithMembersAndTypes = 4,
+    kClassWithMembersAndTypes = 5,
+    kObjectString = 6,
+    kBinaryArray = 7,
+    kMemberPrimitiveTyped = 8,
+    kMemberReference = 9,
+    kObjectNull = 10,
+    kMessageEnd = 11,
+    kBinaryLibrary = 12,
+    kObjectNullMultiple256 = 13,
+    kObjectNullMultiple = 14,
+    kArraySinglePrimitive = 15,
+    kArraySingleObject = 16,
+    kArraySingleString = 17,
+    kMethodCall = 21,
+    kMethodReturn = 22,
+};
+
+// BinaryTypeEnumeration.
+enum Bt : uint8_t {
+    kBtPrimitive = 0,
+    kBtString = 1,
+    kBtObject = 2,
+    kBtSystemClass = 3,
+    kBtClass = 4,
+    kBtObjectArray = 5,
+    kBtStringArray = 6,
+    kBtPrimitiveArray = 7,
+};
+
+// PrimitiveTypeEnumeration values the record uses.
+constexpr uint8_t kPtInt32 = 8;
+constexpr uint8_t kPtSingle = 11;
+constexpr uint8_t kPtNull = 17;
+constexpr uint8_t kPtString = 18;
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void PutU8(std::string& out, uint8_t v) {
+    out.push_back(static_cast<char>(v));
+}
+
+void PutI32(std::string& out, int32_t v) {
+    auto u = static_cast<uint32_t>(v);
+    char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                 static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+    out.append(b, 4);
+}
+
+void PutF32(std::string& out, float v) {
+    PutI32(out, std::bit_cast<int32_t>(v));
+}
+
+void PutString(std::string& out, std::string_view s) {
+    auto n = static_cast<uint32_t>(s.size());
+    while (n >= 0x80) {
+        PutU8(out, static_cast<uint8_t>(n | 0x80));
+        n >>= 7;
+    }
+    PutU8(out, static_cast<uint8_t>(n));
+    out.append(s);
+}
+
+void PutNulls(std::string& out, int64_t count) {
+    if (count <= 0) return;
+    if (count == 1) {
+        PutU8(out, kObjectNull);
+    } else if (count <= 255) {
+        PutU8(out, kObjectNullMultiple256);
+        PutU8(out, static_cast<uint8_t>(count));
+    } else {
+        PutU8(out, kObjectNullMultiple);
+        PutI32(out, static_cast<int32_t>(count));
+    }
+}
+
+// Everything before the record's values never changes.
+const std::string& StreamPrefix() {
+    static const std::string prefix = [] {
+        std::string s;
+        PutU8(s, kHeader);
+        PutI32(s, 1);   // RootId
+        PutI32(s, -1);  // HeaderId
+        PutI32(s, 1);
+        PutI32(s, 0);
+        PutU8(s, kBinaryLibrary);
+        PutI32(s, 2);
+        PutString(s, kLibraryName);
+        PutU8(s, kClassWithMembersAndTypes);
+        PutI32(s, 1);
+        PutString(s, kGameDataClass);
+        PutI32(s, static_cast<int32_t>(kGameDataMembers.size()));
+        for (auto name : kGameDataMembers) PutString(s, name);
+        for (uint8_t t : {0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 3}) PutU8(s, t);
+        for (uint8_t p : {kPtInt32, kPtInt32, kPtSingle, kPtSingle, kPtInt32, kPtInt32, kPtInt32, kPtInt32})
+            PutU8(s, p);
+        PutString(s, kStringListClass);
+        PutString(s, kStringListClass);
+        PutI32(s, 2);  // LibraryId
+        return s;
+    }();
+    return prefix;
+}
+
+// The list's class description that follows its ObjectId when the first list is written.
+const std::string& ListClassTail() {
+    static const std::string tail = [] {
+        std::string s;
+        PutString(s, kStringListClass);
+        PutI32(s, 3);
+        PutString(s, "_items");
+        PutString(s, "_size");
+        PutString(s, "_version");
+        for (uint8_t t : {kBtStringArray, kBtPrimitive, kBtPrimitive}) PutU8(s, t);
+        PutU8(s, kPtInt32);
+        PutU8(s, kPtInt32);
+        return s;
+    }();
+    return tail;
+}
+
+// Hands out ObjectIds the way the original writer does: every lookup of an object advances the
+// counter, even when the object already has an id, unless it is the very object looked up just
+// before. Keeping that rule makes our files identical to the original game's, gaps included.
+class IdCounter {
+public:
+    struct Id {
+        int32_t value;
+        bool isNew;
+    };
+
+    // Lists and arrays: `key` tells apart the objects of one record (see WriteTo).
+    Id Object(int key) {
+        if (prevKind_ == Kind::Object && prevKey_ == key) return {prevId_, false};
+        int32_t counted = next_++;
+        auto it =
+            std::find_if(objects_.begin(), objects_.end(), [key](const auto& o) { return o.first == key; });
+        bool isNew = it == objects_.end();
+        int32_t id = isNew ? objects_.emplace_back(key, counted).second : it->second;
+        Remember(Kind::Object, key, {}, id);
+        return {id, isNew};
+    }
+
+    // Strings are the same object when they are equal.
+    Id String(std::string_view s) {
+        if (prevKind_ == Kind::String && prevString_ == s) return {prevId_, false};
+        int32_t counted = next_++;
+        auto [it, isNew] = strings_.try_emplace(s, counted);
+        Remember(Kind::String, 0, s, it->second);
+        return {it->second, isNew};
+    }
+
+private:
+    enum class Kind { None, Object, String };
+
+    void Remember(Kind kind, int key, std::string_view s, int32_t id) {
+        prevKind_ = kind;
+        prevKey_ = key;
+        prevString_ = s;
+        prevId_ = id;
+    }
+
+    int32_t next_ = 3;  // 1 is the record, 2 its library
+    Kind prevKind_ = Kind::None;
+    int prevKey_ = 0;
+    std::string_view prevString_;
+    int32_t prevId_ = 0;
+    std::vector<std::pair<int, int32_t>> objects_;
+    std::unordered_map<std::string_view, int32_t> strings_;
+};
+
+}  // namespace
+
+int32_t ListCapacity(size_t count) {
+    if (count == 0) return 0;
+    // The runtime caps arrays just below 2^31 elements.
+    constexpr int64_t kMaxArray = 0x7FEFFFFF;
+    int64_t capacity = 4;
+    while (capacity < static_cast<int64_t>(count) && capacity < kMaxArray) capacity *= 2;
+    return static_cast<int32_t>(std::min(std::max(capacity, static_cast<int64_t>(count)), kMaxArray));
+}
+
+void WriteTo(const GameData& data, std::string& out, const WriteOptions& options) {
+    out.clear();
+    out.append(StreamPrefix());
+    PutI32(out, data.Version);
+    PutI32(out, data.Level);
+    PutF32(out, data.Coins);
+    PutF32(out, data.Weight);
+    PutI32(out, data.HighScore);
+    PutI32(out, data.SpeedUp);
+    PutI32(out, data.InCome);
+    PutI32(out, data.AddMergable);
+
+    IdCounter ids;
+    if (data.LastActivatedItem) {
+        PutU8(out, kObjectString);
+        PutI32(out, ids.String(*data.LastActivatedItem).value);
+        PutString(out, *data.LastActivatedItem);
+    } else {
+        PutU8(out, kObjectNull);
+    }
+
+    const std::vector<std::string>* lists[2] = {data.UnlockedPlayers ? &*data.UnlockedPlayers : nullptr,
+                                                data.UnlockedShopItems ? &*data.UnlockedShopItems : nullptr};
+    const std::optional<int32_t> hints[2] = {options.UnlockedPlayersCapacity,
+                                             options.UnlockedShopItemsCapacity};
+    int32_t listIds[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        if (!lists[i]) {
+            PutU8(out, kObjectNull);
+            continue;
+        }
+        listIds[i] = ids.Object(i).value;
+        PutU8(out, kMemberReference);
+        PutI32(out, listIds[i]);
+    }
+
+    // Keys for the id counter: lists 0 and 1, their arrays 2 and 3, and 4 for the one empty array
+    // that every list without capacity shares (as the runtime's lists do).
+    constexpr int kEmptyArray = 4;
+    struct PendingArray {
+        int32_t id;
+        int32_t capacity;
+        const std::vector<std::string>* items;
+    };
+    PendingArray pending[2];
+    int pendingCount = 0;
+    int32_t firstListId = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (!lists[i]) continue;
+        const auto& items = *lists[i];
+        int32_t capacity = hints[i] && *hints[i] >= 0 && static_cast<size_t>(*hints[i]) >= items.size()
+                               ? *hints[i]
+                               : ListCapacity(items.size());
+        IdCounter::Id arrayId = ids.Object(capacity == 0 ? kEmptyArray : 2 + i);
+        if (firstListId == 0) {
+            firstListId = listIds[i];
+            PutU8(out, kSystemClassWithMembersAndTypes);
+            PutI32(out, listIds[i]);
+            out.append(ListClassTail());
+        } else {
+            PutU8(out, kClassWithId);
+            PutI32(out, listIds[i]);
+            PutI32(out, firstListId);
+        }
+        PutU8(out, kMemberReference);
+        PutI32(out, arrayId.value);
+        PutI32(out, static_cast<int32_t>(items.size()));  // _size
+        PutI32(out, static_cast<int32_t>(items.size()));  // _version: one change per element
+        if (arrayId.isNew) pending[pendingCount++] = {arrayId.value, capacity, &items};
+    }
+
+    for (int a = 0; a < pendingCount; ++a) {
+        const PendingArray& array = pending[a];
+        PutU8(out, kArraySingleString);
+        PutI32(out, array.id);
+        PutI32(out, array.capacity);
+        for (const std::string& s : *array.items) {
+            IdCounter::Id id = ids.String(s);
+            if (id.isNew) {
+                PutU8(out, kObjectString);
+                PutI32(out, id.value);
+                PutString(out, s);
+            } else {
+                PutU8(out, kMemberReference);
+                PutI32(out, id.value);
+            }
+        }
+        PutNulls(out, static_cast<int64_t>(array.capacity) - static_cast<int64_t>(array.items->size()));
+    }
+    PutU8(out, kMessageEnd);
+}
+
+std::string Write(const GameData& data, const WriteOptions& options) {
+    std::string out;
+    out.reserve(1024);
+    WriteTo(data, out, options);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+struct ParseError {
+    std::string message;
+};
+
+// What a member of the two classes we map is for; -1 for every other member.
+enum Slot : int8_t {
+    kSlotNone = -1,
+    kSlotItems = 0,  // list members
+    kSlotSize = 1,
+};
+
+enum class ClassKind : uint8_t { Other, GameData, StringList };
+
+struct MemberType {
+    uint8_t binaryType;
+    uint8_t primitive;
+};
+
+struct ClassMeta {
+    std::string_view name;
+    ClassKind kind = ClassKind::Other;
+    bool typed = false;
+    std::vector<MemberType> types;  // one per member when typed
+    std::vector<int8_t> slots;      // one per member
+    // Typed classes: for each member, the index of the first primitive member at or after it, so
+    // a run of nulls can be checked not to cover a primitive value without walking it.
+    std::vector<uint32_t> nextPrimitive;
+};
+
+struct Value {
+    enum Kind : uint8_t { Null, Primitive, Reference } kind = Null;
+    uint8_t primitive = 0;
+    int32_t ref = 0;
+    uint64_t bits = 0;
+    std::string_view text;  // Decimal and String primitives
+};
+
+enum class ObjKind : uint8_t { String, Class, Array };
+
+struct Obj {
+    int32_t id;
+    ObjKind kind;
+    bool listable = false;  // arrays: one dimension of string or object elements from index 0
+    uint32_t meta = 0;      // classes
+    int32_t length = 0;     // arrays
+    std::string_view text;  // strings
+};
+
+struct StoredMember {
+    uint32_t obj;
+    int8_t slot;
+    Value value;
+};
+
+struct StoredElement {
+    uint32_t obj;
+    int32_t index;
+    Value value;
+};
+
+// A value read where a record is expected: either one value or a run of nulls.
+struct RecordValue {
+    Value value;
+    int64_t nulls = 0;
+};
+
+constexpr int kMaxDepth = 64;
+
+std::string Printable(std::string_view s) {
+    std::string out;
+    for (char c : s.substr(0, 120))
+        out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    if (s.size() > 120) out += "...";
+    return out;
+}
+
+// Bytes of a primitive value, 0 for those of variable size.
+int FixedSize(uint8_t primitive) {
+    switch (primitive) {
+        case 1:   // Boolean
+        case 2:   // Byte
+        case 10:  // SByte
+            return 1;
+        case 7:   // Int16
+        case 14:  // UInt16
+            return 2;
+        case 8:   // Int32
+        case 11:  // Single
+        case 15:  // UInt32
+            return 4;
+        case 6:   // Double
+        case 9:   // Int64
+        case 12:  // TimeSpan
+        case 13:  // DateTime
+        case 16:  // UInt64
+            return 8;
+        default:  // Char (3), Decimal (5), String (18)
+            return 0;
+    }
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view bytes)
+        : begin_(reinterpret_cast<const uint8_t*>(bytes.data())), p_(begin_), end_(begin_ + bytes.size()) {}
+
+    ReadResult Run() {
+        ReadHeader();
+        for (;;) {
+            size_t at = Offset();
+            uint8_t type = U8("a record");
+            if (type == kMessageEnd) break;
+            if (type == kBinaryLibrary) {
+                ReadLibrary();
+            } else if (IsObjectRecord(type)) {
+                ReadObject(type, at, 0);
+            } else {
+                RejectRecord(type, at, "between objects");
+            }
+        }
+        Index();
+        return Map();
+    }
+
+private:
+    // --- primitive pieces ---------------------------------------------------------------------
+    size_t Left() const { return static_cast<size_t>(end_ - p_); }
+    size_t Offset() const { return static_cast<size_t>(p_ - begin_); }
+
+    [[noreturn]] static void Fail(std::string message) { throw ParseError{std::move(message)}; }
+    [[noreturn]] void FailAt(size_t at, std::string message) const {
+        Fail(message + " (at byte " + std::to_string(at) + ")");
+    }
+
+    void Need(uint64_t n, const char* what) const {
+        if (n > Left()) FailAt(Offset(), std::string("the stream ends inside ") + what);
+    }
+
+    uint8_t U8(const char* what) {
+        Need(1, what);
+        return *p_++;
+    }
+
+    int32_t I32(const char* what) {
+        Need(4, what);
+        uint32_t v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
+                     static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
+        p_ += 4;
+        return static_cast<int32_t>(v);
+    }
+
+    uint64_t Raw(int size) {
+        uint64_t v = 0;
+        for (int i = 0; i < size; ++i) v |= static_cast<uint64_t>(p_[i]) << (8 * i);
+        p_ += size;
+        return v;
+    }
+
+    // A length-prefixed string: 7 bits per byte, at most 5 bytes, at most 2^31 - 1.
+    std::string_view String(const char* what) {
+        size_t at = Offset();
+        uint32_t length = 0;
+        for (int i = 0;; ++i) {
+            uint8_t b = U8(what);
+            if (i == 4 && b > 0x07) FailAt(at, std::string("the length of ") + what + " is out of range");
+            length |= static_cast<uint32_t>(b & 0x7F) << (7 * i);
+            if (!(b & 0x80)) break;
+        }
+        Need(length, what);
+        std::string_view s(reinterpret_cast<const char*>(p_), length);
+        p_ += length;
+        return s;
+    }
+
+    int32_t Count(const char* what) {
+        size_t at = Offset();
+        int32_t n = I32(what);
+        if (n < 0) FailAt(at, std::string(what) + " is negative");
+        return n;
+    }
+
+    uint8_t PrimitiveType(const char* what) {
+        size_t at = Offset();
+        uint8_t t = U8(what);
+        if (t == kPtNull) FailAt(at, std::string(what) + " is the Null primitive type");
+        if (t < 1 || t > 18 || t == 4)
+            FailAt(at, std::string(what) + " has unknown primitive type " + std::to_string(t));
+        return t;
+    }
+
+    Value Primitive(uint8_t type) {
+        Value v;
+        v.kind = Value::Primitive;
+        v.primitive = type;
+        if (int size = FixedSize(type)) {
+            Need(static_cast<uint64_t>(size), "a primitive value");
+            v.bits = Raw(size);
+        } else if (type == 3) {  // Char: one UTF-8 sequence
+            size_t at = Offset();
+            uint8_t lead = U8("a Char value");
+            int more = lead < 0x80             ? 0
+                       : (lead & 0xE0) == 0xC0 ? 1
+                       : (lead & 0xF0) == 0xE0 ? 2
+                       : (lead & 0xF8) == 0xF0 ? 3
+                                               : -1;
+            if (more < 0) FailAt(at, "a Char value is not UTF-8");
+            Need(static_cast<uint64_t>(more), "a Char value");
+            v.bits = lead;
+            p_ += more;
+        } else {  // Decimal and String are written as text
+            v.text = String("a primitive text value");
+        }
+        return v;
+    }
+
+    void SkipPrimitives(uint8_t type, int64_t count) {
+        if (int size = FixedSize(type)) {
+            Need(static_cast<uint64_t>(count) * static_cast<uint64_t>(size), "a primitive array");
+            p_ += count * size;
+            return;
+        }
+        // Each value takes at least one byte, so this stops when the bytes do.
+        for (int64_t i = 0; i < count; ++i) Primitive(type);
+    }
+
+    // --- records --------------------------------------------------------------------------------
+    static bool IsObjectRecord(uint8_t type) {
+        return (type >= kClassWithId && type <= kBinaryArray) ||
+               (type >= kArraySinglePrimitive && type <= kArraySingleString);
+    }
+
+    [[noreturn]] void RejectRecord(uint8_t type, size_t at, const char* where) const {
+        if (type == kMethodCall || type == kMethodReturn)
+            FailAt(at, "a remote method call record is not save data");
+        if (type == kHeader) FailAt(at, "a second stream header");
+        if (type <= kArraySingleString && type != 18 && type != 19 && type != 20)
+            FailAt(at, "unexpected record type " + std::to_string(type) + " " + where);
+        FailAt(at, "unknown record type " + std::to_string(type));
+    }
+
+    void ReadHeader() {
+        if (Left() == 0) Fail("the file is empty");
+        uint8_t first = U8("the header");
+        if (first != kHeader)
+            FailAt(0, "not a binary serialization stream (first byte " + std::to_string(first) + ")");
+        rootId_ = I32("the header");
+        I32("the header");
+        int32_t major = I32("the header");
+        int32_t minor = I32("the header");
+        if (major != 1 || minor != 0)
+            FailAt(0, "unsupported stream version " + std::to_string(major) + "." + std::to_string(minor));
+    }
+
+    void ReadLibrary() {
+        I32("a library record");
+        String("a library name");
+    }
+
+    uint32_t AddObject(Obj obj) {
+        objs_.push_back(obj);
+        return static_cast<uint32_t>(objs_.size() - 1);
+    }
+
+    // A string, class or array record whose type byte has been read; returns its ObjectId.
+    int32_t ReadObject(uint8_t type, size_t at, int depth) {
+        if (depth > kMaxDepth) FailAt(at, "objects are nested too deeply");
+        switch (type) {
+            case kObjectString: {
+                int32_t id = I32("a string record");
+                AddObject({id, ObjKind::String, false, 0, 0, String("a string value")});
+                return id;
+            }
+            case kClassWithId: {
+                int32_t id = I32("a class record");
+                int32_t metaId = I32("a class record");
+                auto it = metaById_.find(metaId);
+                if (it == metaById_.end())
+                    FailAt(at, "a class record refers to class description " + std::to_string(metaId) +
+                                   ", which no earlier record gives");
+                ReadClassValues(id, it->second, depth);
+                return id;
+            }
+            case kSystemClassWithMembers:
+            case kClassWithMembers:
+            case kSystemClassWithMembersAndTypes:
+            case kClassWithMembersAndTypes:
+                return ReadClass(type, at, depth);
+            case kBinaryArray:
+                return ReadBinaryArray(at, depth);
+            case kArraySinglePrimitive: {
+                int32_t id = I32("an array record");
+                int32_t length = Count("an array length");
+                uint8_t prim = PrimitiveType("an array element type");
+                AddObject({id, ObjKind::Array, false, 0, length, {}});
+                SkipPrimitives(prim, length);
+                return id;
+            }
+            case kArraySingleObject:
+            case kArraySingleString: {
+                int32_t id = I32("an array record");
+                int32_t length = Count("an array length");
+                uint32_t index = AddObject({id, ObjKind::Array, true, 0, length, {}});
+                ReadElements(index, length, true, depth);
+                return id;
+            }
+            default:
+                RejectRecord(type, at, "where an object belongs");
+        }
+    }
+
+    int32_t ReadClass(uint8_t type, size_t at, int depth) {
+        ClassMeta meta;
+        int32_t id = I32("a class record");
+        meta.name = String("a class name");
+        int32_t count = Count("a member count");
+        Need(static_cast<uint64_t>(count), "the member names");
+        if (meta.name == kGameDataClass)
+            meta.kind = ClassKind::GameData;
+        else if (meta.name.starts_with(kStringListPrefix))
+            meta.kind = ClassKind::StringList;
+        meta.slots.assign(static_cast<size_t>(count), kSlotNone);
+        for (int32_t i = 0; i < count; ++i) {
+            std::string_view name = String("a member name");
+            int8_t slot = kSlotNone;
+            if (meta.kind == ClassKind::GameData) {
+                for (size_t k = 0; k < kGameDataMembers.size(); ++k)
+                    if (name == kGameDataMembers[k]) slot = static_cast<int8_t>(k);
+            } else if (meta.kind == ClassKind::StringList) {
+                for (size_t k = 0; k < kListMembers.size(); ++k)
+                    if (name == kListMembers[k]) slot = static_cast<int8_t>(k);
+            }
+            if (slot != kSlotNone &&
+                std::find(meta.slots.begin(), meta.slots.end(), slot) != meta.slots.end())
+                FailAt(at, "class " + Printable(meta.name) + " names member " + std::string(name) + " twice");
+            meta.slots[static_cast<size_t>(i)] = slot;
+        }
+        meta.typed = type == kSystemClassWithMembersAndTypes || type == kClassWithMembersAndTypes;
+        if (meta.typed) {
+            Need(static_cast<uint64_t>(count), "the member types");
+            meta.types.resize(static_cast<size_t>(count));
+            for (auto& t : meta.types) {
+                size_t typeAt = Offset();
+                t.binaryType = U8("a member type");
+                if (t.binaryType > kBtPrimitiveArray)
+                    FailAt(typeAt, "unknown member type " + std::to_string(t.binaryType));
+            }
+            for (auto& t : meta.types) ReadTypeInfo(t);
+            meta.nextPrimitive.resize(static_cast<size_t>(count));
+            uint32_t next = static_cast<uint32_t>(count);
+            for (size_t i = meta.types.size(); i-- > 0;) {
+                if (meta.types[i].binaryType == kBtPrimitive) next = static_cast<uint32_t>(i);
+                meta.nextPrimitive[i] = next;
+            }
+        }
+        if (type == kClassWithMembers || type == kClassWithMembersAndTypes) I32("a library id");
+        if (!metaById_.try_emplace(id, static_cast<uint32_t>(metas_.size())).second)
+            FailAt(at, "two records use ObjectId " + std::to_string(id));
+        metas_.push_back(std::move(meta));
+        ReadClassValues(id, static_cast<uint32_t>(metas_.size() - 1), depth);
+        return id;
+    }
+
+    void ReadTypeInfo(MemberType& t) {
+        switch (t.binaryType) {
+            case kBtPrimitive:
+            case kBtPrimitiveArray:
+                t.primitive = PrimitiveType("a member type");
+                break;
+            case kBtSystemClass:
+                String("a member class name");
+                break;
+            case kBtClass:
+                String("a member class name");
+                I32("a member library id");
+                break;
+            default:
+                break;
+        }
+    }
+
+    void ReadClassValues(int32_t id, uint32_t metaIndex, int depth) {
+        uint32_t index = AddObject({id, ObjKind::Class, false, metaIndex, 0, {}});
+        // metas_ may grow while nested records are read: no reference into it is kept.
+        const bool store = metas_[metaIndex].kind != ClassKind::Other;
+        const bool typed = metas_[metaIndex].typed;
+        const size_t count = metas_[metaIndex].slots.size();
+        for (size_t i = 0; i < count;) {
+            const MemberType type = typed ? metas_[metaIndex].types[i] : MemberType{kBtObject, 0};
+            const int8_t slot = metas_[metaIndex].slots[i];
+            if (type.binaryType == kBtPrimitive) {
+                Value v = Primitive(type.primitive);
+                if (store && slot != kSlotNone) members_.push_back({index, slot, v});
+                ++i;
+                continue;
+            }
+            RecordValue r = ReadRecordValue(depth);
+            if (r.nulls > 0) {
+                uint64_t limit = typed ? metas_[metaIndex].nextPrimitive[i] : count;
+                if (static_cast<uint64_t>(r.nulls) > limit - i)
+                    Fail("a run of nulls covers more members than it can");
+                i += static_cast<size_t>(r.nulls);
+                continue;
+            }
+            if (store && slot != kSlotNone) members_.push_back({index, slot, r.value});
+            ++i;
+        }
+    }
+
+    int32_t ReadBinaryArray(size_t at, int depth) {
+        int32_t id = I32("an array record");
+        size_t kindAt = Offset();
+        uint8_t kind = U8("an array record");
+        if (kind > 5) FailAt(kindAt, "unknown array kind " + std::to_string(kind));
+        int32_t rank = Count("an array rank");
+        if (rank < 1) FailAt(at, "an array of rank 0");
+        Need(static_cast<uint64_t>(rank) * 4, "the array lengths");
+        int64_t total = 1;
+        for (int32_t i = 0; i < rank; ++i) {
+            int64_t length = Count("an array length");
+            total = std::min<int64_t>(total * length, int64_t{1} << 40);
+        }
+        if (total > std::numeric_limits<int32_t>::max()) FailAt(at, "an array with more than 2^31 elements");
+        bool zeroBased = true;
+        if (kind >= 3) {
+            Need(static_cast<uint64_t>(rank) * 4, "the array lower bounds");
+            for (int32_t i = 0; i < rank; ++i) zeroBased = I32("an array lower bound") == 0 && zeroBased;
+        }
+        MemberType element;
+        size_t typeAt = Offset();
+        element.binaryType = U8("an array element type");
+        if (element.binaryType > kBtPrimitiveArray)
+            FailAt(typeAt, "unknown array element type " + std::to_string(element.binaryType));
+        ReadTypeInfo(element);
+        bool listable = rank == 1 && zeroBased && kind != 1 && kind != 4 &&
+                        (element.binaryType == kBtString || element.binaryType == kBtObject);
+        uint32_t index = AddObject({id, ObjKind::Array, listable, 0, static_cast<int32_t>(total), {}});
+        if (element.binaryType == kBtPrimitive)
+            SkipPrimitives(element.primitive, total);
+        else
+            ReadElements(index, total, listable, depth);
+        return id;
+    }
+
+    void ReadElements(uint32_t index, int64_t total, bool store, int depth) {
+        for (int64_t i = 0; i < total;) {
+            RecordValue r = ReadRecordValue(depth);
+            if (r.nulls > 0) {
+                if (r.nulls > total - i) Fail("a run of nulls is longer than the array");
+                i += r.nulls;
+                continue;
+            }
+            if (store) elements_.push_back({index, static_cast<int32_t>(i), r.value});
+            ++i;
+        }
+    }
+
+    // A member or element value given as a record.
+    RecordValue ReadRecordValue(int depth) {
+        for (;;) {
+            size_t at = Offset();
+            uint8_t type = U8("a value");
+            RecordValue r;
+            switch (type) {
+                case kBinaryLibrary:
+                    ReadLibrary();
+                    continue;
+                case kMemberReference:
+                    r.value.kind = Value::Reference;
+                    r.value.ref = I32("a reference");
+                    refs_.push_back(r.value.ref);
+                    return r;
+                case kObjectNull:
+                    r.nulls = 1;
+                    return r;
+                case kObjectNullMultiple256:
+                    r.nulls = U8("a run of nulls");
+                    if (r.nulls == 0) FailAt(at, "an empty run of nulls");
+                    return r;
+                case kObjectNullMultiple:
+                    r.nulls = Count("a run of nulls");
+                    if (r.nulls == 0) FailAt(at, "an empty run of nulls");
+                    return r;
+                case kMemberPrimitiveTyped:
+                    r.value = Primitive(PrimitiveType("a typed value"));
+                    return r;
+                default:
+                    if (!IsObjectRecord(type)) RejectRecord(type, at, "where a value belongs");
+                    r.value.kind = Value::Reference;
+                    r.value.ref = ReadObject(type, at, depth + 1);
+                    return r;
+            }
+        }
+    }
+
+    // --- references and mapping -----------------------------------------------------------------
+    void Index() {
+        byId_.reserve(objs_.size());
+        for (uint32_t i = 0; i < objs_.size(); ++i) byId_.emplace_back(objs_[i].id, i);
+        std::sort(byId_.begin(), byId_.end());
+        for (size_t i = 1; i < byId_.size(); ++i)
+            if (byId_[i].first == byId_[i - 1].first)
+                Fail("two records use ObjectId " + std::to_string(byId_[i].first));
+        for (int32_t ref : refs_)
+            if (!Find(ref))
+                Fail("a reference to ObjectId " + std::to_string(ref) + ", which no record defines");
+    }
+
+    const Obj* Find(int32_t id) const {
+        auto it = std::lower_bound(byId_.begin(), byId_.end(), std::pair<int32_t, uint32_t>{id, 0});
+        if (it == byId_.end() || it->first != id) return nullptr;
+        return &objs_[it->second];
+    }
+
+    uint32_t IndexOf(const Obj* obj) const { return static_cast<uint32_t>(obj - objs_.data()); }
+
+    ReadResult Map() {
+        ReadResult result;
+        const Obj* root = Find(rootId_);
+        if (!root) Fail("the root object (ObjectId " + std::to_string(rootId_) + ") is not in the stream");
+        if (root->kind != ObjKind::Class || metas_[root->meta].kind != ClassKind::GameData) {
+            result.Status = ReadStatus::NotGameData;
+            result.Message = root->kind == ObjKind::String ? "the root object is a string"
+                             : root->kind == ObjKind::Array
+                                 ? "the root object is an array"
+                                 : "the root object is a " + Printable(metas_[root->meta].name);
+            return result;
+        }
+        GameData& d = result.Data;
+        d.UnlockedPlayers.emplace();
+        d.UnlockedShopItems.emplace();
+        uint32_t rootIndex = IndexOf(root);
+        for (const StoredMember& m : members_) {
+            if (m.obj != rootIndex) continue;
+            const std::string_view name = kGameDataMembers[static_cast<size_t>(m.slot)];
+            switch (m.slot) {
+                case 0:
+                    d.Version = Int32(m.value, name);
+                    break;
+                case 1:
+                    d.Level = Int32(m.value, name);
+                    break;
+                case 2:
+                    d.Coins = Single(m.value, name);
+                    break;
+                case 3:
+                    d.Weight = Single(m.value, name);
+                    break;
+                case 4:
+                    d.HighScore = Int32(m.value, name);
+                    break;
+                case 5:
+                    d.SpeedUp = Int32(m.value, name);
+                    break;
+                case 6:
+                    d.InCome = Int32(m.value, name);
+                    break;
+                case 7:
+                    d.AddMergable = Int32(m.value, name);
+                    break;
+                case 8:
+                    d.LastActivatedItem = Text(m.value, name);
+                    break;
+                case 9:
+                    *d.UnlockedPlayers = List(m.value, name);
+                    break;
+                case 10:
+                    *d.UnlockedShopItems = List(m.value, name);
+                    break;
+                default:
+                    break;
+            }
+        }
+        result.Status = ReadStatus::Ok;
+        return result;
+    }
+
+    static int32_t Int32(const Value& v, std::string_view name) {
+        if (v.kind != Value::Primitive || v.primitive != kPtInt32)
+            Fail(std::string(name) + " is not an Int32 value");
+        return static_cast<int32_t>(static_cast<uint32_t>(v.bits));
+    }
+
+    static float Single(const Value& v, std::string_view name) {
+        if (v.kind != Value::Primitive || v.primitive != kPtSingle)
+            Fail(std::string(name) + " is not a Single value");
+        return std::bit_cast<float>(static_cast<uint32_t>(v.bits));
+    }
+
+    std::optional<std::string> Text(const Value& v, std::string_view name) const {
+        if (v.kind == Value::Null) return std::nullopt;
+        if (v.kind == Value::Primitive && v.primitive == kPtString) return std::string(v.text);
+        if (v.kind == Value::Reference) {
+            const Obj* obj = Find(v.ref);
+            if (obj && obj->kind == ObjKind::String) return std::string(obj->text);
+        }
+        Fail(std::string(name) + " is not a string");
+    }
+
+    std::vector<std::string> List(const Value& v, std::string_view name) const {
+        std::vector<std::string> out;
+        if (v.kind == Value::Null) return out;
+        const Obj* list = v.kind == Value::Reference ? Find(v.ref) : nullptr;
+        if (!list || list->kind != ObjKind::Class || metas_[list->meta].kind != ClassKind::StringList)
+            Fail(std::string(name) + " is not a list of strings");
+        const Value* items = nullptr;
+        const Value* size = nullptr;
+        uint32_t listIndex = IndexOf(list);
+        for (const StoredMember& m : members_) {
+            if (m.obj != listIndex) continue;
+            (m.slot == kSlotItems ? items : size) = &m.value;
+        }
+        if (!size) Fail(std::string(name) + " has no _size");
+        int32_t count = Int32(*size, std::string(name) + "._size");
+        if (count < 0) Fail(std::string(name) + " has a negative _size");
+        if (count == 0) return out;
+        if (!items) Fail(std::string(name) + " has " + std::to_string(count) + " strings but no array");
+        const Obj* array = items->kind == Value::Reference ? Find(items->ref) : nullptr;
+        if (!array || array->kind != ObjKind::Array || !array->listable)
+            Fail(std::string(name) + "._items is not an array of strings");
+        if (count > array->length)
+            Fail(std::string(name) + " has _size " + std::to_string(count) + " but its array holds " +
+                 std::to_string(array->length));
+        uint32_t arrayIndex = IndexOf(array);
+        for (const StoredElement& e : elements_) {
+            if (e.obj != arrayIndex || e.index >= count) continue;
+            // Null elements are left out: no caller can use them, and they would not survive a save.
+            out.push_back(*Text(e.value, std::string(name) + " element " + std::to_string(e.index)));
+        }
+        return out;
+    }
+
+    const uint8_t* begin_;
+    const uint8_t* p_;
+    const uint8_t* end_;
+    int32_t rootId_ = 0;
+    std::vector<Obj> objs_;
+    std::vector<ClassMeta> metas_;
+    std::unordered_map<int32_t, uint32_t> metaById_;
+    std::vector<StoredMember> members_;
+    std::vector<StoredElement> elements_;
+    std::vector<int32_t> refs_;
+    std::vector<std::pair<int32_t, uint32_t>> byId_;
+};
+
+}  // namespace
+
+ReadResult Read(std::string_view bytes) {
+    try {
+        return Parser(bytes).Run();
+    } catch (const ParseError& e) {
+        ReadResult r;
+        r.Status = ReadStatus::Damaged;
+        r.Message = e.message;
+        return r;
+    } catch (const std::bad_alloc&) {
+        ReadResult r;
+        r.Status = ReadStatus::Damaged;
+        r.Message = "out of memory while reading the stream";
+        return r;
+    }
+}
+
+}  // namespace ZPEngine::Scripts::Managers::Helpers::Nrbf
