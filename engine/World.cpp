@@ -45,8 +45,11 @@ World::World() {
 World::~World() {
     World* previous = g_current;
     g_current = this;  // callbacks during teardown must see this world
-    for (auto& o : objects_)
+    // By index: destruction callbacks may create objects (a singleton lookup, say); those go too.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
         if (o && !o->destroyed_ && !o->transform_->parent_) DestroyNow(*o);
+    }
     for (auto& r : routines_)
         if (!r.dead) r.handle.destroy();
     routines_.clear();
@@ -771,8 +774,11 @@ void World::LoadScene(const std::string& path) {
 
 void World::LoadSceneFromText(std::string_view json, const std::string& sourceName) {
     BuiltScene built = BuildScene(*this, json, sourceName);  // throws; nothing is kept then
-    for (auto& o : objects_)
+    size_t existing = objects_.size();  // objects made by destruction callbacks belong to the new scene
+    for (size_t i = 0; i < existing; ++i) {
+        GameObject* o = objects_[i].get();
         if (o && !o->destroyed_ && !o->transform_->parent_ && !o->survivesLoad_) DestroyNow(*o);
+    }
     templates_.clear();
     std::string name = sourceName;
     size_t slash = name.find_last_of('/');

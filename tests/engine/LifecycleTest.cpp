@@ -218,3 +218,16 @@ TEST_F(LifecycleTest, ComponentLookupOnObjectParentAndChildren) {
     EXPECT_EQ(world.Find("root/mid/leaf"), &leaf);
     EXPECT_EQ(leaf.Path(), "root/mid/leaf");
 }
+
+TEST(WorldTeardown, ObjectsMadeByDestructionCallbacksAreDestroyedToo) {
+    struct Maker : Behaviour {
+        void OnDisabled() override { world().CreateObject("made during teardown").AddComponent<Recorder>().tag = "made"; }
+    };
+    g_calls.clear();
+    {
+        World world;
+        world.CreateObject("m").AddComponent<Maker>();
+    }
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.back(), "made:destroyed");
+}
