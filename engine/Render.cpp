@@ -1,0 +1,450 @@
+#include "engine/Render.h"
+
+#include <deque>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+// A per-process table of named assets of one kind, cleared with the resources.
+template <class T>
+class NamedTable {
+public:
+    template <class Load>
+    std::shared_ptr<T> Find(std::string_view name, Load load) {
+        if (!hooked_) {
+            Resources::AddUnloadHook([this] { items_.clear(); });
+            hooked_ = true;
+        }
+        auto it = items_.find(name);
+        if (it != items_.end()) return it->second;
+        std::shared_ptr<T> made = load(name);
+        items_.emplace(std::string(name), made);
+        return made;
+    }
+
+private:
+    std::map<std::string, std::shared_ptr<T>, std::less<>> items_;
+    bool hooked_ = false;
+};
+
+// Parses the metadata file of a named asset; null (after one error line) when it is bad.
+json ReadNamedJson(std::string_view folder, std::string_view name, bool& found) {
+    std::string text, file;
+    found = Resources::ReadNamedAssetFile(folder, name, text, file);
+    if (!found) return nullptr;
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        Log::Error(file + ": not a JSON object; using the defaults.");
+        return nullptr;
+    }
+    return doc;
+}
+
+void ReportBad(std::string_view folder, std::string_view name, const std::string& what) {
+    Log::Error(Resources::Root() + "/" + std::string(folder) + "/" + std::string(name) + ".json: " + what +
+               "; using the defaults for the rest.");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- materials
+
+Material::Material(std::string name, std::string shader)
+    : name_(std::move(name)), shader_(std::move(shader)) {
+    colors_[MainColor] = Color::White();
+}
+
+Color Material::GetColor(std::string_view property) const {
+    auto it = colors_.find(property);
+    return it == colors_.end() ? Color::Clear() : it->second;
+}
+
+void Material::SetColor(std::string_view property, Color c) {
+    auto it = colors_.find(property);
+    if (it != colors_.end())
+        it->second = c;
+    else
+        colors_.emplace(std::string(property), c);
+}
+
+bool Material::HasColor(std::string_view property) const {
+    return colors_.find(property) != colors_.end();
+}
+
+float Material::GetFloat(std::string_view property) const {
+    auto it = floats_.find(property);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+void Material::SetFloat(std::string_view property, float value) {
+    auto it = floats_.find(property);
+    if (it != floats_.end())
+        it->second = value;
+    else
+        floats_.emplace(std::string(property), value);
+}
+
+bool Material::HasFloat(std::string_view property) const {
+    return floats_.find(property) != floats_.end();
+}
+
+std::shared_ptr<Material> Material::Instance(const Material& original) {
+    auto copy = std::make_shared<Material>(original);
+    copy->name_ = original.name_ + " (Instance)";
+    return copy;
+}
+
+std::shared_ptr<Material> Material::Find(std::string_view name) {
+    static NamedTable<Material> table;
+    return table.Find(name, [](std::string_view n) {
+        auto m = std::make_shared<Material>(std::string(n));
+        bool found = false;
+        json doc = ReadNamedJson("materials", n, found);
+        if (!doc.is_object()) return m;
+        for (auto& [key, v] : doc.items()) {
+            Color c;
+            if (key == "shader" && v.is_string()) {
+                m->SetShader(v.get<std::string>());
+            } else if (key == "texture" && v.is_string()) {
+                m->SetTexture(v.get<std::string>());
+            } else if (key == "color" && detail::ReadJsonColor(v, c)) {
+                m->SetColor(c);
+            } else if (key == "colors" && v.is_object()) {
+                for (auto& [prop, value] : v.items()) {
+                    if (!detail::ReadJsonColor(value, c)) {
+                        ReportBad("materials", n, "colour \"" + prop + "\" is not a colour");
+                        continue;
+                    }
+                    m->SetColor(prop, c);
+                }
+            } else if (key == "floats" && v.is_object()) {
+                for (auto& [prop, value] : v.items()) {
+                    if (!value.is_number()) {
+                        ReportBad("materials", n, "float \"" + prop + "\" is not a number");
+                        continue;
+                    }
+                    m->SetFloat(prop, value.get<float>());
+                }
+            } else {
+                ReportBad("materials", n, "\"" + key + "\" is unknown or of the wrong kind");
+            }
+        }
+        return m;
+    });
+}
+
+// ---------------------------------------------------------------- sprites
+
+Sprite::Sprite(std::string name) : texture(name), name_(std::move(name)) {}
+
+Vector2 Sprite::WorldSize() const {
+    float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f;
+    return {rect.z / ppu, rect.w / ppu};
+}
+
+std::shared_ptr<Sprite> Sprite::Find(std::string_view name) {
+    static NamedTable<Sprite> table;
+    return table.Find(name, [](std::string_view n) {
+        auto s = std::make_shared<Sprite>(std::string(n));
+        bool found = false;
+        json doc = ReadNamedJson("sprites", n, found);
+        if (!doc.is_object()) return s;
+        for (auto& [key, v] : doc.items()) {
+            auto numbers = [&](size_t count, float* out) {
+                if (!v.is_array() || v.size() != count) return false;
+                for (size_t i = 0; i < count; ++i) {
+                    if (!v[i].is_number()) return false;
+                    out[i] = v[i].get<float>();
+                }
+                return true;
+            };
+            float a[4];
+            if (key == "texture" && v.is_string()) {
+                s->texture = v.get<std::string>();
+            } else if (key == "rect" && numbers(4, a)) {
+                s->rect = {a[0], a[1], a[2], a[3]};
+            } else if (key == "pivot" && numbers(2, a)) {
+                s->pivot = {a[0], a[1]};
+            } else if (key == "pixelsPerUnit" && v.is_number() && v.get<float>() > 0) {
+                s->pixelsPerUnit = v.get<float>();
+            } else {
+                ReportBad("sprites", n, "\"" + key + "\" is unknown or of the wrong kind");
+            }
+        }
+        return s;
+    });
+}
+
+// ---------------------------------------------------------------- renderers
+
+Material* Renderer::sharedMaterial() const {
+    return materials_.empty() ? nullptr : materials_.front().get();
+}
+
+void Renderer::SetSharedMaterial(MaterialRef material) {
+    if (materials_.empty()) materials_.resize(1);
+    materials_.front() = std::move(material);
+}
+
+void Renderer::SetSharedMaterials(const std::vector<MaterialRef>& materials) {
+    materials_ = materials;
+}
+
+Material* Renderer::OwnCopy(size_t slot) {
+    if (owned_.size() < materials_.size()) owned_.resize(materials_.size());
+    const std::shared_ptr<Material>& current = materials_[slot].shared();
+    if (current && current == owned_[slot]) return current.get();
+    owned_[slot] = current ? Material::Instance(*current) : Material::Instance(Material("Default-Material"));
+    materials_[slot] = MaterialRef(owned_[slot]);
+    return owned_[slot].get();
+}
+
+Material* Renderer::material() {
+    if (materials_.empty()) materials_.resize(1);
+    return OwnCopy(0);
+}
+
+std::vector<Material*> Renderer::materials() {
+    std::vector<Material*> out;
+    for (size_t i = 0; i < materials_.size(); ++i) out.push_back(OwnCopy(i));
+    return out;
+}
+
+Bounds Renderer::LocalBounds() const {
+    if (const MeshFilter* filter = GetComponent<MeshFilter>()) return filter->LocalBounds();
+    return {};
+}
+
+Bounds Renderer::WorldBoundsOf(const Bounds& local) const {
+    const Transform& t = transform();
+    Vector3 lo = local.min(), hi = local.max();
+    Bounds out(t.TransformPoint(lo), Vector3::Zero());
+    for (int i = 1; i < 8; ++i)
+        out.Encapsulate(t.TransformPoint({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z}));
+    return out;
+}
+
+Bounds Renderer::bounds() const {
+    return WorldBoundsOf(LocalBounds());
+}
+
+bool MeshFilter::PrimitiveBounds(std::string_view name, Bounds& out) {
+    if (name == "Cube" || name == "Sphere")
+        out = Bounds({}, Vector3::One());
+    else if (name == "Cylinder" || name == "Capsule")
+        out = Bounds({}, {1, 2, 1});
+    else if (name == "Plane")
+        out = Bounds({}, {10, 0, 10});
+    else if (name == "Quad")
+        out = Bounds({}, {1, 1, 0});
+    else
+        return false;
+    return true;
+}
+
+bool MeshFilter::IsPrimitive() const {
+    Bounds unused;
+    return PrimitiveBounds(mesh, unused);
+}
+
+Bounds MeshFilter::LocalBounds() const {
+    Bounds b;
+    return PrimitiveBounds(mesh, b) ? b : bounds;
+}
+
+Bounds SpriteRenderer::LocalBounds() const {
+    const Sprite* s = sprite.get();
+    if (!s) return {};
+    Vector2 size = s->WorldSize();
+    return Bounds({(0.5f - s->pivot.x) * size.x, (0.5f - s->pivot.y) * size.y, 0}, {size.x, size.y, 0});
+}
+
+void StrokeRenderer::SetEnds(Color start, Color end) {
+    colorGradient_.SetKeys({{start, 0.0f}, {end, 1.0f}}, {{start.a, 0.0f}, {end.a, 1.0f}});
+}
+
+void StrokeRenderer::SetStartColor(Color c) {
+    SetEnds(c, endColor());
+}
+void StrokeRenderer::SetEndColor(Color c) {
+    SetEnds(startColor(), c);
+}
+
+void LineRenderer::SetPosition(int index, Vector3 position) {
+    if (index < 0 || index >= positionCount()) {
+        Log::Error("LineRenderer of '" + gameObject().Path() + "': position index " + std::to_string(index) +
+                   " out of range (count " + std::to_string(positionCount()) + ").");
+        return;
+    }
+    positions[static_cast<size_t>(index)] = position;
+}
+
+Vector3 LineRenderer::GetPosition(int index) const {
+    if (index < 0 || index >= positionCount()) return {};
+    return positions[static_cast<size_t>(index)];
+}
+
+Bounds LineRenderer::LocalBounds() const {
+    if (positions.empty()) return {};
+    Bounds b(positions.front(), {});
+    for (const Vector3& p : positions) b.Encapsulate(p);
+    return b;
+}
+
+Bounds LineRenderer::bounds() const {
+    if (useWorldSpace) return positions.empty() ? Bounds(transform().Position(), {}) : LocalBounds();
+    return WorldBoundsOf(LocalBounds());
+}
+
+void TrailRenderer::OnLateFrame() {
+    double now = world().Time();
+    std::erase_if(points_, [&](const Point& p) { return now - p.time > static_cast<double>(time); });
+    if (!emitting) return;
+    Vector3 here = transform().Position();
+    if (points_.empty() || Vector3::Distance(points_.back().position, here) >= minVertexDistance)
+        points_.push_back({here, now});
+}
+
+// ---------------------------------------------------------------- lights, cameras, settings
+
+const std::vector<std::string>* EnumNames<LightType>::Get() {
+    static const std::vector<std::string> names{"Directional", "Point", "Spot", "Area"};
+    return &names;
+}
+
+const std::vector<std::string>* EnumNames<CameraClearFlags>::Get() {
+    static const std::vector<std::string> names{"Skybox", "SolidColor", "Depth", "Nothing"};
+    return &names;
+}
+
+Camera* Camera::main() {
+    World* w = World::CurrentOrNull();
+    if (!w) return nullptr;
+    for (Camera* c : w->FindObjectsOfType<Camera>())
+        if (c->isActiveAndEnabled() && c->gameObject().CompareTag(MainCameraTag)) return c;
+    return nullptr;
+}
+
+RenderSettings* RenderSettings::Current() {
+    World* w = World::CurrentOrNull();
+    return w ? w->FindObjectOfType<RenderSettings>(true) : nullptr;
+}
+
+// ---------------------------------------------------------------- shader values
+
+namespace {
+
+struct ShaderGlobals {
+    std::unordered_map<std::string, int> ids;
+    std::vector<std::string> names{""};  // id 0 is never given out
+    std::unordered_map<int, float> floats;
+    std::unordered_map<int, Color> colors;
+};
+
+ShaderGlobals& Globals() {
+    static ShaderGlobals g;
+    return g;
+}
+
+}  // namespace
+
+int Shader::PropertyToID(std::string_view name) {
+    ShaderGlobals& g = Globals();
+    auto it = g.ids.find(std::string(name));
+    if (it != g.ids.end()) return it->second;
+    int id = static_cast<int>(g.names.size());
+    g.names.emplace_back(name);
+    g.ids.emplace(std::string(name), id);
+    return id;
+}
+
+std::string Shader::PropertyName(int id) {
+    const ShaderGlobals& g = Globals();
+    return id > 0 && id < static_cast<int>(g.names.size()) ? g.names[static_cast<size_t>(id)] : std::string();
+}
+
+void Shader::SetGlobalFloat(int id, float value) {
+    Globals().floats[id] = value;
+}
+
+float Shader::GetGlobalFloat(int id) {
+    const auto& f = Globals().floats;
+    auto it = f.find(id);
+    return it == f.end() ? 0.0f : it->second;
+}
+
+void Shader::SetGlobalColor(int id, Color value) {
+    Globals().colors[id] = value;
+}
+
+Color Shader::GetGlobalColor(int id) {
+    const auto& c = Globals().colors;
+    auto it = c.find(id);
+    return it == c.end() ? Color::Clear() : it->second;
+}
+
+void Shader::ClearGlobals() {
+    Globals().floats.clear();
+    Globals().colors.clear();
+}
+
+// ---------------------------------------------------------------- screen capture
+
+namespace {
+
+struct CaptureState {
+    ScreenCapture::Writer writer;
+    std::vector<ScreenCapture::Request> requests;
+};
+
+CaptureState& Capture() {
+    static CaptureState s;
+    return s;
+}
+
+constexpr size_t kCaptureRecordLimit = 64;
+
+}  // namespace
+
+void ScreenCapture::CaptureScreenshot(const std::string& path, int superSize) {
+    CaptureState& s = Capture();
+    Request r{path, superSize < 1 ? 1 : superSize};
+    if (s.requests.size() >= kCaptureRecordLimit) s.requests.erase(s.requests.begin());
+    s.requests.push_back(r);
+    if (s.writer) s.writer(r);
+}
+
+void ScreenCapture::SetWriter(Writer writer) {
+    Capture().writer = std::move(writer);
+}
+const std::vector<ScreenCapture::Request>& ScreenCapture::Requests() {
+    return Capture().requests;
+}
+void ScreenCapture::ClearRequests() {
+    Capture().requests.clear();
+}
+
+// ---------------------------------------------------------------- registration
+
+MUNCH_REGISTER(Renderer);
+MUNCH_REGISTER_DERIVED(MeshRenderer, Renderer);
+MUNCH_REGISTER(MeshFilter);
+MUNCH_REGISTER_DERIVED(SpriteRenderer, Renderer);
+MUNCH_REGISTER_DERIVED(StrokeRenderer, Renderer);
+MUNCH_REGISTER_DERIVED(LineRenderer, StrokeRenderer);
+MUNCH_REGISTER_DERIVED(TrailRenderer, StrokeRenderer, ops.Add("Clear", &TrailRenderer::Clear));
+MUNCH_REGISTER(Light);
+MUNCH_REGISTER(Camera);
+MUNCH_REGISTER(RenderSettings);
+
+}  // namespace engine
