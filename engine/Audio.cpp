@@ -1,0 +1,181 @@
+#include "engine/Audio.h"
+
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kEventLimit = 256;
+
+std::function<void(const AudioEvent&)>& Listener() {
+    static std::function<void(const AudioEvent&)> listener;
+    return listener;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- clips
+
+AudioClip::AudioClip(std::string name, float length, std::string file)
+    : name_(std::move(name)), length_(length > 0 ? length : 0.0f), file_(std::move(file)) {}
+
+std::shared_ptr<AudioClip> AudioClip::Find(std::string_view name) {
+    static std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> table;
+    static bool hooked = false;
+    if (!hooked) {
+        Resources::AddUnloadHook([] { table.clear(); });
+        hooked = true;
+    }
+    if (auto it = table.find(name); it != table.end()) return it->second;
+    auto clip = std::make_shared<AudioClip>(std::string(name));
+    std::string text, file;
+    if (Resources::ReadNamedAssetFile("audio", name, text, file)) {
+        json doc = json::parse(text, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) {
+            Log::Error(file + ": not a JSON object; the clip has no sound.");
+        } else {
+            for (auto& [key, v] : doc.items()) {
+                if (key == "file" && v.is_string()) {
+                    clip->SetFile(v.get<std::string>());
+                } else if (key == "length" && v.is_number() && std::isfinite(v.get<double>())) {
+                    clip->SetLength(v.get<float>());
+                } else {
+                    Log::Error(file + ": \"" + key + "\" is unknown or of the wrong kind.");
+                }
+            }
+        }
+    }
+    table.emplace(std::string(name), clip);
+    return clip;
+}
+
+// ---------------------------------------------------------------- sources
+
+double AudioSource::Now() const {
+    return world().Time();
+}
+
+double AudioSource::Position() const {
+    if (state_ != State::Playing) return position_;
+    return position_ + (Now() - resumedAt_) * static_cast<double>(resumedPitch_);
+}
+
+bool AudioSource::RanOut() const {
+    if (loop) return false;
+    const AudioClip* c = clip.get();
+    return !c || Position() >= static_cast<double>(c->length());
+}
+
+bool AudioSource::isPlaying() const {
+    return state_ == State::Playing && !RanOut();
+}
+
+float AudioSource::time() const {
+    double p = Position();
+    const AudioClip* c = clip.get();
+    if (!c || c->length() <= 0) return 0.0f;
+    if (loop) p = std::fmod(p, static_cast<double>(c->length()));
+    return static_cast<float>(std::min(p, static_cast<double>(c->length())));
+}
+
+void AudioSource::SetTime(float seconds) {
+    position_ = seconds > 0 ? seconds : 0.0;
+    resumedAt_ = Now();
+}
+
+void AudioSource::Emit(AudioEventKind kind, const std::shared_ptr<AudioClip>& asset, float volumeScale) {
+    AudioEvent e{kind, asset ? asset->name() : std::string(), volumeScale, Now(), mute, this, asset};
+    if (events_.size() >= kEventLimit) events_.pop_front();
+    events_.push_back(e);
+    if (Listener()) Listener()(events_.back());
+}
+
+void AudioSource::Play() {
+    if (!isActiveAndEnabled()) {
+        Log::Warning("Cannot play the disabled audio source of '" + gameObject().Path() + "'.");
+        return;
+    }
+    if (!clip) return;
+    state_ = State::Playing;
+    position_ = 0;
+    resumedAt_ = Now();
+    resumedPitch_ = pitch > 0 ? pitch : 0.0f;
+    Emit(AudioEventKind::Play, clip.shared(), 1.0f);
+}
+
+void AudioSource::Pause() {
+    if (!isPlaying()) return;
+    position_ = Position();
+    state_ = State::Paused;
+    Emit(AudioEventKind::Pause, clip.shared(), 1.0f);
+}
+
+void AudioSource::UnPause() {
+    if (state_ != State::Paused) return;
+    state_ = State::Playing;
+    resumedAt_ = Now();
+    resumedPitch_ = pitch > 0 ? pitch : 0.0f;
+    Emit(AudioEventKind::UnPause, clip.shared(), 1.0f);
+}
+
+void AudioSource::Stop() {
+    if (state_ == State::Stopped) return;
+    state_ = State::Stopped;
+    position_ = 0;
+    Emit(AudioEventKind::Stop, clip.shared(), 1.0f);
+}
+
+void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
+    if (!oneShot) {
+        Log::Warning("PlayOneShot on '" + gameObject().Path() + "' without a clip.");
+        return;
+    }
+    if (!isActiveAndEnabled()) {
+        Log::Warning("Cannot play the disabled audio source of '" + gameObject().Path() + "'.");
+        return;
+    }
+    ++oneShotCount_;
+    Emit(AudioEventKind::OneShot, oneShot.shared(), volumeScale);
+}
+
+void AudioSource::OnEnabled() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisabled() {
+    Stop();
+}
+
+void AudioSource::OnFrame() {
+    if (state_ != State::Playing) return;
+    if (RanOut()) {
+        state_ = State::Stopped;
+        position_ = 0;
+        Emit(AudioEventKind::End, clip.shared(), 1.0f);
+        return;
+    }
+    // Fold the elapsed time in, so a change of pitch counts from this frame on.
+    position_ = Position();
+    resumedAt_ = Now();
+    resumedPitch_ = pitch > 0 ? pitch : 0.0f;
+}
+
+void AudioSource::SetListener(std::function<void(const AudioEvent&)> listener) {
+    Listener() = std::move(listener);
+}
+
+MUNCH_REGISTER(AudioSource, ops.Add("Play", &AudioSource::Play); ops.Add("Pause", &AudioSource::Pause);
+               ops.Add("UnPause", &AudioSource::UnPause); ops.Add("Stop", &AudioSource::Stop));
+MUNCH_REGISTER(AudioListener);
+
+}  // namespace engine

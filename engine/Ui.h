@@ -1,0 +1,363 @@
+#pragma once
+// Interface data: canvases, rectangles beside the transform, images, texts, buttons, shadow effects,
+// the grid layout and scrolling. The platform draws them; the small behaviours here are the ones the
+// game relies on (fill clamping, button presses, grid placement, canvas placement, scrolling).
+//
+// Positions stay with the Transform. A RectTransform adds the element's size, anchors and pivot:
+// its rectangle is (anchorMax - anchorMin) x the parent's size + sizeDelta, placed around the
+// Transform's local position (the element's pivot point, in the parent's units, relative to the
+// parent's pivot). A root screen-space canvas places itself at the screen's centre scaled by its
+// scale factor, so world x and y of its elements are screen pixels from the bottom-left corner.
+#include <string>
+#include <vector>
+
+#include "engine/Calls.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Render.h"
+
+namespace engine {
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;  // x, y: the lower-left corner
+    float xMin() const { return x; }
+    float yMin() const { return y; }
+    float xMax() const { return x + width; }
+    float yMax() const { return y + height; }
+    Vector2 size() const { return {width, height}; }
+    Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    constexpr bool operator==(const Rect&) const = default;
+};
+
+class RectTransform : public Component {
+public:
+    enum class Axis { Horizontal = 0, Vertical = 1 };
+
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 sizeDelta{100, 100};  // the size beyond the anchors' span
+
+    // The rectangle in the element's own space (the pivot at the origin). A root canvas's rectangle
+    // is the canvas size.
+    Rect rect() const;
+    // The parent's rectangle, or an empty one when the parent has no RectTransform.
+    Rect ParentRect() const;
+    // The pivot's offset from the anchors' reference point, read from and written to the Transform.
+    Vector2 anchoredPosition() const;
+    void SetAnchoredPosition(Vector2 position);
+    // Makes the rectangle `size` long on one axis, keeping the anchors (sizeDelta absorbs it).
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+
+    void Fields(FieldVisitor& v) override {
+        v("anchorMin", anchorMin);
+        v("anchorMax", anchorMax);
+        v("pivot", pivot);
+        v("sizeDelta", sizeDelta);
+    }
+
+private:
+    Vector2 AnchorReference() const;
+};
+
+enum class CanvasRenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+template <>
+struct EnumNames<CanvasRenderMode> {
+    static const std::vector<std::string>* Get();
+};
+
+class Canvas : public Behaviour {
+public:
+    CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    // Layout is made for this screen size; other screens scale it (width and height weighed by
+    // matchWidthOrHeight: 0 width, 1 height, on a logarithmic scale).
+    Vector2 referenceResolution{800, 600};
+    float matchWidthOrHeight = 0;
+    int sortingOrder = 0;
+
+    // No canvas above it.
+    bool isRootCanvas() const;
+    float ScaleFactor(Vector2 screenSize) const;
+    // The screen (Input::ScreenSize, or the reference resolution when no screen is known yet) and
+    // this canvas's size in its own units.
+    Vector2 ScreenSize() const;
+    Vector2 Size() const;
+    // Places a root screen-space canvas over the screen (runs when enabled and in each late step).
+    void Place();
+
+    void OnEnabled() override { Place(); }
+    void OnLateFrame() override { Place(); }
+
+    void Fields(FieldVisitor& v) override {
+        v("renderMode", renderMode);
+        v("referenceResolution", referenceResolution);
+        v("matchWidthOrHeight", matchWidthOrHeight);
+        v("sortingOrder", sortingOrder);
+    }
+};
+
+// Base of what a canvas draws: a colour and an optional material.
+class Graphic : public Behaviour {
+public:
+    Color color = Color::White();
+    MaterialRef material;  // none: the default interface material
+    bool raycastTarget = true;
+
+    RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+    Canvas* canvas() const { return GetComponentInParent<Canvas>(); }
+
+    void Fields(FieldVisitor& v) override {
+        v("color", color);
+        v("material", material);
+        v("raycastTarget", raycastTarget);
+    }
+
+protected:
+    Graphic() = default;
+};
+
+enum class ImageType { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+template <>
+struct EnumNames<ImageType> {
+    static const std::vector<std::string>* Get();
+};
+template <>
+struct EnumNames<FillMethod> {
+    static const std::vector<std::string>* Get();
+};
+
+class Image : public Graphic {
+public:
+    SpriteRef sprite;
+    ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Radial360;
+    int fillOrigin = 0;
+    bool fillClockwise = true;
+    bool preserveAspect = false;
+    // How much of a filled image shows, 0..1: values above 1 show as full, below 0 (and NaN) as empty.
+    float fillAmount() const { return Clamp(fillAmount_); }
+    void SetFillAmount(float amount) { fillAmount_ = Clamp(amount); }
+
+    void Fields(FieldVisitor& v) override {
+        Graphic::Fields(v);
+        v("sprite", sprite);
+        v("type", type);
+        v("fillMethod", fillMethod);
+        v("fillAmount", fillAmount_);
+        v("fillOrigin", fillOrigin);
+        v("fillClockwise", fillClockwise);
+        v("preserveAspect", preserveAspect);
+    }
+
+private:
+    static float Clamp(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
+    float fillAmount_ = 1;
+};
+
+enum class TextAnchor {
+    UpperLeft = 0,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+template <>
+struct EnumNames<TextAnchor> {
+    static const std::vector<std::string>* Get();
+};
+
+// The plain interface text.
+class Text : public Graphic {
+public:
+    const std::string& text() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
+    std::string font;  // font asset name; "" is the default font
+    int fontSize = 14;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+
+    void Fields(FieldVisitor& v) override {
+        Graphic::Fields(v);
+        v("text", text_);
+        v("font", font);
+        v("fontSize", fontSize);
+        v("alignment", alignment);
+    }
+
+private:
+    std::string text_;
+};
+
+// The rich text label: text with inline markup, colour, size and a font material (outline, glow...).
+class TextLabel : public Graphic {
+public:
+    const std::string& text() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
+    MaterialRef fontMaterial;  // none: the font's own material
+    std::string font;
+    float fontSize = 36;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool richText = true;
+
+    void Fields(FieldVisitor& v) override {
+        Graphic::Fields(v);
+        v("text", text_);
+        v("font", font);
+        v("fontSize", fontSize);
+        v("fontMaterial", fontMaterial);
+        v("alignment", alignment);
+        v("richText", richText);
+    }
+
+private:
+    std::string text_;
+};
+
+class Button : public Behaviour {
+public:
+    bool interactable = true;
+    Ref<Graphic> targetGraphic;
+    Color normalColor = Color::White();
+    Color disabledColor{0.78431374f, 0.78431374f, 0.78431374f, 0.5f};
+    CallList onClick;
+
+    // What a tap on the button does: the click calls run unless the button is not interactable or
+    // not active and enabled. True when they ran.
+    bool Press();
+    // The tint the platform multiplies into the target graphic.
+    Color Tint() const { return interactable ? normalColor : disabledColor; }
+
+    void Fields(FieldVisitor& v) override {
+        v("interactable", interactable);
+        v("targetGraphic", targetGraphic);
+        v("normalColor", normalColor);
+        v("disabledColor", disabledColor);
+        v("onClick", onClick.Bindings());
+    }
+};
+
+// A drop shadow under the graphic on the same object.
+class Shadow : public Behaviour {
+public:
+    Color effectColor{0, 0, 0, 0.5f};
+    Vector2 effectDistance{1, -1};
+    bool useGraphicAlpha = true;
+
+    void Fields(FieldVisitor& v) override {
+        v("effectColor", effectColor);
+        v("effectDistance", effectDistance);
+        v("useGraphicAlpha", useGraphicAlpha);
+    }
+};
+
+// Layout hints of one element; a grid skips elements that ignore layout.
+class LayoutElement : public Component {
+public:
+    bool ignoreLayout = false;
+    float minWidth = -1, minHeight = -1;
+    float preferredWidth = -1, preferredHeight = -1;
+    float flexibleWidth = -1, flexibleHeight = -1;
+
+    void Fields(FieldVisitor& v) override {
+        v("ignoreLayout", ignoreLayout);
+        v("minWidth", minWidth);
+        v("minHeight", minHeight);
+        v("preferredWidth", preferredWidth);
+        v("preferredHeight", preferredHeight);
+        v("flexibleWidth", flexibleWidth);
+        v("flexibleHeight", flexibleHeight);
+    }
+};
+
+struct RectOffset {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    void Fields(FieldVisitor& v) {
+        v("left", left);
+        v("right", right);
+        v("top", top);
+        v("bottom", bottom);
+    }
+};
+
+enum class GridConstraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
+template <>
+struct EnumNames<GridConstraint> {
+    static const std::vector<std::string>* Get();
+};
+
+// Places its active children in cells, row by row from the upper-left corner of its rectangle,
+// each child's pivot where it falls in its cell; children get the cell size and top-left anchors.
+class GridLayoutGroup : public Behaviour {
+public:
+    RectOffset padding;
+    Vector2 cellSize{100, 100};
+    Vector2 spacing{0, 0};
+    GridConstraint constraint = GridConstraint::Flexible;
+    int constraintCount = 2;
+
+    // Columns for this many children: fixed, derived from a fixed row count, or as many as fit the
+    // width (at least one).
+    int ColumnCount(int childCount) const;
+    void Layout();
+    void OnLateFrame() override { Layout(); }
+
+    void Fields(FieldVisitor& v) override {
+        v("padding", padding);
+        v("cellSize", cellSize);
+        v("spacing", spacing);
+        v("constraint", constraint);
+        v("constraintCount", constraintCount);
+    }
+};
+
+enum class ScrollMovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
+template <>
+struct EnumNames<ScrollMovementType> {
+    static const std::vector<std::string>* Get();
+};
+
+// Scrolls `content` (a child of `viewport`, or of this object when no viewport is set) inside the
+// viewport. Normalized positions: x 0 shows the content's left edge, y 1 its top edge.
+class ScrollRect : public Behaviour {
+public:
+    Ref<RectTransform> content;
+    Ref<RectTransform> viewport;
+    bool horizontal = true;
+    bool vertical = true;
+    ScrollMovementType movementType = ScrollMovementType::Elastic;
+    float elasticity = 0.1f;
+    bool inertia = true;
+    float decelerationRate = 0.135f;
+    float scrollSensitivity = 1;
+
+    // 0 on an axis where the content does not exceed the viewport.
+    Vector2 normalizedPosition() const;
+    void SetNormalizedPosition(Vector2 position);
+    // Moves the content by `delta` on the enabled axes where it exceeds the viewport; unless
+    // Unrestricted it stays within its range (no elastic overshoot is modelled).
+    void ScrollBy(Vector2 delta);
+
+    void Fields(FieldVisitor& v) override {
+        v("content", content);
+        v("viewport", viewport);
+        v("horizontal", horizontal);
+        v("vertical", vertical);
+        v("movementType", movementType);
+        v("elasticity", elasticity);
+        v("inertia", inertia);
+        v("decelerationRate", decelerationRate);
+        v("scrollSensitivity", scrollSensitivity);
+    }
+
+private:
+    struct Span {
+        float viewMin, viewSize, contentMin, contentSize;
+    };
+    bool SpanOf(int axis, Span& out) const;
+};
+
+}  // namespace engine
