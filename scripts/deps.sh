@@ -3,8 +3,10 @@
 # Usage: scripts/deps.sh build|test
 set -euo pipefail
 
-build_pkgs=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(clang libclang-rt-dev mono-mcs mono-runtime libmono-system-runtime-serialization4.0-cil tzdata locales)
+build_pkgs=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libglfw3-dev libopenal-dev libstb-dev fonts-dejavu-core libgl1-mesa-dri libglx-mesa0 libegl1 libgl-dev)
+test_pkgs=(clang libclang-rt-dev mono-mcs mono-runtime libmono-system-runtime-serialization4.0-cil tzdata locales
+  xvfb xauth imagemagick glslang-tools)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-build}" = test ]; then want+=("${test_pkgs[@]}"); fi
