@@ -1,0 +1,38 @@
+#pragma once
+// A skinned mesh's renderer as game code sees it: which mesh it draws and the weights of the mesh's
+// blend shapes, by index. Its materials attach through the render components (Render*.h); this
+// component holds only what the skinned mesh adds to them.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+
+namespace engine {
+
+class SkinnedMeshRenderer : public Component {
+public:
+    void Fields(FieldVisitor& v) override;
+
+    const std::string& MeshName() const { return mesh_; }
+    void SetMeshName(std::string mesh) { mesh_ = std::move(mesh); }
+
+    int BlendShapeCount() const { return blendShapeCount_ > 0 ? blendShapeCount_ : 0; }
+    // Weights beyond a smaller count are dropped; new shapes start at weight 0.
+    void SetBlendShapeCount(int count);
+
+    // The weight of shape `index` (0 at first). An index outside 0 .. count - 1 writes one error line;
+    // the getter then returns 0 and the setter changes nothing.
+    float GetBlendShapeWeight(int index) const;
+    void SetBlendShapeWeight(int index, float weight);
+
+private:
+    bool CheckIndex(int index, const char* what) const;
+
+    std::string mesh_;
+    int blendShapeCount_ = 0;
+    // Designer weights too, so a clone carries the weights of its original; may be shorter than the
+    // count (missing ones read 0).
+    std::vector<float> weights_;
+};
+
+}  // namespace engine
