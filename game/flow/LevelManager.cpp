@@ -2,10 +2,23 @@
 
 #include "engine/Log.h"
 #include "engine/Registry.h"
+#include "game/eating/MergeableController.h"
+#include "game/eating/Player.h"
+#include "game/economy/EnhancementsController.h"
+#include "game/economy/ShopController.h"
 #include "game/kit/runner/PoolableObject.h"
 #include "game/persistence/DataManager.h"
 
 using ZPEngine::Scripts::Managers::DataManager;
+
+void LevelManager::Fields(engine::FieldVisitor& v) {
+    v("InitialObjectCount", InitialObjectCount);
+    v("Levels", Levels);
+    v("EnhancementsController", EnhancementsController);
+    v("MergeableController", MergeableController);
+    v("ShopController", ShopController);
+    v("Player", Player);
+}
 
 void LevelManager::OnCreate() {
     PersistentSingleton<LevelManager>::OnCreate();

@@ -9,6 +9,11 @@
 #include "game/flow/PersistentSingleton.h"
 #include "game/kit/runner/ObjectPool.h"
 
+class EnhancementsController;
+class MergeableController;
+class ShopController;
+class Player;
+
 struct LevelData {
     int Level = 0;
     void Fields(engine::FieldVisitor& v) { v("Level", Level); }
@@ -22,11 +27,13 @@ public:
     std::vector<LevelData> Levels;
     // Insertion order is the enumeration order of FreePools.
     std::vector<std::pair<std::string, std::unique_ptr<ObjectPool>>> _pools;
+    // The controllers find each other through these.
+    engine::Ref<::EnhancementsController> EnhancementsController;
+    engine::Ref<::MergeableController> MergeableController;
+    engine::Ref<::ShopController> ShopController;
+    engine::Ref<::Player> Player;
 
-    void Fields(engine::FieldVisitor& v) override {
-        v("InitialObjectCount", InitialObjectCount);
-        v("Levels", Levels);
-    }
+    void Fields(engine::FieldVisitor& v) override;
 
     void OnCreate() override;
     // The pool for the normalised name (or the template's pool name or name), made on first use.

@@ -1,0 +1,46 @@
+#include "game/eating/Ball.h"
+
+#include "engine/Registry.h"
+#include "engine/World.h"
+#include "game/eating/MergeableController.h"
+#include "game/flow/LevelManager.h"
+
+namespace {
+
+float Pace() {
+    MergeableController* pace = LevelManager::Instance()->MergeableController.get();
+    return pace ? pace->SpeedMultiplier() : 1.0f;
+}
+
+}  // namespace
+
+void Ball::OnFrame() {
+    engine::Transform& t = transform();
+    float x = t.Position().x;
+    if (x > Bound) _distance = -1;
+    if (x < -Bound) _distance = 1;
+    // Along the ball's own axis: the template's x axis points along world +x.
+    t.Translate({_distance * _speed * Pace() * world().DeltaTime(), 0, 0}, engine::Transform::Space::Self);
+}
+
+engine::Routine Ball::GeneralBehaviour() {
+    _behaviour = engine::Tweens::MoveX(transform(), _distance, 3.0f / (_speed * Pace()));
+    co_await _behaviour.WaitForCompletion();
+    _distance = -_distance;
+    _repeatTheBehaviour = StartRoutine(GeneralBehaviour());
+}
+
+void Ball::StartBehaviour() {
+    _distance = -_distance;
+    // Nothing calls this; a ball that never ran its tween-driven motion starts a fresh one.
+    if (!_repeatTheBehaviour || !world().IsRoutineRunning(_repeatTheBehaviour))
+        _repeatTheBehaviour = StartRoutine(GeneralBehaviour());
+}
+
+void Ball::KillBehaviour() {
+    StopRoutine(_repeatTheBehaviour);
+    _behaviour.Kill(false);
+}
+
+MUNCH_REGISTER_DERIVED(Ball, Mergeable, ops.Add("StartBehaviour", &Ball::StartBehaviour);
+                       ops.Add("KillBehaviour", &Ball::KillBehaviour));

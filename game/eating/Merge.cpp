@@ -1,0 +1,5 @@
+#include "game/eating/Merge.h"
+
+#include "engine/Registry.h"
+
+MUNCH_REGISTER(Merge);

@@ -1,0 +1,28 @@
+#include "game/economy/Income.h"
+
+#include "engine/Registry.h"
+#include "game/economy/EnhancementsController.h"
+#include "game/flow/LevelManager.h"
+#include "game/persistence/DataManager.h"
+
+using ZPEngine::Scripts::Managers::DataManager;
+
+void Income::OnCreate() {
+    DataManager* data = DataManager::Instance();
+    data->LoadData();
+    _upgradeLevel = data->InCome;
+}
+
+void Income::OnFirstFrame() {
+    Enhancement::OnFirstFrame();
+    if (auto* ledger = LevelManager::Instance()->EnhancementsController.get()) ledger->SetIncome(Value);
+}
+
+void Income::Purchase() {
+    if (_upgradeLevel == _maxLevel) return;
+    Enhancement::Purchase();
+    DataManager::Instance()->SaveIncome(_upgradeLevel);
+    if (auto* ledger = LevelManager::Instance()->EnhancementsController.get()) ledger->SetIncome(Value);
+}
+
+MUNCH_REGISTER_DERIVED(Income, Enhancement, ops.Add("Purchase", &Income::Purchase));

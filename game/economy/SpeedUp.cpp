@@ -1,0 +1,30 @@
+#include "game/economy/SpeedUp.h"
+
+#include "engine/Registry.h"
+#include "game/eating/MergeableController.h"
+#include "game/flow/LevelManager.h"
+#include "game/persistence/DataManager.h"
+
+using ZPEngine::Scripts::Managers::DataManager;
+
+void SpeedUp::OnCreate() {
+    DataManager* data = DataManager::Instance();
+    data->LoadData();
+    _upgradeLevel = data->SpeedUp;
+}
+
+void SpeedUp::OnFirstFrame() {
+    Enhancement::OnFirstFrame();
+    if (auto* pace = LevelManager::Instance()->MergeableController.get())
+        pace->SetSpeedMultiplier(_valueMultiplier * static_cast<float>(_upgradeLevel));
+}
+
+void SpeedUp::Purchase() {
+    if (_upgradeLevel == _maxLevel) return;
+    Enhancement::Purchase();
+    DataManager::Instance()->SaveSpeedUp(_upgradeLevel);
+    if (auto* pace = LevelManager::Instance()->MergeableController.get())
+        pace->SetSpeedMultiplier(_valueMultiplier);
+}
+
+MUNCH_REGISTER_DERIVED(SpeedUp, Enhancement, ops.Add("Purchase", &SpeedUp::Purchase));
