@@ -5,6 +5,7 @@
 
 #include "app/HeadlessRun.h"
 #include "engine/Paths.h"
+#include "game/persistence/SaveTool.h"
 
 namespace app {
 
@@ -22,7 +23,19 @@ int RunCommandLine(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences");
     auto* seedOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
+
+    // Tools: each subcommand runs instead of the game.
+    auto* save = cli.add_subcommand("save", "Read or write a save file as JSON")->require_subcommand(1);
+    std::string saveFile;
+    auto* saveDump = save->add_subcommand("dump", "Print the save file as one JSON object");
+    saveDump->add_option("FILE", saveFile, "Save file")->required();
+    auto* saveWrite = save->add_subcommand("write", "Write the save file from a JSON object on standard input");
+    saveWrite->add_option("FILE", saveFile, "Save file")->required();
+
     CLI11_PARSE(cli, argc, argv);
+
+    if (saveDump->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
+    if (saveWrite->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveWrite(saveFile, std::cin, std::cerr);
 
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
     if (seedOption->count() > 0) run.randomStart = randomStart;

@@ -11,13 +11,21 @@ engine::TimeSpan DailyRewardManager::Interval() const {
     return engine::TimeSpan(RewardIntervalHours, RewardIntervalMinutes, RewardIntervalSeconds);
 }
 
-engine::TimeSpan DailyRewardManager::TimeUntilReward() const { return GetNextRewardTime() - engine::Clock::Now(); }
+engine::TimeSpan DailyRewardManager::TimeUntilReward() const {
+    return GetNextRewardTime() - engine::Clock::Now();
+}
 
-bool DailyRewardManager::CanRewardNow() const { return TimeUntilReward() <= engine::TimeSpan::Zero(); }
+bool DailyRewardManager::CanRewardNow() const {
+    return TimeUntilReward() <= engine::TimeSpan::Zero();
+}
 
-int DailyRewardManager::GetRandomReward() const { return engine::Random::Range(MinRewardValue, MaxRewardValue + 1); }
+int DailyRewardManager::GetRandomReward() const {
+    return engine::Random::Range(MinRewardValue, MaxRewardValue + 1);
+}
 
-void DailyRewardManager::ResetNextRewardTime() { StoreNextRewardTime(engine::Clock::Now() + Interval()); }
+void DailyRewardManager::ResetNextRewardTime() {
+    StoreNextRewardTime(engine::Clock::Now() + Interval());
+}
 
 void DailyRewardManager::StoreNextRewardTime(engine::DateTime time) {
     engine::Preferences::SetString(PpkDailyReward, time.ToBinaryText());

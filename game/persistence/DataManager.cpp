@@ -101,8 +101,11 @@ void DataManager::OnApplicationPause(bool paused) {
     if (paused) SaveData();
 }
 
-void DataManager::OnApplicationQuit() { SaveData(); }
+void DataManager::OnApplicationQuit() {
+    SaveData();
+}
 
-MUNCH_REGISTER(DataManager, ops.Add("LoadData", &DataManager::LoadData); ops.Add("SaveData", &DataManager::SaveData));
+MUNCH_REGISTER(DataManager, ops.Add("LoadData", &DataManager::LoadData);
+               ops.Add("SaveData", &DataManager::SaveData));
 
 }  // namespace ZPEngine::Scripts::Managers

@@ -23,7 +23,10 @@ public:
         if (const char* old = std::getenv("TZ")) previous_ = old;
         Set(tz);
     }
-    ~TimeZone() { previous_.empty() ? (void)::unsetenv("TZ") : Set(previous_.c_str()); tzset(); }
+    ~TimeZone() {
+        previous_.empty() ? (void)::unsetenv("TZ") : Set(previous_.c_str());
+        tzset();
+    }
     static void Set(const char* tz) {
         ::setenv("TZ", tz, 1);
         tzset();
@@ -33,7 +36,9 @@ private:
     std::string previous_;
 };
 
-DateTime Local(int y, int mo, int d, int h, int mi = 0) { return DateTime(y, mo, d, h, mi, 0, DateTimeKind::Local); }
+DateTime Local(int y, int mo, int d, int h, int mi = 0) {
+    return DateTime(y, mo, d, h, mi, 0, DateTimeKind::Local);
+}
 
 struct DailyRewardTest : ::testing::Test {
     testsupport::TempDataFolder data;
