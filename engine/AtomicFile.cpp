@@ -29,8 +29,14 @@ std::string TempPathFor(const std::string& path) {
 void RemoveStaleTempFiles(const std::string& path) {
     static std::mutex mutex;
     static std::set<std::string> done;
+    static pid_t owner = 0;
     {
         std::lock_guard lock(mutex);
+        // A forked child is a process of its own: it sweeps again.
+        if (owner != ::getpid()) {
+            owner = ::getpid();
+            done.clear();
+        }
         if (!done.insert(path).second) return;
     }
     std::filesystem::path target(path);

@@ -563,6 +563,7 @@ private:
         if (type == kMethodCall || type == kMethodReturn)
             FailAt(at, "a remote method call record is not save data");
         if (type == kHeader) FailAt(at, "a second stream header");
+        if (type == kMessageEnd) FailAt(at, "MessageEnd inside an object");
         if (type <= kArraySingleString && type != 18 && type != 19 && type != 20)
             FailAt(at, "unexpected record type " + std::to_string(type) + " " + where);
         FailAt(at, "unknown record type " + std::to_string(type));

@@ -39,9 +39,10 @@ float FloatFromJson(const json& j, std::string_view key) {
     }
     if (!j.is_number()) Fail(std::string(key) + " must be a number");
     double d = j.get<double>();
-    // Beyond the largest float the conversion would be undefined.
-    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
-        Fail(std::string(key) + " is out of range for a single-precision number");
+    // Halfway between the largest float and 2^128 rounds to infinity; the conversion of anything
+    // that does not round to a finite float would be undefined.
+    const double limit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (!(std::fabs(d) < limit)) Fail(std::string(key) + " is out of range for a single-precision number");
     return static_cast<float>(d);
 }
 

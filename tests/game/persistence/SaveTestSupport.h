@@ -104,13 +104,16 @@ inline std::string PeerRecord(const GameData& d, const Nrbf::WriteOptions& o = {
     auto list = [](const std::optional<Strings>& l, std::optional<int32_t> cap) {
         if (!l) return std::string("-");
         std::string out = (cap ? std::to_string(*cap) : std::string("d")) + ":";
-        for (size_t i = 0; i < l->size(); ++i) out += (i ? ",x" : "x") + Hex((*l)[i]);
+        for (size_t i = 0; i < l->size(); ++i) {
+            out += i ? ",x" : "x";
+            out += Hex((*l)[i]);
+        }
         return out;
     };
     std::ostringstream s;
     s << d.Version << ' ' << d.Level << ' ' << BitsHex(d.Coins) << ' ' << BitsHex(d.Weight) << ' '
       << d.HighScore << ' ' << d.SpeedUp << ' ' << d.InCome << ' ' << d.AddMergable << ' '
-      << (d.LastActivatedItem ? "s" + Hex(*d.LastActivatedItem) : "-") << ' '
+      << (d.LastActivatedItem ? "s" : "") << (d.LastActivatedItem ? Hex(*d.LastActivatedItem) : "-") << ' '
       << list(d.UnlockedPlayers, o.UnlockedPlayersCapacity) << ' '
       << list(d.UnlockedShopItems, o.UnlockedShopItemsCapacity);
     return s.str();
