@@ -662,7 +662,7 @@ private:
             }
             if (slot != kSlotNone &&
                 std::find(meta.slots.begin(), meta.slots.end(), slot) != meta.slots.end())
-                FailAt(at, "class " + Printable(meta.name) + " names member " + std::string(name) + " twice");
+                FailAt(at, "class " + Printable(meta.name) + " names member " + Printable(name) + " twice");
             meta.slots[static_cast<size_t>(i)] = slot;
         }
         meta.typed = type == kSystemClassWithMembersAndTypes || type == kClassWithMembersAndTypes;
