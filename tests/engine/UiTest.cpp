@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/Calls.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Registry.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_uiCalls;
+
+class UiProbe : public Behaviour {
+public:
+    void Tap() { Record("Tap"); }
+    void Buy(bool quick) { Record(std::string("Buy:") + (quick ? "true" : "false")); }
+    void Count(int n) { Record("Count:" + std::to_string(n)); }
+    void Scale(float f) { Record("Scale:" + std::to_string(f).substr(0, 4)); }
+    void Say(std::string s) { Record("Say:" + s); }
+    void Hide(GameObject* go) {
+        Record("Hide");
+        if (go) go->SetActive(false);
+    }
+
+private:
+    void Record(const std::string& what) { g_uiCalls.push_back(gameObject().name() + "." + what); }
+};
+MUNCH_REGISTER(UiProbe, ops.Add("Tap", &UiProbe::Tap); ops.Add("Buy", &UiProbe::Buy);
+               ops.Add("Count", &UiProbe::Count); ops.Add("Scale", &UiProbe::Scale);
+               ops.Add("Say", &UiProbe::Say); ops.Add("Hide", &UiProbe::Hide));
+
+class UiProbeChild : public UiProbe {};
+MUNCH_REGISTER_DERIVED(UiProbeChild, UiProbe);
+
+struct UiTest : ::testing::Test {
+    void SetUp() override {
+        g_uiCalls.clear();
+        Input::Reset();
+    }
+    void TearDown() override { Input::Reset(); }
+    World world;
+};
+
+CallBinding Bind(GameObject& target, std::string component, std::string operation) {
+    CallBinding b;
+    b.target = &target;
+    b.component = std::move(component);
+    b.operation = std::move(operation);
+    return b;
+}
+
+void ExpectNear(Vector2 actual, Vector2 expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
+}
+
+}  // namespace
+
+TEST_F(UiTest, APressRunsTheBoundCallsInOrderWithTheirArgumentsThenCodeListeners) {
+    world.LoadSceneFromText(R"({"objects": [
+        {"name": "Target", "components": [{"type": "UiProbe"}]},
+        {"name": "Panel"},
+        {"name": "Button", "components": [{"type": "Button", "fields": {"onClick": [
+            {"target": "Target", "component": "UiProbe", "operation": "Tap"},
+            {"target": "Target", "component": "UiProbe", "operation": "Buy", "argument": "Bool", "bool": true},
+            {"target": "Target", "component": "UiProbe", "operation": "Count", "argument": "Int", "int": 3},
+            {"target": "Target", "component": "UiProbe", "operation": "Scale", "argument": "Float", "float": 0.5},
+            {"target": "Target", "component": "UiProbe", "operation": "Say", "argument": "String", "string": "hi"},
+            {"target": "Target", "component": "UiProbe", "operation": "Hide", "argument": "Object",
+             "object": "Panel"}]}}]}]})",
+                            "buttons");
+    auto* button = world.Find("Button")->GetComponent<Button>();
+    button->onClick.AddListener([] { g_uiCalls.push_back("listener"); });
+    EXPECT_TRUE(button->Press());
+    EXPECT_EQ(g_uiCalls,
+              (std::vector<std::string>{"Target.Tap", "Target.Buy:true", "Target.Count:3",
+                                        "Target.Scale:0.50", "Target.Say:hi", "Target.Hide", "listener"}));
+    EXPECT_FALSE(world.Find("Panel")->activeSelf());
+}
+
+TEST_F(UiTest, PressesAreIgnoredUnlessTheButtonIsInteractableActiveAndEnabled) {
+    GameObject& parent = world.CreateObject("Parent");
+    GameObject& go = world.CreateObject("Button", &parent.transform());
+    GameObject& target = world.CreateObject("Target");
+    target.AddComponent<UiProbe>();
+    auto& button = go.AddComponent<Button>();
+    button.onClick.Add(Bind(target, "UiProbe", "Tap"));
+
+    struct Case {
+        const char* what;
+        bool interactable, enabled, objectActive, parentActive;
+    } cases[] = {
+        {"not interactable", false, true, true, true},
+        {"button disabled", true, false, true, true},
+        {"object inactive", true, true, false, true},
+        {"parent inactive", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        button.interactable = c.interactable;
+        button.SetEnabled(c.enabled);
+        go.SetActive(c.objectActive);
+        parent.SetActive(c.parentActive);
+        EXPECT_FALSE(button.Press());
+        EXPECT_TRUE(g_uiCalls.empty());
+        button.interactable = true;
+        button.SetEnabled(true);
+        go.SetActive(true);
+        parent.SetActive(true);
+    }
+    EXPECT_TRUE(button.Press());
+    EXPECT_EQ(g_uiCalls, (std::vector<std::string>{"Target.Tap"}));
+    button.interactable = false;
+    EXPECT_EQ(button.Tint(), button.disabledColor);
+}
+
+TEST_F(UiTest, BrokenBindingsAreReportedOneByOneAndTheOthersStillRun) {
+    GameObject& target = world.CreateObject("Target");
+    target.AddComponent<UiProbe>();
+    GameObject& gone = world.CreateObject("Gone");
+    gone.AddComponent<UiProbe>();
+    CallList list;
+    list.Add(CallBinding{});                                 // no target
+    list.Add(Bind(gone, "UiProbe", "Tap"));                  // target destroyed below
+    list.Add(Bind(target, "Button", "Press"));               // no such component on the target
+    list.Add(Bind(target, "UiProbe", "Dance"));              // no such operation
+    CallBinding wrongKind = Bind(target, "UiProbe", "Buy");  // takes a bool, given none
+    list.Add(wrongKind);
+    list.Add(Bind(target, "UiProbe", "Tap"));
+    world.DestroyImmediate(gone);
+
+    LogCapture log;
+    list.Invoke();
+    EXPECT_EQ(log.Count(LogLevel::Error), 5u);
+    EXPECT_EQ(g_uiCalls, (std::vector<std::string>{"Target.Tap"}));
+}
+
+TEST_F(UiTest, TheComponentIsFoundByItsRegisteredBaseOrByTheOperation) {
+    GameObject& target = world.CreateObject("Target");
+    target.AddComponent<Button>();
+    target.AddComponent<UiProbeChild>();
+    CallBinding byBase = Bind(target, "UiProbe", "Count");
+    byBase.argument = CallArgument::Int;
+    byBase.intValue = 7;
+    EXPECT_TRUE(byBase.Invoke());
+    CallBinding byOperation = Bind(target, "", "Tap");
+    EXPECT_EQ(byOperation.FindComponent(), target.GetComponent<UiProbeChild>());
+    EXPECT_TRUE(byOperation.Invoke());
+    EXPECT_EQ(g_uiCalls, (std::vector<std::string>{"Target.Count:7", "Target.Tap"}));
+}
+
+TEST_F(UiTest, AClonedButtonCallsTheComponentOfItsClone) {
+    world.LoadSceneFromText(R"({"templates": [{"name": "Item", "components": [{"type": "UiProbe"}],
+        "children": [{"name": "Buy", "components": [{"type": "Button", "fields": {"onClick": [
+            {"target": "$Item", "component": "UiProbe", "operation": "Buy", "argument": "Bool", "bool": false}]}}]}]}]})",
+                            "item template");
+    GameObject& first = world.Instantiate(*world.FindTemplate("Item"));
+    first.SetName("First");
+    GameObject& second = world.Instantiate(*world.FindTemplate("Item"));
+    second.SetName("Second");
+    second.transform().Find("Buy")->gameObject().GetComponent<Button>()->Press();
+    first.transform().Find("Buy")->gameObject().GetComponent<Button>()->Press();
+    EXPECT_EQ(g_uiCalls, (std::vector<std::string>{"Second.Buy:false", "First.Buy:false"}));
+}
+
+TEST_F(UiTest, ACallThatChangesTheListDoesNotChangeTheRunningInvocation) {
+    GameObject& target = world.CreateObject("Target");
+    target.AddComponent<UiProbe>();
+    CallList list;
+    list.AddListener([&] {
+        g_uiCalls.push_back("first");
+        list.RemoveAllListeners();
+        list.Add(Bind(target, "UiProbe", "Tap"));
+    });
+    list.AddListener([] { g_uiCalls.push_back("second"); });
+    list.Invoke();
+    EXPECT_EQ(g_uiCalls, (std::vector<std::string>{"first", "second"}));
+    g_uiCalls.clear();
+    list.Invoke();
+    EXPECT_EQ(g_uiCalls, (std::vector<std::string>{"Target.Tap"}));
+}
+
+TEST_F(UiTest, FillAmountStaysWithinZeroAndOne) {
+    GameObject& go = world.CreateObject("Bar");
+    auto& image = go.AddComponent<Image>();
+    EXPECT_EQ(image.fillAmount(), 1.0f);
+    struct Case {
+        float given, shown;
+    } cases[] = {{0.25f, 0.25f},
+                 {1.7f, 1.0f},
+                 {-0.5f, 0.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                 {std::numeric_limits<float>::infinity(), 1.0f}};
+    for (const Case& c : cases) {
+        image.SetFillAmount(c.given);
+        EXPECT_EQ(image.fillAmount(), c.shown) << c.given;
+    }
+    world.LoadSceneFromText(R"({"objects": [{"name": "Scene", "components": [{"type": "Image",
+        "fields": {"fillAmount": 3, "type": "Filled", "fillMethod": "Horizontal"}}]}]})",
+                            "fill");
+    auto* loaded = world.Find("Scene")->GetComponent<Image>();
+    EXPECT_EQ(loaded->fillAmount(), 1.0f) << "a designer's value above 1 shows as full";
+    EXPECT_EQ(loaded->fillMethod, FillMethod::Horizontal);
+}
+
+TEST_F(UiTest, RectanglesFollowAnchorsPivotAndSizeDelta) {
+    GameObject& parentGo = world.CreateObject("Panel");
+    auto& parent = parentGo.AddComponent<RectTransform>();
+    parent.sizeDelta = {400, 300};
+
+    GameObject& fillGo = world.CreateObject("Fill", &parentGo.transform());
+    auto& fill = fillGo.AddComponent<RectTransform>();
+    fill.anchorMin = {0, 0};
+    fill.anchorMax = {1, 1};
+    fill.sizeDelta = {-20, -20};
+    EXPECT_EQ(fill.rect(), (Rect{-190, -140, 380, 280}));
+
+    // The panel's height set from code keeps its width (the shop's panel, one row per three foods).
+    fill.SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, 990);
+    EXPECT_EQ(fill.rect().height, 990.0f);
+    EXPECT_EQ(fill.rect().width, 380.0f);
+    EXPECT_EQ(fill.sizeDelta, Vector2(-20, 690));
+
+    GameObject& cornerGo = world.CreateObject("Corner", &parentGo.transform());
+    auto& corner = cornerGo.AddComponent<RectTransform>();
+    corner.anchorMin = corner.anchorMax = {0, 1};
+    corner.pivot = {0, 1};
+    cornerGo.transform().SetLocalPosition({-190, 140, 3});
+    ExpectNear(corner.anchoredPosition(), {10, -10}, "offset from the top-left anchor");
+    corner.SetAnchoredPosition({5, -5});
+    EXPECT_EQ(cornerGo.transform().LocalPosition(), Vector3(-195, 145, 3)) << "written through the transform";
+    EXPECT_EQ(corner.rect(), (Rect{0, -100, 100, 100}));
+
+    GameObject& looseGo = world.CreateObject("Loose");
+    auto& loose = looseGo.AddComponent<RectTransform>();
+    EXPECT_EQ(loose.ParentRect(), Rect{}) << "no parent rectangle";
+    EXPECT_EQ(loose.rect().size(), Vector2(100, 100));
+}
+
+TEST_F(UiTest, RootCanvasesScaleToTheScreenAndSitOverIt) {
+    GameObject& canvasGo = world.CreateObject("Canvas");
+    canvasGo.AddComponent<RectTransform>();
+    auto& canvas = canvasGo.AddComponent<Canvas>();
+    EXPECT_EQ(canvas.ScaleFactor({0, 0}), 1.0f);
+    Input::SetScreenSize({0, 0});
+    EXPECT_EQ(canvas.Size(), Vector2(800, 600)) << "no screen known: the reference resolution";
+
+    struct Case {
+        Vector2 screen;
+        float match, factor;
+    } cases[] = {{{1600, 1200}, 0, 2},
+                 {{1600, 600}, 0, 2},
+                 {{1600, 600}, 1, 1},
+                 {{1600, 600}, 0.5f, std::sqrt(2.0f)},
+                 {{400, 300}, 0.3f, 0.5f}};
+    for (const Case& c : cases) {
+        canvas.matchWidthOrHeight = c.match;
+        EXPECT_NEAR(canvas.ScaleFactor(c.screen), c.factor, 1e-5f)
+            << c.screen.x << "x" << c.screen.y << " " << c.match;
+    }
+
+    canvas.matchWidthOrHeight = 0;
+    Input::SetScreenSize({1600, 1200});
+    GameObject& child = world.CreateObject("Hand", &canvasGo.transform());
+    child.transform().SetLocalPosition({100, 0, 0});
+    world.Step(0.016f);
+    EXPECT_EQ(canvas.Size(), Vector2(800, 600));
+    EXPECT_EQ(canvasGo.GetComponent<RectTransform>()->rect().size(), Vector2(800, 600));
+    EXPECT_EQ(canvasGo.transform().Position(), Vector3(800, 600, 0));
+    EXPECT_EQ(child.transform().Position(), Vector3(1000, 600, 0)) << "world x and y are screen pixels";
+}
+
+TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
+    GameObject& gridGo = world.CreateObject("Grid");
+    gridGo.AddComponent<RectTransform>().sizeDelta = {320, 400};
+    auto& grid = gridGo.AddComponent<GridLayoutGroup>();
+    grid.padding.left = 10;
+    grid.padding.top = 20;
+    grid.cellSize = {100, 50};
+    grid.spacing = {5, 5};
+    grid.constraint = GridConstraint::FixedColumnCount;
+    grid.constraintCount = 3;
+    std::vector<GameObject*> kids;
+    for (int i = 0; i < 6; ++i) {
+        GameObject& k = world.CreateObject("Item" + std::to_string(i), &gridGo.transform());
+        k.AddComponent<RectTransform>();
+        kids.push_back(&k);
+    }
+    kids[2]->SetActive(false);
+    kids[5]->AddComponent<LayoutElement>().ignoreLayout = true;
+    kids[5]->transform().SetLocalPosition({7, 7, 7});
+    world.Step(0.016f);  // the grid lays out in its late step
+
+    Vector3 expected[] = {{-100, 155, 0}, {5, 155, 0}, {}, {110, 155, 0}, {-100, 100, 0}, {7, 7, 7}};
+    for (int i : {0, 1, 3, 4, 5})
+        EXPECT_EQ(kids[static_cast<size_t>(i)]->transform().LocalPosition(), expected[i]) << i;
+    EXPECT_EQ(kids[0]->GetComponent<RectTransform>()->sizeDelta, Vector2(100, 50));
+
+    grid.constraint = GridConstraint::Flexible;
+    EXPECT_EQ(grid.ColumnCount(4), 3) << "(320 - 10 + 5) / 105 cells fit";
+    grid.constraint = GridConstraint::FixedRowCount;
+    grid.constraintCount = 2;
+    EXPECT_EQ(grid.ColumnCount(5), 3);
+    grid.cellSize = {0, 50};
+    grid.spacing = {0, 0};
+    grid.constraint = GridConstraint::Flexible;
+    EXPECT_EQ(grid.ColumnCount(4), 4) << "zero-width cells do not divide by zero";
+}
+
+TEST_F(UiTest, ScrollingMovesTheContentWithinItsRange) {
+    GameObject& viewGo = world.CreateObject("View");
+    viewGo.AddComponent<RectTransform>().sizeDelta = {300, 300};
+    auto& scroll = viewGo.AddComponent<ScrollRect>();
+    GameObject& contentGo = world.CreateObject("Content", &viewGo.transform());
+    auto& content = contentGo.AddComponent<RectTransform>();
+    content.pivot = {0.5f, 1};
+    content.sizeDelta = {300, 900};
+    contentGo.transform().SetLocalPosition({0, 150, 0});
+    scroll.content = &content;
+
+    ExpectNear(scroll.normalizedPosition(), {0, 1}, "top shown; no horizontal range");
+    scroll.ScrollBy({50, 300});
+    ExpectNear(scroll.normalizedPosition(), {0, 0.5f}, "half way down");
+    EXPECT_EQ(contentGo.transform().LocalPosition().x, 0.0f) << "no horizontal range, no horizontal move";
+    scroll.ScrollBy({0, 1000});
+    ExpectNear(scroll.normalizedPosition(), {0, 0}, "clamped at the bottom");
+    EXPECT_NEAR(contentGo.transform().LocalPosition().y, 750.0f, 1e-3f);
+    scroll.SetNormalizedPosition({0, 1});
+    EXPECT_NEAR(contentGo.transform().LocalPosition().y, 150.0f, 1e-3f);
+    scroll.movementType = ScrollMovementType::Unrestricted;
+    scroll.ScrollBy({0, -100});
+    EXPECT_NEAR(contentGo.transform().LocalPosition().y, 50.0f, 1e-3f) << "unrestricted: past the top";
+    scroll.vertical = false;
+    scroll.ScrollBy({0, 100});
+    EXPECT_NEAR(contentGo.transform().LocalPosition().y, 50.0f, 1e-3f) << "axis switched off";
+}
+
+TEST_F(UiTest, SceneFilesSetInterfaceKindsByFieldNames) {
+    world.LoadSceneFromText(R"({"objects": [{"name": "Canvas", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": [10, 20], "anchorMin": [0, 0], "pivot": [0, 1]}},
+        {"type": "Canvas", "fields": {"referenceResolution": [1080, 1920], "matchWidthOrHeight": 1}}],
+        "children": [
+          {"name": "Icon", "components": [{"type": "Image", "fields": {"sprite": {"name": "Apple"},
+                                           "color": "#FF000080", "material": {"name": "UiGlow"}}},
+                                          {"type": "Shadow", "fields": {"effectColor": "#00000040",
+                                           "effectDistance": [2, -3]}}]},
+          {"name": "Price", "components": [{"type": "TextLabel", "fields": {"text": "250$", "fontSize": 48,
+                                           "fontMaterial": {"name": "Outline"}, "alignment": "MiddleLeft"}}]},
+          {"name": "Plain", "components": [{"type": "Text", "fields": {"text": "GAME OVER", "fontSize": 20}}]},
+          {"name": "Buy", "components": [{"type": "Button", "fields": {"interactable": false,
+                                           "targetGraphic": "Canvas/Icon"}}]}]}]})",
+                            "interface kinds");
+    auto* canvas = world.Find("Canvas")->GetComponent<Canvas>();
+    EXPECT_EQ(canvas->referenceResolution, Vector2(1080, 1920));
+    auto* image = world.Find("Canvas/Icon")->GetComponent<Image>();
+    EXPECT_EQ(image->sprite->name(), "Apple");
+    EXPECT_NEAR(image->color.a, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(image->material->name(), "UiGlow");
+    EXPECT_EQ(image->canvas(), canvas);
+    auto* shadow = world.Find("Canvas/Icon")->GetComponent<Shadow>();
+    EXPECT_EQ(shadow->effectDistance, Vector2(2, -3));
+    EXPECT_NEAR(shadow->effectColor.a, 64.0f / 255.0f, 1e-6f);
+    auto* label = world.Find("Canvas/Price")->GetComponent<TextLabel>();
+    EXPECT_EQ(label->text(), "250$");
+    EXPECT_EQ(label->fontMaterial->name(), "Outline");
+    EXPECT_EQ(label->alignment, TextAnchor::MiddleLeft);
+    EXPECT_EQ(world.Find("Canvas/Plain")->GetComponent<Text>()->text(), "GAME OVER");
+    auto* button = world.Find("Canvas/Buy")->GetComponent<Button>();
+    EXPECT_FALSE(button->interactable);
+    EXPECT_EQ(button->targetGraphic.get(), image);
+}
