@@ -67,7 +67,7 @@ double AudioSource::Now() const {
 
 double AudioSource::Position() const {
     if (state_ != State::Playing) return position_;
-    return position_ + (Now() - resumedAt_) * static_cast<double>(resumedPitch_);
+    return position_ + (Now() - resumedAt_) * static_cast<double>(pitch > 0 ? pitch : 0.0f);
 }
 
 bool AudioSource::RanOut() const {
@@ -109,7 +109,6 @@ void AudioSource::Play() {
     state_ = State::Playing;
     position_ = 0;
     resumedAt_ = Now();
-    resumedPitch_ = pitch > 0 ? pitch : 0.0f;
     Emit(AudioEventKind::Play, clip.shared(), 1.0f);
 }
 
@@ -124,7 +123,6 @@ void AudioSource::UnPause() {
     if (state_ != State::Paused) return;
     state_ = State::Playing;
     resumedAt_ = Now();
-    resumedPitch_ = pitch > 0 ? pitch : 0.0f;
     Emit(AudioEventKind::UnPause, clip.shared(), 1.0f);
 }
 
@@ -164,10 +162,9 @@ void AudioSource::OnFrame() {
         Emit(AudioEventKind::End, clip.shared(), 1.0f);
         return;
     }
-    // Fold the elapsed time in, so a change of pitch counts from this frame on.
+    // Fold the frame in: a change of pitch then counts from the frame in which it is made.
     position_ = Position();
     resumedAt_ = Now();
-    resumedPitch_ = pitch > 0 ? pitch : 0.0f;
 }
 
 void AudioSource::SetListener(std::function<void(const AudioEvent&)> listener) {

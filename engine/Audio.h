@@ -60,7 +60,7 @@ public:
     // A change of clip takes effect with the next Play; the playback state stays as it is.
     AudioClipRef clip;
     float volume = 1;
-    float pitch = 1;  // playback speed; negative counts as 0
+    float pitch = 1;  // playback speed from the frame it is set in; negative counts as 0
     bool loop = false;
     bool mute = false;  // muted sources play on, silently
     bool playOnAwake = true;
@@ -115,8 +115,7 @@ private:
 
     State state_ = State::Stopped;
     double position_ = 0;   // position when last resumed or paused
-    double resumedAt_ = 0;  // game time when last started or resumed
-    float resumedPitch_ = 1;
+    double resumedAt_ = 0;  // game time since which the position advances at `pitch`
     std::deque<AudioEvent> events_;
     size_t oneShotCount_ = 0;
 };
