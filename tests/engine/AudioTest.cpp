@@ -185,6 +185,11 @@ TEST_F(AudioTest, ClipsComeFromTheirFilesByName) {
     EXPECT_EQ(AudioClip::Find("Silence")->length(), 0.0f);
     EXPECT_EQ(log.Count(LogLevel::Error), 2u) << "a clip without a file is not an error";
 
+    source->clip = AudioClip::Find("Silence");
+    source->Play();
+    EXPECT_FALSE(source->isPlaying()) << "a clip of no length ends at once";
+
+    // (Loading a scene removes the fixture's speaker.)
     world.LoadSceneFromText(R"({"objects": [{"name": "Music", "components": [{"type": "AudioSource",
         "fields": {"clip": {"name": "Coin"}, "loop": true, "mute": true, "volume": 0.5}}]}]})",
                             "audio scene");
@@ -193,8 +198,4 @@ TEST_F(AudioTest, ClipsComeFromTheirFilesByName) {
     EXPECT_TRUE(music->isPlaying()) << "playOnAwake defaults to true";
     EXPECT_TRUE(music->mute);
     EXPECT_TRUE(music->loop);
-
-    source->clip = AudioClip::Find("Silence");
-    source->Play();
-    EXPECT_FALSE(source->isPlaying()) << "a clip of no length ends at once";
 }
