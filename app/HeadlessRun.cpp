@@ -1,52 +1,214 @@
 #include "app/HeadlessRun.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 
+#include "app/Script.h"
+#include "engine/Input.h"
+#include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
+#include "game/eating/MergeableController.h"
+#include "game/economy/Enhancement.h"
+#include "game/economy/EnhancementsController.h"
+#include "game/economy/ShopController.h"
+#include "game/flow/GameManager.h"
+#include "game/persistence/DataManager.h"
+#include "game/persistence/SaveLoadManager.h"
 
 namespace app {
 
-std::string DefaultAssetsDir() { return MUNCH_ASSETS_DIR; }
+std::string DefaultAssetsDir() {
+    return MUNCH_ASSETS_DIR;
+}
 
-int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    constexpr float kFrame = 1.0f / 60.0f;
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A single-precision amount as its shortest decimal form, so 12.3f reads 12.3 and not
+// 12.300000190734863.
+double Clean(float value) {
+    char buffer[32];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double out = 0;
+    std::from_chars(buffer, written.ptr, out);
+    return out;
+}
+
+}  // namespace
+
+nlohmann::json Summarize(const engine::World& world) {
+    using ZPEngine::Scripts::Managers::DataManager;
+    using ZPEngine::Scripts::Managers::GameManager;
+    using ZPEngine::Scripts::Managers::Helpers::SaveLoadManager;
+    nlohmann::json s = {{"scene", world.SceneName()},
+                        {"time", std::round(world.Time() * 1e6) / 1e6},
+                        {"frames", world.FrameCount()}};
+
+    auto* flow = world.FindObjectOfType<GameManager>(true);
+    s["screen"] = flow && flow->CurrentState ? flow->CurrentState->GetName() : "";
+    auto* ledger = world.FindObjectOfType<EnhancementsController>(true);
+    s["money"] = ledger ? Clean(ledger->TotalMoney) : 0.0;
+    s["weight"] = ledger ? Clean(ledger->PlayerWeight) : 0.0;
+    s["income"] = ledger ? Clean(ledger->Income()) : 0.0;
+    auto* pace = world.FindObjectOfType<MergeableController>(true);
+    s["pace"] = pace ? Clean(pace->SpeedMultiplier()) : 0.0;
+    size_t balls = 0;
+    if (pace)
+        for (auto& ball : pace->Mergeables) balls += ball ? 1 : 0;
+    s["balls"] = balls;
+
+    auto* shop = world.FindObjectOfType<ShopController>(true);
+    s["activeFood"] = shop && shop->_lastActivatedItem ? shop->_lastActivatedItem->Id : "";
+    nlohmann::json foods = nlohmann::json::array();
+    if (shop)
+        for (const ShopItem& item : shop->_shopItems)
+            foods.push_back({{"id", item.Id}, {"status", ItemStatusName(item.Status)}});
+    s["foods"] = foods;
+
+    nlohmann::json upgrades = nlohmann::json::object();
+    for (Enhancement* e : world.FindObjectsOfType<Enhancement>(true))
+        upgrades[std::string(e->TypeName())] = {
+            {"level", e->_upgradeLevel}, {"price", Clean(e->Price)}, {"value", Clean(e->Value)}};
+    s["upgrades"] = upgrades;
+
+    auto* data = world.FindObjectOfType<DataManager>(true);
+    // Where the save store keeps the progress holder's file.
+    s["saveFile"] = engine::PersistentDataPath() + SaveLoadManager::DefaultFolderName + "/" +
+                    (data ? data->_fileName : std::string("ZP.dat"));
+    return s;
+}
+
+namespace {
+
+void PrintText(const nlohmann::json& s, std::ostream& out) {
+    out << "scene " << s["scene"].get<std::string>() << ": " << s["frames"] << " frames, " << s["time"]
+        << " s of game time\n";
+    out << "screen " << s["screen"].get<std::string>() << "\n";
+    out << "money " << s["money"] << ", weight " << s["weight"] << ", income " << s["income"] << ", pace "
+        << s["pace"] << ", balls " << s["balls"] << "\n";
+    out << "active food " << s["activeFood"].get<std::string>() << "\n";
+    out << "foods";
+    for (auto& f : s["foods"])
+        out << " " << f["id"].get<std::string>() << "=" << f["status"].get<std::string>();
+    out << "\n";
+    for (auto& [kind, u] : s["upgrades"].items())
+        out << "upgrade " << kind << ": level " << u["level"] << ", price " << u["price"] << ", value "
+            << u["value"] << "\n";
+    out << "actions " << s["actions"]["performed"] << " performed, " << s["actions"]["ignored"].size()
+        << " ignored\n";
+    for (auto& a : s["actions"]["ignored"])
+        out << "  line " << a["line"] << " (" << a["verb"].get<std::string>() << " at " << a["time"]
+            << " s): " << a["why"].get<std::string>() << "\n";
+    out << "save file " << s["saveFile"].get<std::string>() << "\n";
+}
+
+}  // namespace
+
+HeadlessSession::HeadlessSession() = default;
+HeadlessSession::~HeadlessSession() = default;
+
+int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
+    options_ = options;
     std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
     std::string scenePath = assets + "/scenes/" + options.scene + ".json";
     if (!std::filesystem::exists(scenePath)) {
         err << "munch: no scene named " << options.scene << " (looked for " << scenePath << ")\n";
         return 2;
     }
+
+    // The script is read and checked in full before anything runs.
+    if (!options.scriptPath.empty()) {
+        std::ifstream file(options.scriptPath, std::ios::binary);
+        if (!file) {
+            err << "munch: cannot read the script " << options.scriptPath << "\n";
+            return 2;
+        }
+        std::stringstream text;
+        text << file.rdbuf();
+        ParsedScript script = ParseScript(text.str(), options.scriptPath);
+        if (!script.ok()) {
+            err << "munch: " << script.error << "\n";
+            return 2;
+        }
+        actions_ = std::move(script.actions);
+    }
     if (options.randomStart) engine::Random::InitState(*options.randomStart);
 
-    engine::World world;
-    world.MakeCurrent();
+    engine::Input::Reset();
+    world_ = std::make_unique<engine::World>();
+    world_->MakeCurrent();
     try {
-        world.LoadScene(scenePath);
+        world_->LoadScene(scenePath);
     } catch (const engine::SceneError& e) {
         err << "munch: " << e.what() << "\n";
+        world_.reset();
         return 2;
     }
-    auto frames = static_cast<uint64_t>(options.seconds * 60.0 + 0.5);
-    for (uint64_t i = 0; i < frames; ++i) world.Step(kFrame);
-    // As when a player closes the game.
-    world.ApplicationPause(true);
-    world.ApplicationQuit();
+    if (std::string problem = CheckAgainstScene(actions_, *world_, options.scriptPath); !problem.empty()) {
+        err << "munch: " << problem << "\n";
+        world_.reset();
+        return 2;
+    }
+    return 0;
+}
 
-    nlohmann::json summary = {
-        {"scene", world.SceneName()},
-        {"time", world.Time()},
-        {"frames", world.FrameCount()},
-        {"objects", world.ObjectCount()},
-    };
+void HeadlessSession::Run() {
+    auto frames = static_cast<uint64_t>(options_.seconds * 60.0 + 0.5);
+    std::vector<std::string> keysDown;
+    for (uint64_t i = 0; i < frames; ++i) {
+        // An action happens in the first frame whose game time reaches its time.
+        const double frameTime = static_cast<double>(world_->FrameCount() + 1) / 60.0 + 1e-9;
+        for (; next_ < actions_.size() && actions_[next_].time <= frameTime; ++next_) {
+            const ScriptAction& action = actions_[next_];
+            ActionOutcome outcome = Perform(action, *world_);
+            if (outcome.performed) {
+                ++performed_;
+                if (action.verb == Verb::Key) keysDown.push_back(action.argument);
+            } else {
+                ignored_.push_back({action.line, VerbName(action.verb), action.time, outcome.why});
+            }
+        }
+        world_->Step(kFrame);
+        // A scripted key is a tap: down for one frame, released before the next.
+        for (const std::string& key : keysDown) engine::Input::KeyRelease(key);
+        keysDown.clear();
+    }
+}
+
+void HeadlessSession::Close() {
+    // As when a player closes the game.
+    world_->ApplicationPause(true);
+    world_->ApplicationQuit();
+}
+
+nlohmann::json HeadlessSession::Summary() const {
+    nlohmann::json summary = Summarize(*world_);
+    nlohmann::json ignored = nlohmann::json::array();
+    for (const Ignored& i : ignored_)
+        ignored.push_back({{"line", i.line}, {"verb", i.verb}, {"time", i.time}, {"why", i.why}});
+    summary["actions"] = {
+        {"performed", performed_}, {"ignored", ignored}, {"pending", actions_.size() - next_}};
+    return summary;
+}
+
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    HeadlessSession session;
+    if (int code = session.Load(options, err); code != 0) return code;
+    session.Run();
+    session.Close();
+    nlohmann::json summary = session.Summary();
     if (options.json) {
         out << summary.dump() << "\n";
     } else {
-        out << "scene " << world.SceneName() << ": " << world.FrameCount() << " frames, " << world.Time()
-            << " s of game time, " << world.ObjectCount() << " objects\n";
+        PrintText(summary, out);
     }
     return 0;
 }
