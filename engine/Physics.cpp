@@ -1,0 +1,649 @@
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "engine/GameObject.h"
+#include "engine/Layers.h"
+#include "engine/Registry.h"
+#include "engine/Transform.h"
+
+namespace engine {
+
+MUNCH_REGISTER(BoxCollider);
+MUNCH_REGISTER(SphereCollider);
+MUNCH_REGISTER(Rigidbody);
+
+namespace {
+
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+float AxisOf(Vector3 v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+float HalfExtent(const ColliderShape& s, int axis) {
+    return AxisOf(s.halfExtents, axis);
+}
+
+bool SphereSphere(const ColliderShape& a, const ColliderShape& b, Vector3& point) {
+    Vector3 d = b.center - a.center;
+    float reach = a.radius + b.radius;
+    float sqr = d.SqrMagnitude();
+    if (sqr > reach * reach) return false;
+    float length = std::sqrt(sqr);
+    // Halfway through the overlap along the line of the centres.
+    point =
+        length > Mathf::Epsilon ? a.center + d * ((a.radius - (reach - length) * 0.5f) / length) : a.center;
+    return true;
+}
+
+bool SphereBox(const ColliderShape& sphere, const ColliderShape& box, Vector3& point) {
+    Vector3 q = box.ClosestPoint(sphere.center);
+    if ((q - sphere.center).SqrMagnitude() > sphere.radius * sphere.radius) return false;
+    point = q;
+    return true;
+}
+
+// Separating axes of two oriented boxes: their 3 + 3 face normals and the 9 edge cross products.
+bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
+    // Keeps nearly parallel edges from producing a cross product of noise.
+    constexpr float kParallel = 1e-6f;
+    float r[3][3], absR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = Vector3::Dot(a.axes[i], b.axes[j]);
+            absR[i][j] = std::fabs(r[i][j]) + kParallel;
+        }
+    Vector3 d = b.center - a.center;
+    const float t[3] = {Vector3::Dot(d, a.axes[0]), Vector3::Dot(d, a.axes[1]), Vector3::Dot(d, a.axes[2])};
+    const float ea[3] = {a.halfExtents.x, a.halfExtents.y, a.halfExtents.z};
+    const float eb[3] = {b.halfExtents.x, b.halfExtents.y, b.halfExtents.z};
+
+    for (int i = 0; i < 3; ++i) {
+        float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+        if (std::fabs(t[i]) > ea[i] + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+        if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + eb[j]) return false;
+    }
+    // Axis a_i x b_j, with (i1, i2) and (j1, j2) the other two indices of each box.
+    for (int i = 0; i < 3; ++i) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+            float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+            if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+bool Overlap(const ColliderShape& a, const ColliderShape& b, const Vector3& aMin, const Vector3& aMax,
+             const Vector3& bMin, const Vector3& bMax, Vector3& point) {
+    using Kind = ColliderShape::Kind;
+    if (a.kind == Kind::Sphere && b.kind == Kind::Sphere) return SphereSphere(a, b, point);
+    if (a.kind == Kind::Sphere) return SphereBox(a, b, point);
+    if (b.kind == Kind::Sphere) return SphereBox(b, a, point);
+    if (!BoxBox(a, b)) return false;
+    Vector3 lo{std::max(aMin.x, bMin.x), std::max(aMin.y, bMin.y), std::max(aMin.z, bMin.z)};
+    Vector3 hi{std::min(aMax.x, bMax.x), std::min(aMax.y, bMax.y), std::min(aMax.z, bMax.z)};
+    point = (lo + hi) * 0.5f;
+    return true;
+}
+
+bool RaySphere(const Ray& ray, const ColliderShape& s, float& t, Vector3& normal) {
+    Vector3 m = ray.origin - s.center;
+    float b = Vector3::Dot(m, ray.direction);
+    float c = m.SqrMagnitude() - s.radius * s.radius;
+    if (c <= 0.0f) return false;  // starts inside
+    if (b > 0.0f) return false;   // outside and pointing away
+    float disc = b * b - c;
+    if (disc < 0.0f) return false;
+    t = -b - std::sqrt(disc);
+    normal = (ray.GetPoint(t) - s.center).Normalized();
+    return true;
+}
+
+bool RayBox(const Ray& ray, const ColliderShape& box, float& t, Vector3& normal) {
+    Vector3 rel = ray.origin - box.center;
+    float tMin = -INFINITY, tMax = INFINITY;
+    int hitAxis = -1;
+    float hitSign = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        float o = Vector3::Dot(rel, box.axes[i]);
+        float d = Vector3::Dot(ray.direction, box.axes[i]);
+        float h = HalfExtent(box, i);
+        if (std::fabs(d) < Mathf::Epsilon) {
+            if (o < -h || o > h) return false;
+            continue;
+        }
+        float t0 = (-h - o) / d, t1 = (h - o) / d;
+        float sign = -1.0f;  // entering through the negative face
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1.0f;
+        }
+        if (t0 > tMin) {
+            tMin = t0;
+            hitAxis = i;
+            hitSign = sign;
+        }
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) return false;
+    }
+    if (hitAxis < 0 || tMin < 0.0f) return false;  // starts inside, or the box is behind
+    t = tMin;
+    normal = box.axes[hitAxis] * hitSign;
+    return true;
+}
+
+bool RayShape(const Ray& ray, const ColliderShape& s, float& t, Vector3& normal) {
+    return s.kind == ColliderShape::Kind::Sphere ? RaySphere(ray, s, t, normal) : RayBox(ray, s, t, normal);
+}
+
+std::map<World*, std::unique_ptr<PhysicsWorld>>& Worlds() {
+    static std::map<World*, std::unique_ptr<PhysicsWorld>> worlds;
+    return worlds;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shapes
+
+Bounds ColliderShape::bounds() const {
+    if (kind == Kind::Sphere) return Bounds(center, Vector3{radius, radius, radius} * 2.0f);
+    Vector3 e = Abs(axes[0]) * halfExtents.x + Abs(axes[1]) * halfExtents.y + Abs(axes[2]) * halfExtents.z;
+    return Bounds(center, e * 2.0f);
+}
+
+Vector3 ColliderShape::ClosestPoint(Vector3 p) const {
+    if (kind == Kind::Sphere) {
+        Vector3 d = p - center;
+        float sqr = d.SqrMagnitude();
+        if (sqr <= radius * radius) return p;
+        return center + d * (radius / std::sqrt(sqr));
+    }
+    Vector3 d = p - center;
+    Vector3 q = center;
+    for (int i = 0; i < 3; ++i) {
+        float h = HalfExtent(*this, i);
+        q += axes[i] * Mathf::Clamp(Vector3::Dot(d, axes[i]), -h, h);
+    }
+    return q;
+}
+
+ColliderShape BoxCollider::worldShape() const {
+    const Transform& t = transform();
+    Quaternion q = t.Rotation();
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Box;
+    s.center = t.TransformPoint(center);
+    s.axes[0] = q * Vector3::Right();
+    s.axes[1] = q * Vector3::Up();
+    s.axes[2] = q * Vector3::Forward();
+    s.halfExtents = Abs(Vector3::Scale(size, t.LossyScale())) * 0.5f;
+    return s;
+}
+
+ColliderShape SphereCollider::worldShape() const {
+    const Transform& t = transform();
+    Vector3 scale = Abs(t.LossyScale());
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Sphere;
+    s.center = t.TransformPoint(center);
+    s.radius = std::fabs(radius) * std::max({scale.x, scale.y, scale.z});
+    return s;
+}
+
+// ---------------------------------------------------------------- components
+
+Collider::~Collider() {
+    // Normally gone at OnDestroyed; this only keeps the physics from holding a freed collider.
+    if (physics_) physics_->RemoveCollider(*this, false);
+}
+
+void Collider::OnEnabled() {
+    if (!physics_) Physics::Of(world()).AddCollider(*this);
+}
+
+void Collider::OnDestroyed() {
+    if (physics_) physics_->RemoveCollider(*this, true);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const Transform* t = &transform(); t; t = t->Parent())
+        for (const auto& c : t->gameObject().Components())
+            if (c->IsBehaviour())
+                if (auto* body = dynamic_cast<Rigidbody*>(c.get()); body && body->isActiveAndEnabled())
+                    return body;
+    return nullptr;
+}
+
+bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
+    float t;
+    Vector3 normal;
+    if (!RayShape(ray, worldShape(), t, normal) || t > maxDistance) return false;
+    hit.collider = const_cast<Collider*>(this);
+    hit.distance = t;
+    hit.point = ray.GetPoint(t);
+    hit.normal = normal;
+    return true;
+}
+
+Rigidbody::~Rigidbody() {
+    if (physics_) physics_->RemoveBody(*this);
+}
+
+void Rigidbody::OnEnabled() {
+    if (!physics_) Physics::Of(world()).AddBody(*this);
+}
+
+void Rigidbody::OnDestroyed() {
+    if (physics_) physics_->RemoveBody(*this);
+}
+
+// ---------------------------------------------------------------- registration
+
+PhysicsWorld::~PhysicsWorld() {
+    for (Collider* c : colliders_)
+        if (c) c->physics_ = nullptr;
+    for (Rigidbody* b : bodies_)
+        if (b) b->physics_ = nullptr;
+}
+
+void PhysicsWorld::AddCollider(Collider& c) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        colliders_[slot] = &c;
+    } else {
+        slot = static_cast<uint32_t>(colliders_.size());
+        colliders_.push_back(&c);
+    }
+    c.physics_ = this;
+    c.slot_ = slot;
+    c.sequence_ = nextSequence_++;  // 2^32 registrations in one world would wrap: far beyond any scene
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c, bool tell) {
+    const uint32_t slot = c.slot_;
+    if (!contacts_.empty()) {
+        IndexContactsBySlot();
+        std::vector<uint32_t> mine;
+        if (slot + 1 < slotStart_.size())
+            mine.assign(slotContacts_.begin() + slotStart_[slot],
+                        slotContacts_.begin() + slotStart_[slot + 1]);
+        for (uint32_t index : mine) {
+            Contact& contact = contacts_[index];
+            if (contact.state == ContactState::Dead) continue;
+            // An enter still being told reaches only the sides that heard it; every other live
+            // contact has been heard by both.
+            uint8_t sides = contact.state == ContactState::Entering ? contact.sides : 3;
+            contact.state = ContactState::Dead;
+            if (!tell) continue;
+            if (sides & 1) Tell(index, 0, false);
+            if (sides & 2) Tell(index, 1, false);
+        }
+    }
+    colliders_[slot] = nullptr;
+    // Not reused before the next merge has dropped the dead contacts that name it.
+    releasedSlots_.push_back(slot);
+    c.physics_ = nullptr;
+}
+
+void PhysicsWorld::AddBody(Rigidbody& b) {
+    uint32_t slot;
+    if (!freeBodySlots_.empty()) {
+        slot = freeBodySlots_.back();
+        freeBodySlots_.pop_back();
+        bodies_[slot] = &b;
+    } else {
+        slot = static_cast<uint32_t>(bodies_.size());
+        bodies_.push_back(&b);
+    }
+    b.physics_ = this;
+    b.slot_ = slot;
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& b) {
+    bodies_[b.slot_] = nullptr;
+    freeBodySlots_.push_back(b.slot_);
+    b.physics_ = nullptr;
+}
+
+size_t PhysicsWorld::ContactCount() const {
+    return static_cast<size_t>(std::count_if(contacts_.begin(), contacts_.end(), [](const Contact& c) {
+        return c.state == ContactState::Staying || c.state == ContactState::Exiting;
+    }));
+}
+
+size_t PhysicsWorld::ColliderCount() const {
+    return static_cast<size_t>(
+        std::count_if(colliders_.begin(), colliders_.end(), [](Collider* c) { return c; }));
+}
+
+void PhysicsWorld::WorldDestroyed(World& world) {
+    auto& worlds = Worlds();
+    auto it = worlds.find(&world);
+    if (it == worlds.end() || it->second.get() != this) return;
+    std::unique_ptr<PhysicsWorld> self = std::move(it->second);
+    worlds.erase(it);
+    // `self` deletes this on return.
+}
+
+// ---------------------------------------------------------------- the step
+
+void PhysicsWorld::PhysicsStep(World& world) {
+    if (stepping_) return;  // a world stepped from inside a contact callback
+    stepping_ = true;
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{stepping_};
+
+    Integrate(world.FixedDeltaTime());
+    FindCandidates();
+    Merge();
+    Deliver();
+}
+
+void PhysicsWorld::Integrate(float dt) {
+    for (Rigidbody* b : bodies_) {
+        if (!b || !b->isActiveAndEnabled()) continue;
+        Transform& t = b->transform();
+        if (b->hasMove_) {
+            t.SetPosition(b->moveTarget_);
+            b->hasMove_ = false;
+        }
+        if (b->isKinematic) continue;
+        if (b->useGravity) b->velocity += gravity * dt;
+        if (b->velocity != Vector3::Zero()) t.SetPosition(t.Position() + b->velocity * dt);
+    }
+}
+
+const Rigidbody* PhysicsWorld::BodyOf(const GameObject& object) const {
+    if (bodyIndex_.empty()) return nullptr;
+    for (const Transform* t = &object.transform(); t; t = t->Parent()) {
+        const GameObject* o = &t->gameObject();
+        auto it =
+            std::lower_bound(bodyIndex_.begin(), bodyIndex_.end(), o,
+                             [](const auto& entry, const GameObject* key) { return entry.first < key; });
+        if (it != bodyIndex_.end() && it->first == o) return it->second;
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::FindCandidates() {
+    bodyIndex_.clear();
+    for (Rigidbody* b : bodies_)
+        if (b && b->isActiveAndEnabled()) bodyIndex_.emplace_back(&b->gameObject(), b);
+    std::stable_sort(bodyIndex_.begin(), bodyIndex_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    live_.clear();
+    for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
+        Collider* c = colliders_[slot];
+        if (!c || !c->isActiveAndEnabled()) continue;
+        Live l;
+        l.shape = c->worldShape();
+        Bounds box = l.shape.bounds();
+        l.min = box.min();
+        l.max = box.max();
+        l.object = &c->gameObject();
+        l.body = BodyOf(*l.object);
+        l.slot = slot;
+        l.sequence = c->sequence_;
+        l.trigger = c->isTrigger;
+        l.active = l.trigger || l.body;
+        live_.push_back(l);
+    }
+    candidates_.clear();
+    if (live_.size() < 2) return;
+
+    // Sweep along the axis on which the boxes spread the most.
+    Vector3 sum, sumSqr;
+    for (const Live& l : live_) {
+        Vector3 c = (l.min + l.max) * 0.5f;
+        sum += c;
+        sumSqr += Vector3::Scale(c, c);
+    }
+    float n = static_cast<float>(live_.size());
+    Vector3 mean = sum / n;
+    Vector3 spread = sumSqr / n - Vector3::Scale(mean, mean);
+    int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+
+    order_.resize(live_.size());
+    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        float ma = AxisOf(live_[a].min, axis), mb = AxisOf(live_[b].min, axis);
+        return ma < mb || (ma == mb && a < b);
+    });
+
+    // Boxes whose interval on the axis is still open, kept apart so that a static solid is only
+    // ever tested against the active ones: thousands of static balls cost one test each.
+    openActive_.clear();
+    openStatic_.clear();
+    for (uint32_t index : order_) {
+        const float start = AxisOf(live_[index].min, axis);
+        auto sweep = [&](std::vector<uint32_t>& open) {
+            for (size_t k = 0; k < open.size();) {
+                if (AxisOf(live_[open[k]].max, axis) < start) {
+                    open[k] = open.back();
+                    open.pop_back();
+                    continue;
+                }
+                TestPair(open[k], index);
+                ++k;
+            }
+        };
+        sweep(openActive_);
+        if (live_[index].active) sweep(openStatic_);
+        (live_[index].active ? openActive_ : openStatic_).push_back(index);
+    }
+}
+
+void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
+    const Live& a = live_[i];
+    const Live& b = live_[j];
+    if (a.object == b.object) return;
+    if (a.body && a.body == b.body) return;
+    // Two static solids never get here: the sweep only offers pairs with an active side.
+    bool trigger = a.trigger || b.trigger;
+    if (a.min.x > b.max.x || a.max.x < b.min.x || a.min.y > b.max.y || a.max.y < b.min.y ||
+        a.min.z > b.max.z || a.max.z < b.min.z)
+        return;
+    Vector3 point;
+    if (!Overlap(a.shape, b.shape, a.min, a.max, b.min, b.max, point)) return;
+    const Live& first = a.sequence < b.sequence ? a : b;
+    const Live& second = a.sequence < b.sequence ? b : a;
+    candidates_.push_back(
+        {(uint64_t{first.sequence} << 32) | second.sequence, {first.slot, second.slot}, point, trigger});
+}
+
+void PhysicsWorld::Merge() {
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+    nextContacts_.clear();
+    enters_.clear();
+    exits_.clear();
+    auto leave = [&](const Contact& old) {
+        exits_.push_back(nextContacts_.size());
+        nextContacts_.push_back(old);
+        nextContacts_.back().state = ContactState::Exiting;
+    };
+    auto enter = [&](const Candidate& c) {
+        enters_.push_back(nextContacts_.size());
+        nextContacts_.push_back(
+            {c.key, {c.slots[0], c.slots[1]}, c.point, c.trigger, ContactState::Entering, 0});
+    };
+    size_t i = 0, j = 0;
+    while (i < contacts_.size() || j < candidates_.size()) {
+        if (i < contacts_.size() && contacts_[i].state != ContactState::Staying) {
+            ++i;  // told its exit, or never entered
+            continue;
+        }
+        if (j == candidates_.size() || (i < contacts_.size() && contacts_[i].key < candidates_[j].key)) {
+            leave(contacts_[i++]);
+        } else if (i == contacts_.size() || candidates_[j].key < contacts_[i].key) {
+            enter(candidates_[j++]);
+        } else {
+            if (contacts_[i].trigger == candidates_[j].trigger) {
+                nextContacts_.push_back(contacts_[i]);
+                nextContacts_.back().point = candidates_[j].point;
+            } else {
+                // A collider turned into a trigger or back: one kind of contact ends, the other starts.
+                leave(contacts_[i]);
+                enter(candidates_[j]);
+            }
+            ++i;
+            ++j;
+        }
+    }
+    contacts_.swap(nextContacts_);
+    slotIndexValid_ = false;
+    freeSlots_.insert(freeSlots_.end(), releasedSlots_.begin(), releasedSlots_.end());
+    releasedSlots_.clear();
+}
+
+void PhysicsWorld::Deliver() {
+    // Callbacks may destroy colliders (which marks their contacts dead and tells their exits at
+    // once) or add new ones (which waits for the next step); contacts_ itself does not move here.
+    for (size_t index : exits_) {
+        if (contacts_[index].state != ContactState::Exiting) continue;
+        contacts_[index].state = ContactState::Dead;
+        Tell(index, 0, false);
+        Tell(index, 1, false);
+    }
+    for (size_t index : enters_) {
+        Contact& contact = contacts_[index];
+        if (contact.state != ContactState::Entering) continue;
+        Collider* a = colliders_[contact.slots[0]];
+        Collider* b = colliders_[contact.slots[1]];
+        if (!a || !b || !a->isActiveAndEnabled() || !b->isActiveAndEnabled()) {
+            contact.state = ContactState::Dead;  // switched off by an earlier callback of this step
+            continue;
+        }
+        contacts_[index].sides = 1;
+        Tell(index, 0, true);
+        if (contacts_[index].state != ContactState::Entering) continue;
+        contacts_[index].sides = 3;
+        Tell(index, 1, true);
+        if (contacts_[index].state == ContactState::Entering) contacts_[index].state = ContactState::Staying;
+    }
+}
+
+void PhysicsWorld::Tell(size_t index, int side, bool enter) {
+    const uint32_t selfSlot = contacts_[index].slots[side];
+    const uint32_t otherSlot = contacts_[index].slots[1 - side];
+    Collider* self = colliders_[selfSlot];
+    Collider* other = colliders_[otherSlot];
+    if (!self || !other) return;
+    const bool trigger = contacts_[index].trigger;
+
+    // Who hears it is fixed before the first call; each call then checks that nothing it needs has
+    // gone away meanwhile.
+    std::vector<Ref<Behaviour>> receivers;
+    auto collect = [&](const GameObject& object) {
+        for (const auto& c : object.Components())
+            if (c->IsBehaviour()) receivers.emplace_back(static_cast<Behaviour*>(c.get()));
+    };
+    const GameObject& own = self->gameObject();
+    collect(own);
+    if (Rigidbody* body = self->attachedRigidbody(); body && &body->gameObject() != &own)
+        collect(body->gameObject());
+
+    for (const Ref<Behaviour>& ref : receivers) {
+        if (colliders_[selfSlot] != self || colliders_[otherSlot] != other) return;
+        if (enter && contacts_[index].state != ContactState::Entering) return;  // ended by a callback
+        Behaviour* b = ref.get();
+        if (!b || !b->isActiveAndEnabled()) continue;
+        if (trigger) {
+            if (enter)
+                b->OnTriggerEnter(*other);
+            else
+                b->OnTriggerExit(*other);
+        } else {
+            Rigidbody* selfBody = self->attachedRigidbody();
+            Rigidbody* otherBody = other->attachedRigidbody();
+            Vector3 relative = (otherBody ? otherBody->velocity : Vector3::Zero()) -
+                               (selfBody ? selfBody->velocity : Vector3::Zero());
+            Collision collision(*other, otherBody, relative, contacts_[index].point);
+            if (enter)
+                b->OnCollisionEnter(collision);
+            else
+                b->OnCollisionExit(collision);
+        }
+    }
+}
+
+void PhysicsWorld::IndexContactsBySlot() {
+    if (slotIndexValid_) return;
+    slotStart_.assign(colliders_.size() + 1, 0);
+    for (const Contact& c : contacts_) {
+        ++slotStart_[c.slots[0] + 1];
+        ++slotStart_[c.slots[1] + 1];
+    }
+    for (size_t s = 1; s < slotStart_.size(); ++s) slotStart_[s] += slotStart_[s - 1];
+    slotContacts_.resize(contacts_.size() * 2);
+    std::vector<uint32_t> cursor(slotStart_.begin(), slotStart_.end() - 1);
+    for (uint32_t i = 0; i < contacts_.size(); ++i) {
+        slotContacts_[cursor[contacts_[i].slots[0]]++] = i;
+        slotContacts_[cursor[contacts_[i].slots[1]]++] = i;
+    }
+    slotIndexValid_ = true;
+}
+
+// ---------------------------------------------------------------- queries
+
+bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask,
+                           bool hitTriggers) const {
+    bool found = false;
+    float best = maxDistance;
+    for (Collider* c : colliders_) {
+        if (!c || !c->isActiveAndEnabled() || (c->isTrigger && !hitTriggers)) continue;
+        int layer = c->gameObject().layer();
+        if (layer < 0 || layer > 31 || !(static_cast<unsigned>(layerMask) & (1u << layer))) continue;
+        RaycastHit h;
+        if (c->Raycast(ray, h, best)) {
+            best = h.distance;
+            hit = h;
+            found = true;
+        }
+    }
+    return found;
+}
+
+namespace Physics {
+
+PhysicsWorld& Of(World& world) {
+    std::unique_ptr<PhysicsWorld>& p = Worlds()[&world];
+    if (!p) {
+        p = std::make_unique<PhysicsWorld>(world);
+        world.AddSystem(p.get());
+    }
+    return *p;
+}
+
+int LayerMask(std::initializer_list<std::string_view> layerNames) {
+    unsigned mask = 0;
+    for (std::string_view name : layerNames) {
+        int layer = Layers::NameToLayer(name);
+        if (layer >= 0 && layer < 32) mask |= 1u << layer;
+    }
+    return static_cast<int>(mask);
+}
+
+bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask) {
+    return Of(World::Current()).Raycast(ray, maxDistance, hit, layerMask);
+}
+
+}  // namespace Physics
+
+}  // namespace engine
