@@ -346,15 +346,20 @@ struct MemberType {
     uint8_t primitive;
 };
 
+struct MemberInfo {
+    MemberType type;  // Object for classes without member types: their values are records
+    int8_t slot;
+    // The index of the first primitive member at or after this one, so a run of nulls can be
+    // checked not to cover a primitive value without walking it.
+    uint32_t nextPrimitive;
+};
+
+// The members of every class description sit in one array: a stream may hold many classes.
 struct ClassMeta {
     std::string_view name;
     ClassKind kind = ClassKind::Other;
-    bool typed = false;
-    std::vector<MemberType> types;  // one per member when typed
-    std::vector<int8_t> slots;      // one per member
-    // Typed classes: for each member, the index of the first primitive member at or after it, so
-    // a run of nulls can be checked not to cover a primitive value without walking it.
-    std::vector<uint32_t> nextPrimitive;
+    uint32_t first = 0;
+    uint32_t count = 0;
 };
 
 struct Value {
@@ -435,6 +440,13 @@ public:
         : begin_(reinterpret_cast<const uint8_t*>(bytes.data())), p_(begin_), end_(begin_ + bytes.size()) {}
 
     ReadResult Run() {
+        // Room for what a save holds, so the usual file needs no regrowing.
+        objs_.reserve(32);
+        members_.reserve(32);
+        elements_.reserve(32);
+        refs_.reserve(16);
+        metas_.reserve(4);
+        memberInfo_.reserve(16);
         ReadHeader();
         for (;;) {
             size_t at = Offset();
@@ -604,11 +616,11 @@ private:
             case kClassWithId: {
                 int32_t id = I32("a class record");
                 int32_t metaId = I32("a class record");
-                auto it = metaById_.find(metaId);
-                if (it == metaById_.end())
+                const uint32_t* meta = FindMeta(metaId);
+                if (!meta)
                     FailAt(at, "a class record refers to class description " + std::to_string(metaId) +
                                    ", which no earlier record gives");
-                ReadClassValues(id, it->second, depth);
+                ReadClassValues(id, *meta, depth);
                 return id;
             }
             case kSystemClassWithMembers:
@@ -649,7 +661,12 @@ private:
             meta.kind = ClassKind::GameData;
         else if (meta.name.starts_with(kStringListPrefix))
             meta.kind = ClassKind::StringList;
-        meta.slots.assign(static_cast<size_t>(count), kSlotNone);
+        meta.first = static_cast<uint32_t>(memberInfo_.size());
+        meta.count = static_cast<uint32_t>(count);
+        memberInfo_.resize(memberInfo_.size() + meta.count,
+                           MemberInfo{{kBtObject, 0}, kSlotNone, meta.count});
+        MemberInfo* members = memberInfo_.data() + meta.first;
+        uint32_t seen = 0;  // known slots met so far, one bit each
         for (int32_t i = 0; i < count; ++i) {
             std::string_view name = String("a member name");
             int8_t slot = kSlotNone;
@@ -660,35 +677,57 @@ private:
                 for (size_t k = 0; k < kListMembers.size(); ++k)
                     if (name == kListMembers[k]) slot = static_cast<int8_t>(k);
             }
-            if (slot != kSlotNone &&
-                std::find(meta.slots.begin(), meta.slots.end(), slot) != meta.slots.end())
-                FailAt(at, "class " + Printable(meta.name) + " names member " + Printable(name) + " twice");
-            meta.slots[static_cast<size_t>(i)] = slot;
-        }
-        meta.typed = type == kSystemClassWithMembersAndTypes || type == kClassWithMembersAndTypes;
-        if (meta.typed) {
-            Need(static_cast<uint64_t>(count), "the member types");
-            meta.types.resize(static_cast<size_t>(count));
-            for (auto& t : meta.types) {
-                size_t typeAt = Offset();
-                t.binaryType = U8("a member type");
-                if (t.binaryType > kBtPrimitiveArray)
-                    FailAt(typeAt, "unknown member type " + std::to_string(t.binaryType));
+            if (slot != kSlotNone) {
+                if (seen & (1u << slot))
+                    FailAt(at,
+                           "class " + Printable(meta.name) + " names member " + Printable(name) + " twice");
+                seen |= 1u << slot;
             }
-            for (auto& t : meta.types) ReadTypeInfo(t);
-            meta.nextPrimitive.resize(static_cast<size_t>(count));
-            uint32_t next = static_cast<uint32_t>(count);
-            for (size_t i = meta.types.size(); i-- > 0;) {
-                if (meta.types[i].binaryType == kBtPrimitive) next = static_cast<uint32_t>(i);
-                meta.nextPrimitive[i] = next;
+            members[i].slot = slot;
+        }
+        if (type == kSystemClassWithMembersAndTypes || type == kClassWithMembersAndTypes) {
+            Need(static_cast<uint64_t>(count), "the member types");
+            for (int32_t i = 0; i < count; ++i) {
+                size_t typeAt = Offset();
+                members[i].type.binaryType = U8("a member type");
+                if (members[i].type.binaryType > kBtPrimitiveArray)
+                    FailAt(typeAt, "unknown member type " + std::to_string(members[i].type.binaryType));
+            }
+            for (int32_t i = 0; i < count; ++i) ReadTypeInfo(members[i].type);
+            uint32_t next = meta.count;
+            for (uint32_t i = meta.count; i-- > 0;) {
+                if (members[i].type.binaryType == kBtPrimitive) next = i;
+                members[i].nextPrimitive = next;
             }
         }
         if (type == kClassWithMembers || type == kClassWithMembersAndTypes) I32("a library id");
-        if (!metaById_.try_emplace(id, static_cast<uint32_t>(metas_.size())).second)
-            FailAt(at, "two records use ObjectId " + std::to_string(id));
-        metas_.push_back(std::move(meta));
+        if (FindMeta(id)) FailAt(at, "two records use ObjectId " + std::to_string(id));
+        AddMeta(id, static_cast<uint32_t>(metas_.size()));
+        metas_.push_back(meta);
         ReadClassValues(id, static_cast<uint32_t>(metas_.size() - 1), depth);
         return id;
+    }
+
+    // A save holds two class descriptions: a short list is faster than a hash map until a
+    // stream brings many.
+    const uint32_t* FindMeta(int32_t id) const {
+        if (metaMap_.empty()) {
+            for (const auto& m : metaById_)
+                if (m.first == id) return &m.second;
+            return nullptr;
+        }
+        auto it = metaMap_.find(id);
+        return it == metaMap_.end() ? nullptr : &it->second;
+    }
+
+    void AddMeta(int32_t id, uint32_t index) {
+        constexpr size_t kListLimit = 16;
+        if (!metaMap_.empty()) {
+            metaMap_.emplace(id, index);
+            return;
+        }
+        metaById_.emplace_back(id, index);
+        if (metaById_.size() > kListLimit) metaMap_.insert(metaById_.begin(), metaById_.end());
     }
 
     void ReadTypeInfo(MemberType& t) {
@@ -711,23 +750,22 @@ private:
 
     void ReadClassValues(int32_t id, uint32_t metaIndex, int depth) {
         uint32_t index = AddObject({id, ObjKind::Class, false, metaIndex, 0, {}});
-        // metas_ may grow while nested records are read: no reference into it is kept.
+        // memberInfo_ may grow while nested records are read: no reference into it is kept.
         const bool store = metas_[metaIndex].kind != ClassKind::Other;
-        const bool typed = metas_[metaIndex].typed;
-        const size_t count = metas_[metaIndex].slots.size();
+        const size_t first = metas_[metaIndex].first;
+        const size_t count = metas_[metaIndex].count;
         for (size_t i = 0; i < count;) {
-            const MemberType type = typed ? metas_[metaIndex].types[i] : MemberType{kBtObject, 0};
-            const int8_t slot = metas_[metaIndex].slots[i];
-            if (type.binaryType == kBtPrimitive) {
-                Value v = Primitive(type.primitive);
+            const MemberInfo member = memberInfo_[first + i];
+            const int8_t slot = member.slot;
+            if (member.type.binaryType == kBtPrimitive) {
+                Value v = Primitive(member.type.primitive);
                 if (store && slot != kSlotNone) members_.push_back({index, slot, v});
                 ++i;
                 continue;
             }
             RecordValue r = ReadRecordValue(depth);
             if (r.nulls > 0) {
-                uint64_t limit = typed ? metas_[metaIndex].nextPrimitive[i] : count;
-                if (static_cast<uint64_t>(r.nulls) > limit - i)
+                if (static_cast<uint64_t>(r.nulls) > member.nextPrimitive - i)
                     Fail("a run of nulls covers more members than it can");
                 i += static_cast<size_t>(r.nulls);
                 continue;
@@ -748,7 +786,8 @@ private:
         int64_t total = 1;
         for (int32_t i = 0; i < rank; ++i) {
             int64_t length = Count("an array length");
-            total = std::min<int64_t>(total * length, int64_t{1} << 40);
+            // Stays below 2^62: both factors are at most 2^31.
+            total = std::min<int64_t>(total * length, int64_t{1} << 31);
         }
         if (total > std::numeric_limits<int32_t>::max()) FailAt(at, "an array with more than 2^31 elements");
         bool zeroBased = true;
@@ -917,13 +956,19 @@ private:
         return std::bit_cast<float>(static_cast<uint32_t>(v.bits));
     }
 
-    std::optional<std::string> Text(const Value& v, std::string_view name) const {
-        if (v.kind == Value::Null) return std::nullopt;
-        if (v.kind == Value::Primitive && v.primitive == kPtString) return std::string(v.text);
+    // The text of a string value, or null when `v` is no string.
+    const std::string_view* TextOf(const Value& v) const {
+        if (v.kind == Value::Primitive && v.primitive == kPtString) return &v.text;
         if (v.kind == Value::Reference) {
             const Obj* obj = Find(v.ref);
-            if (obj && obj->kind == ObjKind::String) return std::string(obj->text);
+            if (obj && obj->kind == ObjKind::String) return &obj->text;
         }
+        return nullptr;
+    }
+
+    std::optional<std::string> Text(const Value& v, std::string_view name) const {
+        if (v.kind == Value::Null) return std::nullopt;
+        if (const std::string_view* text = TextOf(v)) return std::string(*text);
         Fail(std::string(name) + " is not a string");
     }
 
@@ -941,7 +986,9 @@ private:
             (m.slot == kSlotItems ? items : size) = &m.value;
         }
         if (!size) Fail(std::string(name) + " has no _size");
-        int32_t count = Int32(*size, std::string(name) + "._size");
+        if (size->kind != Value::Primitive || size->primitive != kPtInt32)
+            Fail(std::string(name) + "._size is not an Int32 value");
+        int32_t count = Int32(*size, name);
         if (count < 0) Fail(std::string(name) + " has a negative _size");
         if (count == 0) return out;
         if (!items) Fail(std::string(name) + " has " + std::to_string(count) + " strings but no array");
@@ -952,10 +999,13 @@ private:
             Fail(std::string(name) + " has _size " + std::to_string(count) + " but its array holds " +
                  std::to_string(array->length));
         uint32_t arrayIndex = IndexOf(array);
+        out.reserve(static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(elements_.size()))));
         for (const StoredElement& e : elements_) {
             if (e.obj != arrayIndex || e.index >= count) continue;
             // Null elements are left out: no caller can use them, and they would not survive a save.
-            out.push_back(*Text(e.value, std::string(name) + " element " + std::to_string(e.index)));
+            const std::string_view* text = TextOf(e.value);
+            if (!text) Fail(std::string(name) + " element " + std::to_string(e.index) + " is not a string");
+            out.emplace_back(*text);
         }
         return out;
     }
@@ -966,7 +1016,9 @@ private:
     int32_t rootId_ = 0;
     std::vector<Obj> objs_;
     std::vector<ClassMeta> metas_;
-    std::unordered_map<int32_t, uint32_t> metaById_;
+    std::vector<MemberInfo> memberInfo_;
+    std::vector<std::pair<int32_t, uint32_t>> metaById_;
+    std::unordered_map<int32_t, uint32_t> metaMap_;
     std::vector<StoredMember> members_;
     std::vector<StoredElement> elements_;
     std::vector<int32_t> refs_;

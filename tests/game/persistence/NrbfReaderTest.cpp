@@ -341,6 +341,11 @@ TEST(NrbfRead, RejectsDamagedStreamsWithAReason) {
         {"too many elements",
          WithMembers({{"Extra", 2, "", Bytes().u8(7).i32(5).u8(2).i32(2).i32(70000).i32(70000).u8(1).s}}),
          "2^31"},
+        {"too many elements in three dimensions",
+         WithMembers(
+             {{"Extra", 2, "",
+               Bytes().u8(7).i32(5).u8(2).i32(3).i32(0x7FFFFF00).i32(0x7FFFFF00).i32(0x7FFFFF00).u8(1).s}}),
+         "2^31"},
         {"null run longer than its array",
          WithMembers({{"Extra", 6, "", StringArray(5, 4, Bytes().u8(14).i32(1000).s)}}),
          "longer than the array"},

@@ -182,14 +182,26 @@ TEST_F(SaveStore, KilledWhileSavingLeavesAWholeRecord) {
     int lastSeen = 0;
     ASSERT_TRUE(SaveLoadManager::Save(Progress(0), kFile, "/GD"));
     for (int round = 0; round < 50; ++round) {
+        // The child tells when its first save is done, so every round adds at least one record
+        // and the kill lands somewhere in the saves that follow.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             engine::Log::SetDefaultSinkEnabled(false);
-            for (int k = lastSeen + 1;; ++k) SaveLoadManager::Save(Progress(k), kFile, "/GD");
+            ::close(ready[0]);
+            for (int k = lastSeen + 1;; ++k) {
+                SaveLoadManager::Save(Progress(k), kFile, "/GD");
+                if (k == lastSeen + 1 && ::write(ready[1], "x", 1) != 1) ::_exit(2);
+            }
         }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
         std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution<int>(200, 5000)(random)));
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -198,11 +210,11 @@ TEST_F(SaveStore, KilledWhileSavingLeavesAWholeRecord) {
         LoadResult loaded = SaveLoadManager::Load(kFile, "/GD");
         ASSERT_EQ(loaded.Status, LoadStatus::Ok) << "round " << round << ": " << loaded.Message;
         const int k = loaded.Data.Level;
-        EXPECT_GE(k, lastSeen);
+        EXPECT_GT(k, lastSeen);
         EXPECT_EQ(loaded.Data, Progress(k)) << "round " << round;
         lastSeen = k;
     }
-    EXPECT_GT(lastSeen, 50);
+    EXPECT_GE(lastSeen, 50);
     // A killed writer leaves its temporary file; the next process's first save clears them.
     pid_t next = ::fork();
     ASSERT_GE(next, 0);
