@@ -1,0 +1,3 @@
+#include "FeedingFixture.h"
+
+MUNCH_REGISTER_DERIVED(ProbeEnhancement, Enhancement);
