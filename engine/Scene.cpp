@@ -1,5 +1,7 @@
 #include "engine/Scene.h"
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -189,6 +191,24 @@ private:
         return out;
     }
 
+    // A whole number in the range of int, given as an integer or as an integral number.
+    int ReadInt(const json& v, const std::string& path, const std::string& field) {
+        constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+        if (v.is_number_integer()) {
+            if (v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(hi)
+                                       : (v.get<int64_t>() >= static_cast<int64_t>(lo) && v.get<int64_t>() <= static_cast<int64_t>(hi)))
+                return static_cast<int>(v.get<int64_t>());
+            Fail(path, field, "integer out of range");
+        }
+        if (v.is_number_float()) {
+            double d = v.get<double>();
+            if (!(d >= lo && d <= hi)) Fail(path, field, "integer out of range");
+            if (d != std::trunc(d)) Fail(path, field, "expected an integer, got a fraction");
+            return static_cast<int>(d);
+        }
+        Fail(path, field, "expected an integer, got " + KindOf(v));
+    }
+
     Color ReadColor(const json& v, const std::string& path, const std::string& field) {
         if (v.is_string()) {
             std::string s = v.get<std::string>();
@@ -213,9 +233,7 @@ private:
                 *static_cast<bool*>(f.ptr) = v.get<bool>();
                 return;
             case FieldKind::Int:
-                expect(v.is_number_integer() || (v.is_number_float() && v.get<double>() == static_cast<int>(v.get<double>())),
-                       "an integer");
-                *static_cast<int*>(f.ptr) = v.get<int>();
+                *static_cast<int*>(f.ptr) = ReadInt(v, path, field);
                 return;
             case FieldKind::Float:
                 expect(v.is_number(), "a number");
@@ -259,8 +277,10 @@ private:
                     for (auto& n : *names) all += (all.empty() ? "" : ", ") + n;
                     Fail(path, field, "unknown value \"" + v.get<std::string>() + "\" (one of: " + all + ")");
                 }
-                expect(v.is_number_integer(), names ? "a value name" : "an integer");
-                f.ops->setInt(f.ptr, v.get<int>());
+                int value = ReadInt(v, path, field);
+                if (names && (value < 0 || static_cast<size_t>(value) >= names->size()))
+                    Fail(path, field, "value " + std::to_string(value) + " is out of range");
+                f.ops->setInt(f.ptr, value);
                 return;
             }
             case FieldKind::Ref:

@@ -7,7 +7,7 @@
 namespace engine {
 
 void SkinnedMeshRenderer::Fields(FieldVisitor& v) {
-    Component::Fields(v);
+    Renderer::Fields(v);
     v("Mesh", mesh_);
     v("BlendShapeCount", blendShapeCount_);
     v("BlendShapeWeights", weights_);
@@ -39,6 +39,6 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
     weights_[i] = weight;
 }
 
-MUNCH_REGISTER(SkinnedMeshRenderer);
+MUNCH_REGISTER_DERIVED(SkinnedMeshRenderer, Renderer);
 
 }  // namespace engine

@@ -1,15 +1,14 @@
 #pragma once
-// A skinned mesh's renderer as game code sees it: which mesh it draws and the weights of the mesh's
-// blend shapes, by index. Its materials attach through the render components (Render*.h); this
-// component holds only what the skinned mesh adds to them.
+// A skinned mesh's renderer as game code sees it: a renderer (materials, bounds) plus which mesh it
+// draws and the weights of the mesh's blend shapes, by index.
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/Render.h"
 
 namespace engine {
 
-class SkinnedMeshRenderer : public Component {
+class SkinnedMeshRenderer : public Renderer {
 public:
     void Fields(FieldVisitor& v) override;
 

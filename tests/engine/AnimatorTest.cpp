@@ -339,6 +339,6 @@ TEST(Bulge, DeformerUsesItsObjectsPlaceAndItsFieldsCloneAndLoad) {
     GameObject& copy = world.Instantiate(d.gameObject());
     auto* copied = copy.GetComponent<MeshDeformer>();
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->Factor, 0.7f);
-    EXPECT_EQ(copied->Radius, 0.5f);
+    EXPECT_FLOAT_EQ(copied->Factor, 0.7f);
+    EXPECT_FLOAT_EQ(copied->Radius, 0.5f);
 }
