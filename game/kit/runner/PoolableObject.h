@@ -12,7 +12,7 @@ class ObjectPool;
 class PoolableObject : public engine::Behaviour {
 public:
     float LifeTime = 0;
-    engine::Vector3 Size;
+    engine::Vector3 Size;  // world size, measured on each activation; others only read it
     std::string PoolName;
     ObjectPool* _objectPool = nullptr;  // owned by the hub's pool table, which never shrinks
 
