@@ -434,19 +434,54 @@ int FixedSize(uint8_t primitive) {
     }
 }
 
+// What a read builds besides the record. Kept per thread between reads, so reading a save
+// usually allocates nothing but the record itself; see Read for when it is given back.
+struct Tables {
+    std::vector<Obj> objs;
+    std::vector<ClassMeta> metas;
+    std::vector<MemberInfo> memberInfo;
+    std::vector<std::pair<int32_t, uint32_t>> metaById;
+    std::unordered_map<int32_t, uint32_t> metaMap;
+    std::vector<StoredMember> members;
+    std::vector<StoredElement> elements;
+    std::vector<int32_t> refs;
+    std::vector<std::pair<int32_t, uint32_t>> byId;
+
+    void Clear() {
+        objs.clear();
+        metas.clear();
+        memberInfo.clear();
+        metaById.clear();
+        metaMap.clear();
+        members.clear();
+        elements.clear();
+        refs.clear();
+        byId.clear();
+    }
+
+    size_t Capacity() const {
+        return objs.capacity() + metas.capacity() + memberInfo.capacity() + metaById.capacity() +
+               metaMap.size() + members.capacity() + elements.capacity() + refs.capacity() + byId.capacity();
+    }
+};
+
 class Parser {
 public:
-    explicit Parser(std::string_view bytes)
-        : begin_(reinterpret_cast<const uint8_t*>(bytes.data())), p_(begin_), end_(begin_ + bytes.size()) {}
+    Parser(std::string_view bytes, Tables& t)
+        : begin_(reinterpret_cast<const uint8_t*>(bytes.data())),
+          p_(begin_),
+          end_(begin_ + bytes.size()),
+          objs_(t.objs),
+          metas_(t.metas),
+          memberInfo_(t.memberInfo),
+          metaById_(t.metaById),
+          metaMap_(t.metaMap),
+          members_(t.members),
+          elements_(t.elements),
+          refs_(t.refs),
+          byId_(t.byId) {}
 
     ReadResult Run() {
-        // Room for what a save holds, so the usual file needs no regrowing.
-        objs_.reserve(32);
-        members_.reserve(32);
-        elements_.reserve(32);
-        refs_.reserve(16);
-        metas_.reserve(4);
-        memberInfo_.reserve(16);
         ReadHeader();
         for (;;) {
             size_t at = Offset();
@@ -671,11 +706,9 @@ private:
             std::string_view name = String("a member name");
             int8_t slot = kSlotNone;
             if (meta.kind == ClassKind::GameData) {
-                for (size_t k = 0; k < kGameDataMembers.size(); ++k)
-                    if (name == kGameDataMembers[k]) slot = static_cast<int8_t>(k);
+                slot = SlotOf(name, kGameDataMembers, i);
             } else if (meta.kind == ClassKind::StringList) {
-                for (size_t k = 0; k < kListMembers.size(); ++k)
-                    if (name == kListMembers[k]) slot = static_cast<int8_t>(k);
+                slot = SlotOf(name, kListMembers, i);
             }
             if (slot != kSlotNone) {
                 if (seen & (1u << slot))
@@ -706,6 +739,18 @@ private:
         metas_.push_back(meta);
         ReadClassValues(id, static_cast<uint32_t>(metas_.size() - 1), depth);
         return id;
+    }
+
+    // Writers keep the declared order, so the name at the same position is tried first.
+    template <size_t N>
+    static int8_t SlotOf(std::string_view name, const std::array<std::string_view, N>& known,
+                         int32_t position) {
+        if (position >= 0 && static_cast<size_t>(position) < N &&
+            known[static_cast<size_t>(position)] == name)
+            return static_cast<int8_t>(position);
+        for (size_t k = 0; k < N; ++k)
+            if (name == known[k]) return static_cast<int8_t>(k);
+        return kSlotNone;
     }
 
     // A save holds two class descriptions: a short list is faster than a hash map until a
@@ -1014,33 +1059,35 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
     int32_t rootId_ = 0;
-    std::vector<Obj> objs_;
-    std::vector<ClassMeta> metas_;
-    std::vector<MemberInfo> memberInfo_;
-    std::vector<std::pair<int32_t, uint32_t>> metaById_;
-    std::unordered_map<int32_t, uint32_t> metaMap_;
-    std::vector<StoredMember> members_;
-    std::vector<StoredElement> elements_;
-    std::vector<int32_t> refs_;
-    std::vector<std::pair<int32_t, uint32_t>> byId_;
+    std::vector<Obj>& objs_;
+    std::vector<ClassMeta>& metas_;
+    std::vector<MemberInfo>& memberInfo_;
+    std::vector<std::pair<int32_t, uint32_t>>& metaById_;
+    std::unordered_map<int32_t, uint32_t>& metaMap_;
+    std::vector<StoredMember>& members_;
+    std::vector<StoredElement>& elements_;
+    std::vector<int32_t>& refs_;
+    std::vector<std::pair<int32_t, uint32_t>>& byId_;
 };
 
 }  // namespace
 
 ReadResult Read(std::string_view bytes) {
+    thread_local Tables tables;
+    tables.Clear();
+    ReadResult r;
     try {
-        return Parser(bytes).Run();
+        r = Parser(bytes, tables).Run();
     } catch (const ParseError& e) {
-        ReadResult r;
         r.Status = ReadStatus::Damaged;
         r.Message = e.message;
-        return r;
     } catch (const std::bad_alloc&) {
-        ReadResult r;
         r.Status = ReadStatus::Damaged;
         r.Message = "out of memory while reading the stream";
-        return r;
     }
+    // A big stream's tables are not kept for the rest of the run.
+    if (tables.Capacity() > 4096) tables = Tables{};
+    return r;
 }
 
 }  // namespace ZPEngine::Scripts::Managers::Helpers::Nrbf
