@@ -107,10 +107,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSy
     return true;
 }
 
-// No flush by default. The rename alone already keeps the old or the new file whole when the
-// process is killed, which is what happens to a phone game; a flush would only add protection
-// against a power cut, at the price measured by SaveBench (BM_SaveToDisk): milliseconds against
-// tens of microseconds per save, several times a second on the main thread while money comes in.
+// No flush by default. The rename alone keeps the old or the new file whole when the process is
+// killed, which is what happens to a phone game; flushing only adds protection against a power cut
+// or a kernel crash. It costs: BM_SaveToDisk measured 0.61 ms flushed against 0.17 ms not flushed
+// on an idle ext4 disk, and 10 ms against 2 ms under load, for a store that saves several times a
+// second on the main thread while money comes in. (ext4 also starts writing a file out when it is
+// renamed over another, which narrows the power-cut window without a flush.)
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     return WriteFileAtomically(path, bytes, FileSync::None, error);
 }
