@@ -194,7 +194,7 @@ std::vector<AcceptCase> AcceptCases() {
              UntypedClass(1, kGameData,
                           {{"Level", TypedI32(4)},
                            {"Coins", Bytes().u8(8).u8(11).f32(9.25f).s},
-                           {"LastActivatedItem", Str(5, "tea")},
+                           {"LastActivatedItem", Library(7) + Str(5, "tea")},
                            {"UnlockedPlayers", Ref(3)},
                            {"UnlockedShopItems", Ref(4)}}) +
              UntypedClass(3, kList, {{"_items", Ref(6)}, {"_size", TypedI32(1)}, {"_version", TypedI32(9)}},
