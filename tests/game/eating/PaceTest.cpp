@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "game/eating/Ball.h"
+#include "game/economy/FeedingFixture.h"
+
+using feeding::FeedingWorld;
+
+namespace {
+
+struct Pace : ::testing::Test {
+    void SetUp() override {
+        feeding::Options o;
+        o.withPlayer = false;  // no bites: nothing else empties the progress bar
+        w.Load(o);
+        w.Step();
+    }
+    MergeableController& pace() { return w.pace(); }
+    FeedingWorld w;
+};
+
+engine::Color ColorOf(Mergeable& m) {
+    return m._meshRenderer->material()->color();
+}
+
+}  // namespace
+
+TEST_F(Pace, TapDoublesThePaceUntilOneSecondAfterTheLastTap) {
+    EXPECT_EQ(pace().SpeedMultiplier(), 1.0f);
+    EXPECT_EQ(pace().BehaviorTime(), 3.0f);
+    for (int tap = 0; tap < 10; ++tap) {  // ten taps within half a second
+        pace().Clicking();
+        w.Step(3);
+    }
+    EXPECT_EQ(pace().SpeedMultiplier(), 2.0f) << "the factor applies once, not per tap";
+    EXPECT_EQ(pace().BehaviorTime(), 1.5f);
+    w.Step(57 - 3);  // 57 frames after the tenth tap
+    EXPECT_TRUE(pace()._clicking);
+    w.Step(3);  // one second after it
+    EXPECT_FALSE(pace()._clicking);
+    EXPECT_EQ(pace().SpeedMultiplier(), 1.0f);
+}
+
+TEST_F(Pace, SpeedUpgradeAddsToTheBase) {
+    pace().SetSpeedMultiplier(0.5f);
+    pace().SetSpeedMultiplier(0.5f);
+    EXPECT_EQ(pace().SpeedMultiplier(), 2.0f);
+    pace().Clicking();
+    EXPECT_EQ(pace().SpeedMultiplier(), 4.0f);
+}
+
+TEST_F(Pace, ProgressBarFillsInOnePeriodAndFasterDuringABoost) {
+    pace()._filledCount = 0;
+    w.Seconds(1.5);
+    EXPECT_NEAR(pace()._filledCount, 0.5f, 1e-4f);
+    EXPECT_NEAR(w.Get<engine::Image>("Hud/Bar").fillAmount(), 0.5f, 1e-4f);
+    pace().Clicking();
+    w.Seconds(0.75);  // at pace 2 the rest of the period passes in a quarter of it
+    EXPECT_NEAR(pace()._filledCount, 1.0f, 1e-4f);
+    w.Seconds(0.2);
+    EXPECT_GT(pace()._filledCount, 1.0f) << "the count goes on past full";
+    EXPECT_EQ(w.Get<engine::Image>("Hud/Bar").fillAmount(), 1.0f);
+}
+
+TEST_F(Pace, NewBallsAppearRedAtTheControllersHeightAndDepth) {
+    pace().transform().SetPosition({5, 0.7f, 2});
+    pace().CreateNewMergeable(0);
+    EXPECT_TRUE(pace().Mergeables.empty());
+    pace().CreateNewMergeable(3);
+    ASSERT_EQ(pace().Mergeables.size(), 3u);
+    for (auto& ball : pace().Mergeables) {
+        engine::Vector3 p = ball->transform().Position();
+        EXPECT_GE(p.x, -1.5f);
+        EXPECT_LE(p.x, 1.5f);
+        EXPECT_EQ(p.y, 0.7f);
+        EXPECT_EQ(p.z, 2.0f);
+        EXPECT_EQ(ball->Tier(), 1);
+        EXPECT_EQ(ColorOf(*ball), engine::Color(1, 0, 0, 1));
+        EXPECT_EQ(ball->transform().Parent(), nullptr);
+    }
+    pace().Mergeables[0]->ChangeTier(4);
+    EXPECT_EQ(ColorOf(*pace().Mergeables[1]), engine::Color(1, 0, 0, 1)) << "each ball has its own material";
+}
+
+TEST_F(Pace, TiersShowTheirColoursAndAnUnknownTierKeepsTheColour) {
+    pace().CreateNewMergeable(1);
+    Mergeable& ball = *pace().Mergeables[0];
+    struct Case {
+        int tier;
+        engine::Color color;
+    };
+    for (Case c :
+         {Case{2, {1, 1, 1, 1}}, Case{3, {1, 0.92156863f, 0.015686275f, 1}}, Case{4, {0, 0, 1, 1}},
+          Case{5, {0, 1, 0, 1}}, Case{6, {0, 1, 0, 1}}, Case{0, {0, 1, 0, 1}}, Case{1, {1, 0, 0, 1}}}) {
+        ball.ChangeTier(c.tier);
+        EXPECT_EQ(ball.Tier(), c.tier);
+        EXPECT_EQ(ColorOf(ball), c.color) << "tier " << c.tier;
+    }
+}
+
+TEST_F(Pace, BallTurnsBeyondABoundInTheSameFrame) {
+    pace().CreateNewMergeable(2);
+    auto& ball = static_cast<Ball&>(*pace().Mergeables[0]);
+    auto& other = static_cast<Ball&>(*pace().Mergeables[1]);
+    ball.transform().SetPosition({1.6f, 0, 0});
+    other.transform().SetPosition({1.5f, 0, 0});
+    w.Step();
+    EXPECT_EQ(ball._distance, -1.0f);
+    EXPECT_LT(ball.transform().Position().x, 1.6f);
+    EXPECT_EQ(other._distance, 1.0f) << "exactly on the bound keeps the direction";
+    EXPECT_NEAR(other.transform().Position().x, 1.5f + 1.0f / 60.0f, 1e-5f);
+    pace().Clicking();
+    float before = ball.transform().Position().x;
+    w.Step();
+    EXPECT_NEAR(ball.transform().Position().x, before - 2.0f / 60.0f, 1e-5f)
+        << "the speed follows the pace at once";
+}
