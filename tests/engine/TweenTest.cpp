@@ -201,6 +201,9 @@ struct KindCase {
     std::function<void(const Transform&)> checkEnd;
 };
 
+// Printed by name, so test listings stay short and stable.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class TweenKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(TweenKinds, HalfwayAndEnd) {
