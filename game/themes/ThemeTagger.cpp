@@ -95,11 +95,8 @@ void ThemeTagger::SetMeshes() {
     if (!m_CurrentThemeTag) return;
     for (const auto& mesh : m_Meshes)
         if (mesh) SetMeshRenderer(*mesh);
-    for (const auto& skinned : m_SkinnedMeshes) {
-        if (!skinned) continue;
-        // The skinned mesh's materials sit on the renderer of its object.
-        if (auto* renderer = skinned->GetComponent<engine::Renderer>()) SetMeshRenderer(*renderer);
-    }
+    for (const auto& skinned : m_SkinnedMeshes)
+        if (skinned) SetMeshRenderer(*skinned);
 }
 
 // ---------------------------------------------------------------- sprites, lines, trails

@@ -23,7 +23,7 @@ public:
     // ---- Designer fields (empty and destroyed entries are skipped everywhere) ----
     std::string m_Tag;
     std::vector<engine::Ref<engine::MeshRenderer>> m_Meshes;
-    // Treated like m_Meshes, after them; the materials are those of the renderer on the same object.
+    // Treated like m_Meshes, after them.
     std::vector<engine::Ref<engine::SkinnedMeshRenderer>> m_SkinnedMeshes;
     std::vector<engine::Ref<engine::SpriteRenderer>> m_Sprites;
     std::vector<engine::Ref<engine::LineRenderer>> m_Lines;

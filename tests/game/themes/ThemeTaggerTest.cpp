@@ -78,8 +78,7 @@ struct TaggerTest : ::testing::Test {
         GameObject* object;
         ThemeTagger* tagger;
         MeshRenderer* mesh;
-        MeshRenderer* skinnedRenderer;
-        SkinnedMeshRenderer* skinned;
+        SkinnedMeshRenderer* skinnedRenderer;
         SpriteRenderer* sprite;
         LineRenderer* line;
         TrailRenderer* trail;
@@ -98,9 +97,7 @@ struct TaggerTest : ::testing::Test {
             return world.CreateObject(name, &r.object->transform());
         };
         r.mesh = &child("Mesh").AddComponent<MeshRenderer>();
-        GameObject& body = child("Body");
-        r.skinnedRenderer = &body.AddComponent<MeshRenderer>();
-        r.skinned = &body.AddComponent<SkinnedMeshRenderer>();
+        r.skinnedRenderer = &child("Body").AddComponent<SkinnedMeshRenderer>();
         r.sprite = &child("Sprite").AddComponent<SpriteRenderer>();
         r.line = &child("Line").AddComponent<LineRenderer>();
         r.line->SetColorGradient(Gradient({{Color::White(), 0}, {Color::White(), 1}}, {{1, 0}, {0.2f, 1}}));
@@ -115,7 +112,7 @@ struct TaggerTest : ::testing::Test {
         r.tagger = &r.object->AddComponent<ThemeTagger>();
         r.tagger->m_Tag = tag;
         r.tagger->m_Meshes = {r.mesh, nullptr};
-        r.tagger->m_SkinnedMeshes = {r.skinned};
+        r.tagger->m_SkinnedMeshes = {r.skinnedRenderer};
         r.tagger->m_Sprites = {r.sprite};
         r.tagger->m_Lines = {r.line};
         r.tagger->m_Trails = {r.trail};
