@@ -57,6 +57,24 @@ void RemoveStaleTempFiles(const std::string& path) {
     }
 }
 
+std::mutex& HookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+FileWrittenHook& Hook() {
+    static FileWrittenHook hook;
+    return hook;
+}
+
+void NotifyWritten(const std::string& path) {
+    FileWrittenHook hook;
+    {
+        std::lock_guard lock(HookMutex());
+        hook = Hook();
+    }
+    if (hook) hook(path);
+}
+
 bool SyncFolderOf(const std::string& path, std::string* error) {
     std::filesystem::path target(path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
@@ -103,8 +121,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSy
     fd = -1;
     if (closed != 0) return fail("cannot close", temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace", path);
-    if (sync == FileSync::Data) return SyncFolderOf(path, error);
-    return true;
+    // The file has its new content from here on, whether or not the folder flush works.
+    const bool flushed = sync != FileSync::Data || SyncFolderOf(path, error);
+    NotifyWritten(path);
+    return flushed;
+}
+
+void SetFileWrittenHook(FileWrittenHook hook) {
+    std::lock_guard lock(HookMutex());
+    Hook() = std::move(hook);
 }
 
 // No flush by default. The rename alone keeps the old or the new file whole when the process is

@@ -1,5 +1,6 @@
 #pragma once
 // Replacing a file so that a crash or kill at any moment leaves either the old or the new content.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,10 @@ enum class FileSync {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSync sync,
                          std::string* error = nullptr);
+
+// Called with the path each time WriteFileAtomically has replaced the file, on the writing thread;
+// none by default. The browser build copies the data folder to the browser's storage from here.
+using FileWrittenHook = std::function<void(const std::string& path)>;
+void SetFileWrittenHook(FileWrittenHook hook);
 
 }  // namespace engine

@@ -10,11 +10,12 @@
 //
 // A routine runs at once up to its first wait. A wait of s seconds started at game time t
 // resumes in the first frame whose game time is at least t + s (never in the frame it started).
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "engine/Coroutine.h"
 
 namespace engine {
 
@@ -53,25 +54,25 @@ struct RoutineHandle {
 class Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct promise_type {
         WaitCondition wait;
         Behaviour* owner = nullptr;  // set when started
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
 
-        std::suspend_always await_transform(WaitSeconds w);
-        std::suspend_always await_transform(NextFrame);
-        std::suspend_always await_transform(WaitUntil w);
-        std::suspend_always await_transform(WaitWhile w);
+        coro::suspend_always await_transform(WaitSeconds w);
+        coro::suspend_always await_transform(NextFrame);
+        coro::suspend_always await_transform(WaitUntil w);
+        coro::suspend_always await_transform(WaitWhile w);
         // Waits for another routine started earlier (or starts this one on the same owner and waits).
-        std::suspend_always await_transform(RoutineHandle h);
-        std::suspend_always await_transform(Routine child);
+        coro::suspend_always await_transform(RoutineHandle h);
+        coro::suspend_always await_transform(Routine child);
     };
 
     Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
