@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/HeadlessRun.h"
+#include "app/WindowRun.h"
 #include "engine/Paths.h"
 #include "game/persistence/SaveTool.h"
 
@@ -17,12 +18,17 @@ int RunCommandLine(int argc, char** argv) {
     uint64_t randomStart = 0;
     cli.add_flag("--headless", headless, "Run without a window");
     cli.add_option("--scene", run.scene, "Scene to load (a file in assets/scenes, without .json)");
-    cli.add_option("--seconds", run.seconds, "Seconds of game time to run headless")->check(CLI::NonNegativeNumber);
+    auto* secondsOption = cli.add_option("--seconds", run.seconds, "Seconds of game time to run (headless: 60)")
+                              ->check(CLI::NonNegativeNumber);
     cli.add_option("--script", run.scriptPath, "Player actions to replay")->check(CLI::ExistingFile);
     cli.add_flag("--json", run.json, "Print the summary as one JSON object");
     cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences");
     auto* seedOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
+    WindowOptions window;
+    std::vector<std::string> screenshots;
+    cli.add_flag("--fixed-step", window.fixedStep, "Window: 1/60 s of game time per frame, as fast as frames draw");
+    cli.add_option("--screenshot", screenshots, "Window: SECONDS:FILE writes a PNG of the first frame at or after SECONDS");
 
     // Tools: each subcommand runs instead of the game.
     auto* save = cli.add_subcommand("save", "Read or write a save file as JSON")->require_subcommand(1);
@@ -39,7 +45,22 @@ int RunCommandLine(int argc, char** argv) {
 
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
     if (seedOption->count() > 0) run.randomStart = randomStart;
-    if (!headless) std::cerr << "munch: no window yet; running the headless world.\n";
+    if (!headless) {
+        std::string why;
+        if (CanOpenWindow(why)) {
+            if (secondsOption->count() > 0) window.seconds = run.seconds;
+            for (const std::string& text : screenshots) {
+                std::pair<double, std::string> shot;
+                if (!ParseScreenshotOption(text, shot)) {
+                    std::cerr << "munch: --screenshot takes SECONDS:FILE, not " << text << "\n";
+                    return 2;
+                }
+                window.screenshots.push_back(shot);
+            }
+            return RunWindowed(run, window, std::cout, std::cerr);
+        }
+        std::cerr << "munch: " << why << "; running headless.\n";
+    }
     return RunHeadless(run, std::cout, std::cerr);
 }
 

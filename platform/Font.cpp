@@ -1,0 +1,335 @@
+#include "platform/Font.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace platform {
+
+using engine::Color;
+using engine::Vector2;
+
+std::string Font::DefaultPath() {
+    if (const char* env = std::getenv("MUNCH_FONT"); env && *env) return env;
+    return MUNCH_FONT_FILE;
+}
+
+bool Font::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the font " + path;
+        return false;
+    }
+    file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (file_.size() < 12 ||
+        !stbtt_InitFont(&info, file_.data(), stbtt_GetFontOffsetForIndex(file_.data(), 0))) {
+        error = "not a TrueType font: " + path;
+        file_.clear();
+        return false;
+    }
+    float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    ascent_ = static_cast<float>(ascent) * scale;
+    descent_ = static_cast<float>(descent) * scale;
+    lineGap_ = static_cast<float>(gap) * scale;
+
+    // Printable ASCII, Latin-1 and the few symbols prices and labels use.
+    std::vector<int> codepoints;
+    for (int c = 32; c < 127; ++c) codepoints.push_back(c);
+    for (int c = 160; c < 256; ++c) codepoints.push_back(c);
+    for (int c : {0x2022, 0x2026, 0x20AC, 0x2190, 0x2191, 0x2192, 0x2193, 0x2605, 0x2665, 0x2713, 0x00D7})
+        if (std::find(codepoints.begin(), codepoints.end(), c) == codepoints.end()) codepoints.push_back(c);
+
+    atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    std::vector<stbtt_packedchar> packed(codepoints.size());
+    stbtt_pack_context pack;
+    if (!stbtt_PackBegin(&pack, atlas_.data(), kAtlasSize, kAtlasSize, 0, 2, nullptr)) {
+        error = "cannot pack the font";
+        return false;
+    }
+    stbtt_pack_range range{};
+    range.font_size = kBakeSize;
+    range.array_of_unicode_codepoints = codepoints.data();
+    range.num_chars = static_cast<int>(codepoints.size());
+    range.chardata_for_range = packed.data();
+    int ok = stbtt_PackFontRanges(&pack, file_.data(), 0, &range, 1);
+    stbtt_PackEnd(&pack);
+    if (!ok) {
+        error = "the font does not fit its atlas";
+        return false;
+    }
+    const float inv = 1.0f / static_cast<float>(kAtlasSize);
+    for (size_t i = 0; i < codepoints.size(); ++i) {
+        const stbtt_packedchar& p = packed[i];
+        Glyph g{p.xoff,     -p.yoff2,   p.xoff2,    -p.yoff,   p.x0 * inv,
+                p.y0 * inv, p.x1 * inv, p.y1 * inv, p.xadvance};
+        glyphs_[static_cast<uint32_t>(codepoints[i])] = g;
+    }
+    return true;
+}
+
+const Font::Glyph* Font::Find(uint32_t codepoint) const {
+    if (auto it = glyphs_.find(codepoint); it != glyphs_.end()) return &it->second;
+    if (auto it = glyphs_.find('?'); it != glyphs_.end()) return &it->second;
+    return nullptr;
+}
+
+namespace {
+
+uint32_t NextCodepoint(std::string_view s, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = extra == 0 ? c : c & (0x3Fu >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char cc = byte(i + static_cast<size_t>(k));
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+bool ParseHexColor(std::string_view hex, Color& out) {
+    if (!hex.empty() && hex[0] == '#') hex.remove_prefix(1);
+    if (hex.size() != 6 && hex.size() != 8 && hex.size() != 3) return false;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<int> v;
+    for (char c : hex) {
+        int n = nibble(c);
+        if (n < 0) return false;
+        v.push_back(n);
+    }
+    auto channel = [&](size_t k) {
+        if (hex.size() == 3) return static_cast<float>(v[k] * 17) / 255.0f;
+        return static_cast<float>(v[k * 2] * 16 + v[k * 2 + 1]) / 255.0f;
+    };
+    out = {channel(0), channel(1), channel(2), hex.size() == 8 ? channel(3) : 1.0f};
+    return true;
+}
+
+bool NamedColor(std::string_view name, Color& out) {
+    static const std::map<std::string_view, Color> names{
+        {"white", Color::White()},       {"black", Color::Black()},
+        {"red", Color::Red()},           {"green", {0, 0.5f, 0, 1}},
+        {"blue", Color::Blue()},         {"yellow", {1, 1, 0, 1}},
+        {"orange", {1, 0.65f, 0, 1}},    {"purple", {0.5f, 0, 0.5f, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+        {"lime", {0, 1, 0, 1}},          {"cyan", {0, 1, 1, 1}},
+        {"magenta", {1, 0, 1, 1}},       {"brown", {0.65f, 0.16f, 0.16f, 1}},
+        {"navy", {0, 0, 0.5f, 1}},
+    };
+    auto it = names.find(name);
+    if (it == names.end()) return false;
+    out = it->second;
+    return true;
+}
+
+struct StyledChar {
+    uint32_t cp;
+    Color color;
+    float size;
+    bool bold;
+};
+
+// Splits rich text into characters with their style; tags that are not understood are dropped.
+std::vector<StyledChar> Parse(std::string_view text, const TextStyle& style) {
+    std::vector<StyledChar> out;
+    std::vector<Color> colors{style.color};
+    std::vector<float> sizes{style.fontSize};
+    int bold = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (style.richText && text[i] == '<') {
+            size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                std::string_view tag = text.substr(i + 1, close - i - 1);
+                std::string_view value;
+                if (size_t eq = tag.find('='); eq != std::string_view::npos) {
+                    value = tag.substr(eq + 1);
+                    tag = tag.substr(0, eq);
+                    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+                        value = value.substr(1, value.size() - 2);
+                }
+                bool known = true;
+                if (tag == "color") {
+                    Color c;
+                    if (ParseHexColor(value, c) || NamedColor(value, c))
+                        colors.push_back({c.r, c.g, c.b, c.a * style.color.a});
+                    else
+                        colors.push_back(colors.back());
+                } else if (tag == "/color") {
+                    if (colors.size() > 1) colors.pop_back();
+                } else if (tag == "size") {
+                    float v = std::strtof(std::string(value).c_str(), nullptr);
+                    bool percent = !value.empty() && value.back() == '%';
+                    sizes.push_back(percent ? sizes.back() * v / 100.0f : (v > 0 ? v : sizes.back()));
+                } else if (tag == "/size") {
+                    if (sizes.size() > 1) sizes.pop_back();
+                } else if (tag == "b") {
+                    ++bold;
+                } else if (tag == "/b") {
+                    bold = std::max(0, bold - 1);
+                } else if (tag == "i" || tag == "/i" || tag == "u" || tag == "/u" ||
+                           tag.starts_with("sprite") || tag.starts_with("/") || tag.starts_with("font") ||
+                           tag.starts_with("mark") || tag.starts_with("alpha") ||
+                           tag.starts_with("voffset") || tag.starts_with("cspace") ||
+                           tag.starts_with("line-height") || tag.starts_with("align") ||
+                           tag.starts_with("material")) {
+                } else {
+                    known = false;
+                }
+                if (known) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        uint32_t cp = NextCodepoint(text, i);
+        if (cp == '\r') continue;
+        out.push_back({cp, colors.back(), sizes.back(), bold > 0});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string PlainText(std::string_view text) {
+    TextStyle style;
+    style.richText = true;
+    std::string out;
+    for (const StyledChar& c : Parse(text, style)) {
+        uint32_t cp = c.cp;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::vector<TextQuad> LayoutText(const Font& font, std::string_view text, const engine::Rect& rect,
+                                 const TextStyle& style) {
+    std::vector<TextQuad> quads;
+    if (!font.Loaded() || text.empty() || style.fontSize <= 0) return quads;
+    std::vector<StyledChar> chars = Parse(text, style);
+    auto scaleOf = [](const StyledChar& c) { return c.size / Font::kBakeSize; };
+    auto advanceOf = [&](const StyledChar& c) {
+        const Font::Glyph* g = font.Find(c.cp);
+        return g ? g->advance * scaleOf(c) * (c.bold ? 1.05f : 1.0f) : 0.0f;
+    };
+
+    // Lines as index ranges into chars, with their width and tallest size.
+    struct Line {
+        size_t first, last;  // [first, last)
+        float width;
+        float size;
+    };
+    std::vector<Line> lines;
+    constexpr size_t npos = std::string::npos;
+    size_t start = 0;
+    for (;;) {
+        float width = 0, widthAtSpace = 0, lineWidth = 0;
+        size_t lastSpace = npos, end = chars.size(), nextStart = npos;
+        bool cut = false;
+        for (size_t i = start; i < chars.size(); ++i) {
+            if (chars[i].cp == '\n') {
+                end = i;
+                nextStart = i + 1;
+                lineWidth = width;
+                cut = true;
+                break;
+            }
+            float adv = advanceOf(chars[i]);
+            if (style.wrap && rect.width > 0 && width + adv > rect.width && i > start && chars[i].cp != ' ') {
+                // Break at the last space of the line, or inside a word longer than the line.
+                end = lastSpace != npos ? lastSpace : i;
+                nextStart = lastSpace != npos ? lastSpace + 1 : i;
+                lineWidth = lastSpace != npos ? widthAtSpace : width;
+                cut = true;
+                break;
+            }
+            if (chars[i].cp == ' ') {
+                lastSpace = i;
+                widthAtSpace = width;
+            }
+            width += adv;
+        }
+        if (!cut) lineWidth = width;
+        float size = 0;
+        for (size_t k = start; k < end; ++k) size = std::max(size, chars[k].size);
+        lines.push_back({start, end, lineWidth, size > 0 ? size : style.fontSize});
+        if (nextStart == npos) break;
+        start = nextStart;
+    }
+
+    const float lineFactor = (font.Ascent() - font.Descent() + font.LineGap()) / Font::kBakeSize;
+    const float ascentFactor = font.Ascent() / Font::kBakeSize;
+    float blockHeight = 0;
+    for (const Line& l : lines) blockHeight += l.size * lineFactor;
+
+    int anchor = static_cast<int>(style.alignment);
+    int column = anchor % 3, row = anchor / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float top = row == 0   ? rect.yMax()
+                : row == 1 ? rect.center().y + blockHeight * 0.5f
+                           : rect.yMin() + blockHeight;
+
+    float lineTop = top;
+    for (const Line& l : lines) {
+        float baseline = lineTop - l.size * ascentFactor;
+        float x = column == 0   ? rect.xMin()
+                  : column == 1 ? rect.center().x - l.width * 0.5f
+                                : rect.xMax() - l.width;
+        for (size_t k = l.first; k < l.last; ++k) {
+            const StyledChar& c = chars[k];
+            const Font::Glyph* g = font.Find(c.cp);
+            if (!g) continue;
+            float s = scaleOf(c);
+            if (c.cp != ' ') {
+                TextQuad q;
+                q.p0 = {x + g->x0 * s, baseline + g->y0 * s};
+                q.p1 = {x + g->x1 * s, baseline + g->y1 * s};
+                // Atlas rows run downwards: the quad's top edge takes v0.
+                q.uv0 = {g->u0, g->v1};
+                q.uv1 = {g->u1, g->v0};
+                q.color = c.color;
+                q.bold = c.bold;
+                quads.push_back(q);
+            }
+            x += advanceOf(c);
+        }
+        lineTop -= l.size * lineFactor;
+    }
+    return quads;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// Interface text: a TrueType font packed into one alpha atlas with stb_truetype, and the layout of a
+// label in its rectangle (rich text colour, size and bold tags, word wrapping, the nine alignments).
+// Layout is plain arithmetic, so it is tested without a window.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Ui.h"
+
+namespace platform {
+
+class Font {
+public:
+    static constexpr float kBakeSize = 64;  // pixel height the atlas holds
+    static constexpr int kAtlasSize = 1024;
+
+    struct Glyph {
+        float x0, y0, x1, y1;  // quad around the pen at the bake size, y up from the baseline
+        float u0, v0, u1, v1;  // atlas coordinates (v down from the atlas's first row)
+        float advance;
+    };
+
+    // Reads and packs the font; false with `error` set when the file is missing or not a font.
+    bool Load(const std::string& path, std::string& error);
+    bool Loaded() const { return !glyphs_.empty(); }
+
+    // The glyph of a code point; the question mark's for code points the atlas lacks.
+    const Glyph* Find(uint32_t codepoint) const;
+    float Ascent() const { return ascent_; }    // at the bake size
+    float Descent() const { return descent_; }  // negative
+    float LineGap() const { return lineGap_; }
+    const std::vector<uint8_t>& Atlas() const { return atlas_; }  // kAtlasSize squared, one byte each
+
+    // The default interface font: MUNCH_FONT when set, else the installed one.
+    static std::string DefaultPath();
+
+private:
+    std::vector<uint8_t> file_;
+    std::vector<uint8_t> atlas_;
+    std::unordered_map<uint32_t, Glyph> glyphs_;
+    float ascent_ = 0, descent_ = 0, lineGap_ = 0;
+};
+
+struct TextStyle {
+    float fontSize = 14;
+    engine::TextAnchor alignment = engine::TextAnchor::UpperLeft;
+    bool richText = false;
+    engine::Color color = engine::Color::White();
+    bool wrap = true;
+};
+
+struct TextQuad {
+    engine::Vector2 p0, p1;    // lower-left and upper-right, in the element's own space
+    engine::Vector2 uv0, uv1;  // matching atlas coordinates
+    engine::Color color;
+    bool bold = false;
+};
+
+// Glyph quads of `text` laid out in `rect` (element space, y up). Rich text understands
+// <color=#RRGGBB[AA]> or <color=name>, <size=N> (pixels, or N% of the size), <b>, <i> and their
+// closing tags; other tags are dropped. Lines break at '\n' and, when wrapping, between words that
+// would pass the right edge.
+std::vector<TextQuad> LayoutText(const Font& font, std::string_view text, const engine::Rect& rect,
+                                 const TextStyle& style);
+
+// The text with rich-text tags removed (what a reader sees).
+std::string PlainText(std::string_view text);
+
+}  // namespace platform

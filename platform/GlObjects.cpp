@@ -1,0 +1,187 @@
+#include "platform/GlObjects.h"
+
+#include <cstddef>
+
+namespace platform {
+
+namespace {
+
+GLuint Compile(GLenum stage, const std::string& source, std::string& error) {
+    GLuint s = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+const void* Offset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
+
+}  // namespace
+
+Program::~Program() {
+    if (id_) glDeleteProgram(id_);
+}
+
+bool Program::Build(ShaderKind kind, ShaderDialect dialect, std::string& error) {
+    std::string what;
+    GLuint vs = Compile(GL_VERTEX_SHADER, ShaderSource(kind, ShaderStage::Vertex, dialect), what);
+    if (!vs) {
+        error = std::string(ShaderName(kind)) + " vertex shader: " + what;
+        return false;
+    }
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(kind, ShaderStage::Fragment, dialect), what);
+    if (!fs) {
+        glDeleteShader(vs);
+        error = std::string(ShaderName(kind)) + " fragment shader: " + what;
+        return false;
+    }
+    id_ = glCreateProgram();
+    glAttachShader(id_, vs);
+    glAttachShader(id_, fs);
+    glLinkProgram(id_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(id_, sizeof log, nullptr, log);
+        error = std::string(ShaderName(kind)) + " program: " + log;
+        return false;
+    }
+    return true;
+}
+
+GLint Program::Uniform(const char* name) {
+    auto it = locations_.find(name);
+    if (it != locations_.end()) return it->second;
+    GLint loc = glGetUniformLocation(id_, name);
+    locations_.emplace(name, loc);
+    return loc;
+}
+
+Texture::~Texture() {
+    if (id_) glDeleteTextures(1, &id_);
+}
+
+void Texture::Upload(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat) {
+    if (!id_) glGenTextures(1, &id_);
+    width_ = width;
+    height_ = height;
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+GpuMesh::~GpuMesh() {
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    glDeleteBuffers(3, vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+}
+
+void GpuMesh::Upload(const MeshData& mesh, bool dynamic) {
+    if (!vao_) {
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(3, vbo_);
+        glGenBuffers(1, &ibo_);
+    }
+    glBindVertexArray(vao_);
+    GLenum usage = dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    vertexCount_ = mesh.positions.size();
+    auto bytes3 = static_cast<GLsizeiptr>(vertexCount_ * sizeof(engine::Vector3));
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[0]);
+    glBufferData(GL_ARRAY_BUFFER, bytes3, mesh.positions.data(), usage);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(engine::Vector3), Offset(0));
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[1]);
+    glBufferData(GL_ARRAY_BUFFER, bytes3, mesh.normals.data(), usage);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(engine::Vector3), Offset(0));
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[2]);
+    std::vector<engine::Vector2> uvs = mesh.uvs;
+    uvs.resize(vertexCount_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uvs.size() * sizeof(engine::Vector2)), uvs.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(engine::Vector2), Offset(0));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    indexCount_ = static_cast<uint32_t>(mesh.indices.size());
+    submeshes_ = mesh.submeshes;
+    if (submeshes_.empty()) submeshes_.push_back({0, indexCount_});
+    glBindVertexArray(0);
+}
+
+void GpuMesh::UpdateVertices(const std::vector<engine::Vector3>& positions,
+                             const std::vector<engine::Vector3>& normals) {
+    if (!vao_ || positions.size() != vertexCount_ || normals.size() != vertexCount_) return;
+    auto bytes = static_cast<GLsizeiptr>(vertexCount_ * sizeof(engine::Vector3));
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[0]);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, positions.data());
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[1]);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, normals.data());
+}
+
+void GpuMesh::Draw(uint32_t first, uint32_t count) const {
+    if (!vao_ || count == 0) return;
+    glBindVertexArray(vao_);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   Offset(first * sizeof(uint32_t)));
+}
+
+StreamBuffer::~StreamBuffer() {
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+}
+
+void StreamBuffer::Upload(const std::vector<UnlitVertex>& vertices) {
+    if (!vao_) {
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(1, &vbo_);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex),
+                              Offset(offsetof(UnlitVertex, x)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex),
+                              Offset(offsetof(UnlitVertex, u)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex),
+                              Offset(offsetof(UnlitVertex, r)));
+    }
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    size_t bytes = vertices.size() * sizeof(UnlitVertex);
+    if (bytes > capacity_) {
+        capacity_ = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+}
+
+void StreamBuffer::Draw(GLint first, GLsizei count) const {
+    if (!vao_ || count <= 0) return;
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, first, count);
+}
+
+}  // namespace platform

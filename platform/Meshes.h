@@ -1,0 +1,83 @@
+#pragma once
+// The meshes the renderer draws, made here in code: the primitives a MeshFilter names, simple models
+// for the other names (fitted into the filter's box), and the character, a skinned mesh with bones
+// and blend shapes. Nothing is loaded from files, so every scene draws without model assets.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/Bounds.h"
+#include "engine/Math.h"
+
+namespace platform {
+
+struct MeshData {
+    std::vector<engine::Vector3> positions;
+    std::vector<engine::Vector3> normals;
+    std::vector<engine::Vector2> uvs;
+    std::vector<uint32_t> indices;
+    // Index ranges drawn with material slot i; one range over everything when empty.
+    struct Submesh {
+        uint32_t first = 0, count = 0;
+    };
+    std::vector<Submesh> submeshes;
+
+    size_t VertexCount() const { return positions.size(); }
+    // The box around every position.
+    engine::Bounds ComputeBounds() const;
+    // Smooth normals from the triangles (area-weighted), for meshes whose positions were changed.
+    void RecomputeNormals();
+    // Appends another mesh (its indices shifted); returns the index of its first vertex.
+    uint32_t Append(const MeshData& other);
+};
+
+// The unit primitives, with the sizes MeshFilter::PrimitiveBounds gives: cube, sphere and quad 1,
+// cylinder and capsule 1 x 2 x 1, plane 10 x 10 in x and z. Flat faces are subdivided so that the
+// world's bending (a per-vertex effect) curves long boxes and planes too. The quad faces -z.
+MeshData MakeCube(int divisions = 6);
+MeshData MakeSphere(int slices = 24, int stacks = 16);
+MeshData MakeCylinder(int slices = 24);
+MeshData MakeCapsule(int slices = 24, int stacks = 8);
+MeshData MakePlane(int divisions = 20);
+MeshData MakeQuad();
+MeshData MakeTorus(float majorRadius, float minorRadius, int major = 32, int minor = 12);
+
+// A primitive by its MeshFilter name; false for other names.
+bool MakePrimitive(std::string_view name, MeshData& out);
+// A model for a name that is not a primitive: a shape chosen by words in the name (table, donut,
+// burger, cake, ... ; a rounded lump otherwise), fitted into `box` (a unit box when it is empty).
+MeshData MakeModel(std::string_view name, const engine::Bounds& box);
+
+// The eating character: a body, head, arms with hands and legs, about 2.2 units tall with its feet at
+// y = 0, facing +z (towards a camera that looks at it along -z). Bones: 0 the body, 1 the right arm, 2 the
+// left arm (rigid skinning, one bone per vertex). Blend shapes (weights 0..100): 0 opens the mouth, 1 fattens
+// the character. Submeshes: 0 clothes, 1 skin, 2 face details.
+struct SkinnedModel {
+    MeshData mesh;
+    std::vector<uint8_t> bone;                         // per vertex
+    std::vector<engine::Vector3> bonePivots;           // per bone, in model space
+    std::vector<std::vector<engine::Vector3>> shapes;  // per blend shape: a delta per vertex
+    std::vector<engine::Color> defaultColors;          // per submesh, when the renderer has no material
+
+    static constexpr int RightArm = 1;
+    static constexpr int LeftArm = 2;
+    static constexpr int MouthShape = 0;
+    static constexpr int FatShape = 1;
+};
+
+const SkinnedModel& CharacterModel();
+
+// The pose of one frame: blend shape weights (0..100, missing ones 0) and the lift of each arm in
+// degrees (0 hanging, about 150 at the mouth).
+struct CharacterPose {
+    std::vector<float> weights;
+    float rightArm = 0, leftArm = 0;
+};
+
+// Positions of the model under the pose, in model space (blend shapes, then bones).
+void PoseModel(const SkinnedModel& model, const CharacterPose& pose, std::vector<engine::Vector3>& out);
+
+// The arm lift of a hand animation `t` of `length` seconds in: up to the mouth and back down.
+float ArmLift(float t, float length);
+
+}  // namespace platform

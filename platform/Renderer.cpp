@@ -1,0 +1,903 @@
+#include "platform/Renderer.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/Animator.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/MeshDeformer.h"
+#include "engine/Render.h"
+#include "engine/Resources.h"
+#include "engine/SkinnedMesh.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "platform/Pictures.h"
+
+namespace platform {
+
+using engine::Color;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+constexpr float kPressedTint = 0.78f;
+
+void SetMat4(GLint loc, const Mat4& m) {
+    if (loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, m.data());
+}
+void SetVec3(GLint loc, Vector3 v) {
+    if (loc >= 0) glUniform3f(loc, v.x, v.y, v.z);
+}
+void SetColor(GLint loc, Color c) {
+    if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
+void SetFloat(GLint loc, float f) {
+    if (loc >= 0) glUniform1f(loc, f);
+}
+
+Color Rgb(Color c, float scale) {
+    return {c.r * scale, c.g * scale, c.b * scale, c.a};
+}
+
+bool IsUnlitShader(const engine::Material& m) {
+    const std::string& s = m.shader();
+    return s.find("Unlit") != std::string::npos || s.find("UI") != std::string::npos ||
+           s.find("Sprite") != std::string::npos || s.find("Particle") != std::string::npos;
+}
+
+// The materials a mesh draws with; slot i for submesh i, the last slot for any further submesh.
+engine::Material* SlotMaterial(const engine::Renderer* r, size_t submesh) {
+    if (!r) return nullptr;
+    const auto& slots = r->sharedMaterials();
+    if (slots.empty()) return nullptr;
+    return slots[std::min(submesh, slots.size() - 1)].get();
+}
+
+Mat4 CameraProjection(const engine::Camera& cam, float aspect) {
+    float n = std::max(0.001f, cam.nearClipPlane), f = std::max(n + 0.01f, cam.farClipPlane);
+    return cam.orthographic ? Mat4::Orthographic(cam.orthographicSize, aspect, n, f)
+                            : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, n, f);
+}
+
+}  // namespace
+
+struct Renderer::MeshDraw {
+    const GpuMesh* mesh;
+    Mat4 model;
+    uint32_t first, count;
+    Color color;
+    Color emission;
+    float gloss;
+    bool unlit;
+    const Texture* texture;
+    float distance;  // from the camera, for sorting transparent draws
+};
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+    if (fbo_) {
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteRenderbuffers(2, targetBuffers_);
+    }
+}
+
+bool Renderer::Init(std::string& error) {
+    for (auto [program, kind] :
+         {std::pair{&lit_, ShaderKind::Lit}, {&unlit_, ShaderKind::Unlit}, {&sky_, ShaderKind::Sky}})
+        if (!program->Build(kind, ShaderDialect::Desktop330, error)) return false;
+    glGenVertexArrays(1, &skyVao_);
+    const unsigned char whitePixel[4] = {255, 255, 255, 255};
+    white_.Upload(1, 1, whitePixel, false);
+    Picture dot = SoftDot(64);
+    dot_.Upload(dot.width, dot.height, dot.rgba.data());
+
+    std::string fontError;
+    if (font_.Load(Font::DefaultPath(), fontError)) {
+        // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
+        const std::vector<uint8_t>& a = font_.Atlas();
+        std::vector<uint8_t> rgba(a.size() * 4, 255);
+        for (size_t i = 0; i < a.size(); ++i) rgba[i * 4 + 3] = a[i];
+        // No mipmaps: labels are drawn near the atlas's size, and building them costs start-up time.
+        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, rgba.data(), false);
+    } else {
+        engine::Log::Warning("munch: " + fontError + "; texts are not drawn.");
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- assets
+
+const GpuMesh* Renderer::MeshFor(const std::string& name, const engine::Bounds& box) {
+    std::string key = name;
+    MeshData data;
+    bool primitive = MakePrimitive(name, data);
+    if (!primitive) {
+        for (float v :
+             {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
+            key += '|';
+            key += std::to_string(v);
+        }
+    }
+    auto it = meshes_.find(key);
+    if (it != meshes_.end()) return it->second.get();
+    if (!primitive) data = MakeModel(name, box);
+    auto gpu = std::make_unique<GpuMesh>();
+    gpu->Upload(data);
+    return meshes_.emplace(key, std::move(gpu)).first->second.get();
+}
+
+const Texture* Renderer::TextureFile(const std::string& file) {
+    if (file.empty() || engine::Resources::Root().empty()) return nullptr;
+    std::string key = "file:" + file;
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    std::unique_ptr<Texture> tex;
+    namespace fs = std::filesystem;
+    fs::path root = engine::Resources::Root();
+    for (fs::path candidate : {root / "textures" / file, root / "textures" / (file + ".png"), root / file}) {
+        std::error_code ec;
+        if (!engine::Resources::IsSafeRelativePath(file) || !fs::is_regular_file(candidate, ec)) continue;
+        int w = 0, h = 0, n = 0;
+        unsigned char* pixels = stbi_load(candidate.c_str(), &w, &h, &n, 4);
+        if (!pixels) {
+            engine::Log::Warning("munch: cannot read the picture " + candidate.string());
+            continue;
+        }
+        tex = std::make_unique<Texture>();
+        tex->Upload(w, h, pixels);
+        stbi_image_free(pixels);
+        break;
+    }
+    return textures_.emplace(key, std::move(tex)).first->second.get();
+}
+
+const Texture* Renderer::PictureTexture(const std::string& name) {
+    std::string key = "picture:" + name;
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    Picture pic = MakePicture(name, 128);
+    auto tex = std::make_unique<Texture>();
+    tex->Upload(pic.width, pic.height, pic.rgba.data());
+    return textures_.emplace(key, std::move(tex)).first->second.get();
+}
+
+Renderer::SpriteImage Renderer::ImageOf(const engine::Sprite* sprite) {
+    if (!sprite) return {&white_, {0, 1}, {1, 0}, 1};
+    if (auto it = spriteImages_.find(sprite->name()); it != spriteImages_.end()) return it->second;
+    SpriteImage img;
+    if (const Texture* file = TextureFile(sprite->texture)) {
+        float w = static_cast<float>(file->width()), h = static_cast<float>(file->height());
+        engine::Vector4 r = sprite->rect;
+        // The sprite's rectangle counts rows from the bottom of the picture; the texture's from the top.
+        img.texture = file;
+        img.uv0 = {r.x / w, 1 - r.y / h};
+        img.uv1 = {(r.x + r.z) / w, 1 - (r.y + r.w) / h};
+        img.aspect = r.w > 0 ? r.z / r.w : 1;
+    } else {
+        img.texture = PictureTexture(sprite->name().empty() ? sprite->texture : sprite->name());
+        img.aspect = 1;
+    }
+    spriteImages_[sprite->name()] = img;
+    return img;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Renderer::Draw(const engine::World& world, int width, int height, const std::vector<UiElement>& ui,
+                    const engine::Button* pressed, const ParticleSim& particles) {
+    ++frame_;
+    stats_ = {};
+    screenHeight_ = height;
+    curve_ = engine::Shader::GetGlobalFloat("_CurveStrength");
+    EnsureTarget(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    std::vector<const engine::Camera*> cameras;
+    for (const engine::Camera* c : world.FindObjectsOfType<engine::Camera>())
+        if (c->enabled() && !c->gameObject().IsTemplate()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+    if (cameras.empty()) DrawCamera(world, nullptr, width, height, ui, pressed, particles);
+    for (const engine::Camera* c : cameras) DrawCamera(world, c, width, height, ui, pressed, particles);
+
+    // The interface over everything.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BuildUi(ui, false, pressed);
+    FlushUnlit(Mat4::Screen(static_cast<float>(width), static_cast<float>(height)), {}, 0.0f, height, false);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+
+    // The frame stays in the offscreen target, so captures can read it at any later moment.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    drawnWidth_ = width;
+    drawnHeight_ = height;
+}
+
+void Renderer::EnsureTarget(int width, int height) {
+    if (fbo_ && width == targetWidth_ && height == targetHeight_) return;
+    if (!fbo_) {
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(2, targetBuffers_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, targetBuffers_[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, targetBuffers_[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetBuffers_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              targetBuffers_[1]);
+    targetWidth_ = width;
+    targetHeight_ = height;
+}
+
+void Renderer::DrawCamera(const engine::World& world, const engine::Camera* camera, int width, int height,
+                          const std::vector<UiElement>& ui, const engine::Button* pressed,
+                          const ParticleSim& particles) {
+    float aspect = static_cast<float>(width) / static_cast<float>(std::max(1, height));
+    Vector3 camPos{0, 1, -10};
+    engine::Quaternion camRot;
+    Mat4 proj = Mat4::Perspective(60, aspect, 0.3f, 1000);
+    if (camera) {
+        camPos = camera->transform().Position();
+        camRot = camera->transform().Rotation();
+        proj = CameraProjection(*camera, aspect);
+    }
+    Mat4 view = Mat4::View(camPos, camRot);
+    Mat4 viewProj = proj * view;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    engine::CameraClearFlags clear = camera ? camera->clearFlags : engine::CameraClearFlags::Skybox;
+    if (clear == engine::CameraClearFlags::SolidColor ||
+        (clear == engine::CameraClearFlags::Skybox && !engine::RenderSettings::Current())) {
+        Color bg = camera ? camera->backgroundColor : Color{0.19f, 0.30f, 0.47f, 1};
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (clear == engine::CameraClearFlags::Skybox) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawSky(camera, viewProj);
+    } else if (clear == engine::CameraClearFlags::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    SetLighting(world, viewProj, camPos);
+    DrawMeshes(world, viewProj, camPos);
+
+    // Sprites, strokes, particles and world-space interface: blended, depth-tested, not depth-written.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    BuildWorldStrokes(world, view, camPos, particles);
+    FlushUnlit(viewProj, camPos, curve_, height, true);
+    BuildUi(ui, true, pressed);
+    FlushUnlit(viewProj, camPos, 0.0f, height, true);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::DrawSky(const engine::Camera* camera, const Mat4& viewProj) {
+    const engine::RenderSettings* settings = engine::RenderSettings::Current();
+    const engine::Material* sky = settings ? settings->skybox.get() : nullptr;
+    Color bg = camera ? camera->backgroundColor : Color{0.19f, 0.30f, 0.47f, 1};
+    Color top = bg, horizon = bg, bottom = bg;
+    if (sky) {
+        if (sky->HasColor("_SkyColor1"))
+            top = sky->GetColor("_SkyColor1");
+        else if (sky->HasColor("_Tint"))
+            top = sky->GetColor("_Tint");
+        else
+            top = sky->color();
+        horizon = sky->HasColor("_SkyColor2") ? sky->GetColor("_SkyColor2")
+                                              : Color::Lerp(top, Color::White(), 0.4f);
+        bottom = sky->HasColor("_SkyColor3") ? sky->GetColor("_SkyColor3") : Rgb(horizon, 0.6f);
+    }
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    sky_.Use();
+    SetMat4(sky_.Uniform("uInvViewProj"), viewProj.Inverse());
+    SetColor(sky_.Uniform("uTop"), top);
+    SetColor(sky_.Uniform("uHorizon"), horizon);
+    SetColor(sky_.Uniform("uBottom"), bottom);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::SetLighting(const engine::World& world, const Mat4& viewProj, Vector3 camPos) {
+    lit_.Use();
+    SetMat4(lit_.Uniform("uViewProj"), viewProj);
+    SetVec3(lit_.Uniform("uCamPos"), camPos);
+    SetFloat(lit_.Uniform("uCurve"), curve_);
+    float pos[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
+    int count = 0;
+    for (const engine::Light* l : world.FindObjectsOfType<engine::Light>()) {
+        if (!l->enabled() || count >= kMaxLights || l->gameObject().IsTemplate()) continue;
+        auto i = static_cast<size_t>(count * 4);
+        Color c = Rgb(l->color, l->intensity);
+        if (l->type == engine::LightType::Directional) {
+            Vector3 toLight = -(l->transform().Forward());
+            pos[i] = toLight.x, pos[i + 1] = toLight.y, pos[i + 2] = toLight.z, pos[i + 3] = 0;
+        } else {
+            Vector3 p = l->transform().Position();
+            pos[i] = p.x, pos[i + 1] = p.y, pos[i + 2] = p.z, pos[i + 3] = 1;
+        }
+        col[i] = c.r, col[i + 1] = c.g, col[i + 2] = c.b, col[i + 3] = l->range;
+        ++count;
+    }
+    if (count == 0) {
+        // A scene without lights still shows its shapes: a soft light from above and behind the camera.
+        Vector3 d = Vector3{0.3f, 0.8f, -0.5f}.Normalized();
+        pos[0] = d.x, pos[1] = d.y, pos[2] = d.z, pos[3] = 0;
+        col[0] = col[1] = col[2] = 0.8f, col[3] = 10;
+        count = 1;
+    }
+    glUniform4fv(lit_.Uniform("uLightPos"), kMaxLights, pos);
+    glUniform4fv(lit_.Uniform("uLightColor"), kMaxLights, col);
+    glUniform1i(lit_.Uniform("uLightCount"), count);
+
+    const engine::RenderSettings* s = engine::RenderSettings::Current();
+    engine::RenderSettings defaults;
+    const engine::RenderSettings& rs = s ? *s : defaults;
+    float k = rs.ambientIntensity;
+    auto rgb = [k](Color c) { return Vector3{c.r * k, c.g * k, c.b * k}; };
+    SetVec3(lit_.Uniform("uAmbientSky"), rgb(rs.ambientSkyColor));
+    SetVec3(lit_.Uniform("uAmbientEquator"), rgb(rs.ambientEquatorColor));
+    SetVec3(lit_.Uniform("uAmbientGround"), rgb(rs.ambientGroundColor));
+    if (GLint loc = lit_.Uniform("uFog"); loc >= 0)
+        glUniform4f(loc, rs.fog ? 1.0f : 0.0f, rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity);
+    SetVec3(lit_.Uniform("uFogColor"), {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b});
+    glUniform1i(lit_.Uniform("uTex"), 0);
+}
+
+void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vector3 camPos) {
+    std::vector<MeshDraw> opaque, transparent;
+    auto collect = [&](const GpuMesh* mesh, const Mat4& model, const engine::Renderer* r,
+                       const std::vector<Color>& defaults) {
+        Vector3 centre = model.TransformPoint({});
+        float distance = Vector3::Distance(centre, camPos);
+        for (size_t i = 0; i < mesh->submeshes().size(); ++i) {
+            const MeshData::Submesh& sm = mesh->submeshes()[i];
+            const engine::Material* m = SlotMaterial(r, i);
+            // A renderer with fewer slots than the mesh has parts leaves the rest in their own colours.
+            if (r && i >= static_cast<size_t>(r->materialCount()) && i < defaults.size()) m = nullptr;
+            MeshDraw d{mesh,           model, sm.first, sm.count, Color::White(),
+                       Color::Clear(), 0.2f,  false,    nullptr,  distance};
+            if (m) {
+                d.color = m->color();
+                if (m->HasColor("_EmissionColor")) d.emission = m->GetColor("_EmissionColor");
+                if (m->HasFloat("_Glossiness")) d.gloss = m->GetFloat("_Glossiness");
+                d.unlit = IsUnlitShader(*m);
+                if (!m->texture().empty()) d.texture = TextureFile(m->texture());
+            } else if (i < defaults.size()) {
+                d.color = defaults[i];
+            }
+            (d.color.a < 0.999f ? transparent : opaque).push_back(d);
+        }
+    };
+
+    for (const engine::MeshRenderer* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
+        if (!r->enabled() || r->gameObject().IsTemplate()) continue;
+        if (r->GetComponent<engine::SkinnedMeshRenderer>()) continue;  // drawn as the skinned mesh
+        const engine::MeshFilter* f = r->GetComponent<engine::MeshFilter>();
+        if (!f || f->mesh.empty()) continue;
+        collect(MeshFor(f->mesh, f->bounds), WorldMatrix(r->transform()), r, {});
+    }
+    camPos_ = camPos;
+    DrawSkinned(world, opaque);
+    // Skinned draws were appended with their colours decided; move the see-through ones.
+    for (auto it = opaque.begin(); it != opaque.end();) {
+        if (it->color.a < 0.999f) {
+            transparent.push_back(*it);
+            it = opaque.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    auto draw = [&](const MeshDraw& d) {
+        SetMat4(lit_.Uniform("uModel"), d.model);
+        std::array<float, 9> n = d.model.NormalMatrix();
+        glUniformMatrix3fv(lit_.Uniform("uNormalMat"), 1, GL_FALSE, n.data());
+        SetColor(lit_.Uniform("uColor"), d.color);
+        SetColor(lit_.Uniform("uEmission"), d.emission);
+        SetFloat(lit_.Uniform("uGloss"), d.gloss);
+        SetFloat(lit_.Uniform("uUnlit"), d.unlit ? 1.0f : 0.0f);
+        SetFloat(lit_.Uniform("uUseTex"), d.texture ? 1.0f : 0.0f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture->id() : white_.id());
+        d.mesh->Draw(d.first, d.count);
+        ++stats_.drawCalls;
+        ++stats_.meshes;
+    };
+    lit_.Use();
+    (void)viewProj;
+    // Nearest first, so hidden fragments fail the depth test before they are shaded.
+    std::sort(opaque.begin(), opaque.end(),
+              [](const MeshDraw& a, const MeshDraw& b) { return a.distance < b.distance; });
+    for (const MeshDraw& d : opaque) draw(d);
+    std::sort(transparent.begin(), transparent.end(),
+              [](const MeshDraw& a, const MeshDraw& b) { return a.distance > b.distance; });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const MeshDraw& d : transparent) draw(d);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws) {
+    const SkinnedModel& model = CharacterModel();
+    std::vector<const engine::MeshDeformer*> deformers;
+    for (const engine::MeshDeformer* d : world.FindObjectsOfType<engine::MeshDeformer>())
+        if (d->enabled() && !d->gameObject().IsTemplate() && d->Factor != 0) deformers.push_back(d);
+
+    for (const engine::SkinnedMeshRenderer* s : world.FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
+        if (s->gameObject().IsTemplate()) continue;
+        if (!s->enabled()) continue;
+        // The materials are the skinned renderer's own, or those of a mesh renderer beside it.
+        const engine::Renderer* r = s;
+        if (s->materialCount() == 0)
+            if (const auto* beside = s->GetComponent<engine::MeshRenderer>()) r = beside;
+
+        CharacterPose pose;
+        for (int i = 0; i < s->BlendShapeCount() && i < static_cast<int>(model.shapes.size()); ++i)
+            pose.weights.push_back(s->GetBlendShapeWeight(i));
+        const engine::Transform& root = s->transform().Root();
+        if (const engine::Animator* a = root.gameObject().GetComponentInChildren<engine::Animator>();
+            a && a->enabled()) {
+            if (const engine::AnimationClip* clip = a->PlayingClip()) {
+                float lift = ArmLift(a->ClipTime(), clip->Length);
+                if (clip->Trigger.find("Right") != std::string::npos)
+                    pose.rightArm = lift;
+                else if (clip->Trigger.find("Left") != std::string::npos)
+                    pose.leftArm = lift;
+            }
+        }
+
+        SkinnedState& state = skinned_[s->InstanceId()];
+        state.frame = frame_;
+        if (!state.gpu) {
+            state.gpu = std::make_unique<GpuMesh>();
+            state.gpu->Upload(model.mesh, true);
+            state.posed = model.mesh;
+        }
+        PoseModel(model, pose, state.positions);
+        // Bulges act in world space: move the posed vertices there, deform, and draw untransformed.
+        Mat4 toWorld = WorldMatrix(s->transform());
+        bool anyBulge = false;
+        for (const engine::MeshDeformer* d : deformers) anyBulge |= &d->transform().Root() == &root;
+        Mat4 modelMatrix = toWorld;
+        if (anyBulge) {
+            for (Vector3& p : state.positions) {
+                p = toWorld.TransformPoint(p);
+                for (const engine::MeshDeformer* d : deformers)
+                    if (&d->transform().Root() == &root) p = d->DeformWorldPoint(p);
+            }
+            modelMatrix = Mat4::Identity();
+        }
+        state.posed.positions = state.positions;
+        state.posed.RecomputeNormals();
+        state.gpu->UpdateVertices(state.posed.positions, state.posed.normals);
+
+        Vector3 centre = toWorld.TransformPoint({0, 1, 0});
+        for (size_t i = 0; i < state.gpu->submeshes().size(); ++i) {
+            const MeshData::Submesh& sm = state.gpu->submeshes()[i];
+            const engine::Material* m =
+                r && i < static_cast<size_t>(r->materialCount()) ? SlotMaterial(r, i) : nullptr;
+            MeshDraw d{state.gpu.get(), modelMatrix, sm.first, sm.count, model.defaultColors[i],
+                       Color::Clear(),  0.3f,        false,    nullptr,  0};
+            if (m) {
+                d.color = m->color();
+                if (m->HasColor("_EmissionColor")) d.emission = m->GetColor("_EmissionColor");
+                d.unlit = IsUnlitShader(*m);
+            }
+            d.distance = Vector3::Distance(centre, camPos_);
+            draws.push_back(d);
+        }
+    }
+    std::erase_if(skinned_, [this](const auto& kv) { return kv.second.frame != frame_; });
+}
+
+// ---------------------------------------------------------------- sprites, strokes, particles
+
+void Renderer::BuildWorldStrokes(const engine::World& world, const Mat4& view, Vector3 camPos,
+                                 const ParticleSim& particles) {
+    Mat4 camWorld = view.Inverse();
+    Vector3 camRight = camWorld.TransformDirection({1, 0, 0}).Normalized();
+    Vector3 camUp = camWorld.TransformDirection({0, 1, 0}).Normalized();
+
+    // Sprites, farthest first.
+    std::vector<std::pair<float, const engine::SpriteRenderer*>> sprites;
+    for (const engine::SpriteRenderer* s : world.FindObjectsOfType<engine::SpriteRenderer>())
+        if (s->enabled() && !s->gameObject().IsTemplate() && s->sprite.get())
+            sprites.push_back({Vector3::Distance(s->transform().Position(), camPos), s});
+    std::sort(sprites.begin(), sprites.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [dist, s] : sprites) {
+        const engine::Sprite* sp = s->sprite.get();
+        SpriteImage img = ImageOf(sp);
+        Vector2 size = sp->WorldSize();
+        float x0 = -sp->pivot.x * size.x, y0 = -sp->pivot.y * size.y;
+        Mat4 m = WorldMatrix(s->transform());
+        Vector3 c[4] = {m.TransformPoint({x0, y0, 0}), m.TransformPoint({x0, y0 + size.y, 0}),
+                        m.TransformPoint({x0 + size.x, y0 + size.y, 0}),
+                        m.TransformPoint({x0 + size.x, y0, 0})};
+        Vector2 uv0 = img.uv0, uv1 = img.uv1;
+        if (s->flipX) std::swap(uv0.x, uv1.x);
+        if (s->flipY) std::swap(uv0.y, uv1.y);
+        Color col = s->color;
+        if (const engine::Material* mat = s->sharedMaterial()) col = col * mat->color();
+        PushQuad(c, uv0, uv1, col, img.texture->id(), std::nullopt);
+    }
+
+    // A ribbon facing the camera through the points; t runs 0..1 along it.
+    auto ribbon = [&](const std::vector<Vector3>& pts, const engine::StrokeRenderer& r, bool loop) {
+        if (pts.size() < 2) return;
+        std::vector<Vector3> p = pts;
+        if (loop) p.push_back(pts.front());
+        float total = 0;
+        std::vector<float> along(p.size(), 0);
+        for (size_t i = 1; i < p.size(); ++i) along[i] = total += Vector3::Distance(p[i], p[i - 1]);
+        auto sideAt = [&](size_t i) {
+            Vector3 tangent = p[std::min(i + 1, p.size() - 1)] - p[i > 0 ? i - 1 : 0];
+            Vector3 toCam = camPos - p[i];
+            Vector3 side = Vector3::Cross(tangent, toCam).Normalized();
+            return side;
+        };
+        const engine::Material* mat = r.sharedMaterial();
+        Color tint = mat ? mat->color() : Color::White();
+        for (size_t i = 0; i + 1 < p.size(); ++i) {
+            float t0 = total > 0 ? along[i] / total : 0, t1 = total > 0 ? along[i + 1] / total : 1;
+            float w0 = engine::Mathf::LerpUnclamped(r.startWidth, r.endWidth, t0) * r.widthMultiplier * 0.5f;
+            float w1 = engine::Mathf::LerpUnclamped(r.startWidth, r.endWidth, t1) * r.widthMultiplier * 0.5f;
+            Vector3 s0 = sideAt(i) * w0, s1 = sideAt(i + 1) * w1;
+            Color c0 = r.colorGradient().Evaluate(t0) * tint, c1 = r.colorGradient().Evaluate(t1) * tint;
+            Vector3 a = p[i] - s0, b = p[i] + s0, c = p[i + 1] + s1, d = p[i + 1] - s1;
+            // Two triangles with the colours of their own ends.
+            PushTriangle(a, b, c, {0, 0}, {0, 1}, {1, 1}, c0, white_.id(), std::nullopt, &c0, &c1);
+            PushTriangle(a, c, d, {0, 0}, {1, 1}, {1, 0}, c0, white_.id(), std::nullopt, &c1, &c1);
+        }
+    };
+    for (const engine::LineRenderer* l : world.FindObjectsOfType<engine::LineRenderer>()) {
+        if (!l->enabled() || l->gameObject().IsTemplate()) continue;
+        std::vector<Vector3> pts = l->positions;
+        if (!l->useWorldSpace) {
+            Mat4 m = WorldMatrix(l->transform());
+            for (Vector3& p : pts) p = m.TransformPoint(p);
+        }
+        ribbon(pts, *l, l->loop);
+    }
+    for (const engine::TrailRenderer* t : world.FindObjectsOfType<engine::TrailRenderer>()) {
+        if (!t->enabled() || t->gameObject().IsTemplate()) continue;
+        // Newest first: the trail starts at the object and fades towards its oldest point.
+        std::vector<Vector3> pts{t->transform().Position()};
+        const auto& recorded = t->Points();
+        for (auto it = recorded.rbegin(); it != recorded.rend(); ++it)
+            if (Vector3::Distance(it->position, pts.back()) > 1e-4f) pts.push_back(it->position);
+        ribbon(pts, *t, false);
+    }
+
+    // Particles as soft spots facing the camera.
+    for (const auto& [id, track] : particles.Tracks()) {
+        const engine::ParticleSystem* s = track.system.get();
+        if (!s) continue;
+        Color tint = Color::White();
+        if (const auto* pr = s->GetComponent<engine::ParticleSystemRenderer>()) {
+            if (!pr->enabled()) continue;
+            if (const engine::Material* m = pr->sharedMaterial()) tint = m->color();
+        }
+        for (const Particle& p : track.particles) {
+            Color c = ParticleSim::ColorOf(*s, p) * tint;
+            float h = p.size * 0.5f;
+            Vector3 r = camRight * h, u = camUp * h;
+            Vector3 q[4] = {p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u};
+            PushQuad(q, {0, 0}, {1, 1}, c, dot_.id(), std::nullopt);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- interface
+
+void Renderer::BuildUi(const std::vector<UiElement>& ui, bool worldSpace, const engine::Button* pressed) {
+    // Buttons tint their target graphic: disabled colour when not interactable, darker while held.
+    std::unordered_map<const engine::Graphic*, Color> tints;
+    for (const UiElement& e : ui) {
+        if (e.worldSpace != worldSpace) continue;
+        const engine::Button* b = e.graphic->GetComponent<engine::Button>();
+        const engine::Graphic* target = nullptr;
+        if (b) target = b->targetGraphic ? b->targetGraphic.get() : e.graphic;
+        if (!b || target != e.graphic) continue;
+        Color t = b->Tint();
+        if (b == pressed && b->interactable) t = Rgb(t, kPressedTint);
+        tints[e.graphic] = t;
+    }
+    // Targets on other objects than their button.
+    for (const UiElement& e : ui) {
+        if (e.worldSpace != worldSpace) continue;
+        if (const engine::Button* b = ButtonOf(e);
+            b && b->targetGraphic.get() == e.graphic && !tints.contains(e.graphic)) {
+            Color t = b->Tint();
+            if (b == pressed && b->interactable) t = Rgb(t, kPressedTint);
+            tints[e.graphic] = t;
+        }
+    }
+    for (const UiElement& e : ui) {
+        if (e.worldSpace != worldSpace) continue;
+        Color tint = Color::White();
+        if (auto it = tints.find(e.graphic); it != tints.end()) tint = it->second;
+        for (const engine::Shadow* sh : e.graphic->gameObject().GetComponents<engine::Shadow>())
+            if (sh->enabled()) EmitGraphic(e, tint, sh->effectDistance, true, sh->effectColor);
+        EmitGraphic(e, tint, {}, false, {});
+        ++stats_.uiElements;
+    }
+}
+
+void Renderer::EmitGraphic(const UiElement& e, Color tint, Vector2 offset, bool shadowPass,
+                           Color shadowColor) {
+    const engine::Graphic* g = e.graphic;
+    Color base = g->color * tint;
+    if (const engine::Material* m = g->material.get(); m && !dynamic_cast<const engine::TextLabel*>(g))
+        base = base * m->color();
+    auto colorOf = [&](Color c) {
+        if (!shadowPass) return c;
+        const engine::Shadow* sh = g->GetComponent<engine::Shadow>();
+        float a = sh && sh->useGraphicAlpha ? shadowColor.a * c.a : shadowColor.a;
+        return Color{shadowColor.r, shadowColor.g, shadowColor.b, a};
+    };
+    auto at = [&](float x, float y) { return e.toScreen.TransformPoint({x + offset.x, y + offset.y, 0}); };
+    const engine::Rect& r = e.rect;
+
+    if (const auto* img = dynamic_cast<const engine::Image*>(g)) {
+        SpriteImage si = ImageOf(img->sprite.get());
+        Color c = colorOf(base);
+        if (c.a <= 0) return;
+        engine::Rect area = r;
+        if (img->preserveAspect && img->sprite.get() && area.width > 0 && area.height > 0) {
+            float want = si.aspect, have = area.width / area.height;
+            if (have > want) {
+                float w = area.height * want;
+                area.x += (area.width - w) * 0.5f;
+                area.width = w;
+            } else {
+                float h = area.width / want;
+                area.y += (area.height - h) * 0.5f;
+                area.height = h;
+            }
+        }
+        auto uvAt = [&](float fx, float fy) {
+            return Vector2{si.uv0.x + (si.uv1.x - si.uv0.x) * fx, si.uv0.y + (si.uv1.y - si.uv0.y) * fy};
+        };
+        auto pointAt = [&](float fx, float fy) {
+            return at(area.x + area.width * fx, area.y + area.height * fy);
+        };
+        float fill = img->fillAmount();
+        if (img->type != engine::ImageType::Filled || fill >= 1.0f) {
+            Vector3 q[4] = {pointAt(0, 0), pointAt(0, 1), pointAt(1, 1), pointAt(1, 0)};
+            PushQuad(q, si.uv0, si.uv1, c, si.texture->id(), e.clip);
+            return;
+        }
+        if (fill <= 0) return;
+        if (img->fillMethod == engine::FillMethod::Horizontal ||
+            img->fillMethod == engine::FillMethod::Vertical) {
+            bool horizontal = img->fillMethod == engine::FillMethod::Horizontal;
+            bool fromEnd = img->fillOrigin == 1;  // right or top
+            float a0 = fromEnd ? 1 - fill : 0, a1 = fromEnd ? 1 : fill;
+            float fx0 = horizontal ? a0 : 0, fx1 = horizontal ? a1 : 1, fy0 = horizontal ? 0 : a0,
+                  fy1 = horizontal ? 1 : a1;
+            Vector3 q[4] = {pointAt(fx0, fy0), pointAt(fx0, fy1), pointAt(fx1, fy1), pointAt(fx1, fy0)};
+            PushQuad(q, uvAt(fx0, fy0), uvAt(fx1, fy1), c, si.texture->id(), e.clip);
+            return;
+        }
+        // Radial fills: a fan from the centre (360), an edge's middle (180) or a corner (90).
+        Vector2 centre{0.5f, 0.5f};
+        float startDeg = 0, sweep = 360;
+        int origin = ((img->fillOrigin % 4) + 4) % 4;
+        if (img->fillMethod == engine::FillMethod::Radial360) {
+            const float s360[4] = {-90, 0, 90, 180};  // the start ray: bottom, right, top, left
+            startDeg = s360[origin];
+        } else if (img->fillMethod == engine::FillMethod::Radial180) {
+            const Vector2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+            const float s180[4] = {0, 270, 180, 90};
+            centre = centres[origin];
+            startDeg = s180[origin];
+            sweep = 180;
+        } else {
+            const Vector2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            const float s90[4] = {0, 270, 180, 90};
+            centre = corners[origin];
+            startDeg = s90[origin];
+            sweep = 90;
+        }
+        // Clockwise fills turn the other way from the start ray.
+        float dir = img->fillClockwise ? -1.0f : 1.0f;
+        if (img->fillMethod != engine::FillMethod::Radial360 && img->fillClockwise) startDeg += sweep;
+        auto boundaryAt = [&](float deg) {
+            float a = deg * engine::Mathf::Deg2Rad;
+            float dx = std::cos(a), dy = std::sin(a);
+            // Distance from the centre to the unit square's edge along (dx, dy).
+            float t = 1e9f;
+            if (dx > 1e-6f) t = std::min(t, (1 - centre.x) / dx);
+            if (dx < -1e-6f) t = std::min(t, -centre.x / dx);
+            if (dy > 1e-6f) t = std::min(t, (1 - centre.y) / dy);
+            if (dy < -1e-6f) t = std::min(t, -centre.y / dy);
+            return Vector2{centre.x + dx * t, centre.y + dy * t};
+        };
+        const int steps = std::max(2, static_cast<int>(48 * fill * sweep / 360.0f) + 2);
+        Vector3 pc = pointAt(centre.x, centre.y);
+        Vector2 uc = uvAt(centre.x, centre.y);
+        Vector2 prev = boundaryAt(startDeg);
+        for (int i = 1; i <= steps; ++i) {
+            float deg = startDeg + dir * sweep * fill * static_cast<float>(i) / static_cast<float>(steps);
+            Vector2 next = boundaryAt(deg);
+            PushTriangle(pc, pointAt(prev.x, prev.y), pointAt(next.x, next.y), uc, uvAt(prev.x, prev.y),
+                         uvAt(next.x, next.y), c, si.texture->id(), e.clip);
+            prev = next;
+        }
+        return;
+    }
+
+    // Texts.
+    std::string text;
+    TextStyle style;
+    const engine::Material* fontMaterial = nullptr;
+    if (const auto* t = dynamic_cast<const engine::Text*>(g)) {
+        text = t->text();
+        style.fontSize = static_cast<float>(t->fontSize);
+        style.alignment = t->alignment;
+        style.richText = true;
+    } else if (const auto* l = dynamic_cast<const engine::TextLabel*>(g)) {
+        text = l->text();
+        style.fontSize = l->fontSize;
+        style.alignment = l->alignment;
+        style.richText = l->richText;
+        fontMaterial = l->fontMaterial.get();
+    } else {
+        // A plain graphic: its rectangle in its colour.
+        Color c = colorOf(base);
+        Vector3 q[4] = {at(r.xMin(), r.yMin()), at(r.xMin(), r.yMax()), at(r.xMax(), r.yMax()),
+                        at(r.xMax(), r.yMin())};
+        PushQuad(q, {0, 1}, {1, 0}, c, white_.id(), e.clip);
+        return;
+    }
+    if (!font_.Loaded() || text.empty()) return;
+    style.color = base;
+    std::vector<TextQuad> quads = LayoutText(font_, text, r, style);
+    stats_.glyphs += static_cast<int>(quads.size());
+    auto emit = [&](Vector2 shift, const std::optional<Color>& over) {
+        for (const TextQuad& q : quads) {
+            Color c = over ? Color{over->r, over->g, over->b, over->a * q.color.a} : colorOf(q.color);
+            if (c.a <= 0) continue;
+            // Bold is drawn twice, a little apart.
+            float bolden = q.bold ? std::max(0.6f, style.fontSize * 0.02f) : 0.0f;
+            for (int k = 0; k < (q.bold ? 2 : 1); ++k) {
+                float bx = shift.x + bolden * static_cast<float>(k), by = shift.y;
+                Vector3 corners[4] = {at(q.p0.x + bx, q.p0.y + by), at(q.p0.x + bx, q.p1.y + by),
+                                      at(q.p1.x + bx, q.p1.y + by), at(q.p1.x + bx, q.p0.y + by)};
+                PushQuad(corners, q.uv0, q.uv1, c, fontAtlas_.id(), e.clip);
+            }
+        }
+    };
+    // A font material may ask for an outline (drawn as eight shifted copies) and an underlay.
+    if (fontMaterial && !shadowPass) {
+        if (fontMaterial->HasColor("_UnderlayColor")) {
+            Color u = fontMaterial->GetColor("_UnderlayColor");
+            float dx = fontMaterial->GetFloat("_UnderlayOffsetX"),
+                  dy = fontMaterial->GetFloat("_UnderlayOffsetY");
+            emit({dx * style.fontSize * 0.1f, dy * style.fontSize * 0.1f},
+                 Color{u.r, u.g, u.b, u.a * base.a});
+        }
+        float width = fontMaterial->GetFloat("_OutlineWidth");
+        if (width > 0 && fontMaterial->HasColor("_OutlineColor")) {
+            Color o = fontMaterial->GetColor("_OutlineColor");
+            float px = std::max(1.0f, width * style.fontSize * 0.15f);
+            for (int k = 0; k < 8; ++k) {
+                float a = static_cast<float>(k) * engine::Mathf::PI / 4;
+                emit({std::cos(a) * px, std::sin(a) * px}, Color{o.r, o.g, o.b, o.a * base.a});
+            }
+        }
+    }
+    emit({}, std::nullopt);
+}
+
+void Renderer::PushTriangle(const Vector3& a, const Vector3& b, const Vector3& c, Vector2 ua, Vector2 ub,
+                            Vector2 uc, Color color, GLuint texture, const std::optional<ScreenRect>& clip,
+                            const Color* colorB, const Color* colorC) {
+    auto sameClip = [&](const std::optional<ScreenRect>& x) {
+        if (x.has_value() != clip.has_value()) return false;
+        return !x || (x->x0 == clip->x0 && x->y0 == clip->y0 && x->x1 == clip->x1 && x->y1 == clip->y1);
+    };
+    if (commands_.empty() || commands_.back().texture != texture || !sameClip(commands_.back().clip))
+        commands_.push_back({texture, static_cast<GLint>(vertices_.size()), 0, clip});
+    Color cb = colorB ? *colorB : color, cc = colorC ? *colorC : color;
+    vertices_.push_back({a.x, a.y, a.z, ua.x, ua.y, color.r, color.g, color.b, color.a});
+    vertices_.push_back({b.x, b.y, b.z, ub.x, ub.y, cb.r, cb.g, cb.b, cb.a});
+    vertices_.push_back({c.x, c.y, c.z, uc.x, uc.y, cc.r, cc.g, cc.b, cc.a});
+    commands_.back().count += 3;
+}
+
+void Renderer::PushQuad(const Vector3 (&q)[4], Vector2 uv0, Vector2 uv1, Color color, GLuint texture,
+                        const std::optional<ScreenRect>& clip) {
+    // Corners: lower-left, upper-left, upper-right, lower-right; uv0 at the lower-left.
+    Vector2 ll = uv0, ul{uv0.x, uv1.y}, ur = uv1, lr{uv1.x, uv0.y};
+    PushTriangle(q[0], q[1], q[2], ll, ul, ur, color, texture, clip);
+    PushTriangle(q[0], q[2], q[3], ll, ur, lr, color, texture, clip);
+}
+
+void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int screenHeight,
+                          bool depthTest) {
+    if (commands_.empty()) return;
+    if (depthTest)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    unlit_.Use();
+    SetMat4(unlit_.Uniform("uViewProj"), viewProj);
+    SetVec3(unlit_.Uniform("uCamPos"), camPos);
+    SetFloat(unlit_.Uniform("uCurve"), curve);
+    glUniform1i(unlit_.Uniform("uTex"), 0);
+    stream_.Upload(vertices_);
+    glActiveTexture(GL_TEXTURE0);
+    for (const Command& c : commands_) {
+        if (c.clip) {
+            glEnable(GL_SCISSOR_TEST);
+            auto x0 = static_cast<GLint>(std::floor(c.clip->x0)),
+                 y0 = static_cast<GLint>(std::floor(c.clip->y0));
+            auto w = static_cast<GLsizei>(std::max(0.0f, std::ceil(c.clip->x1) - std::floor(c.clip->x0)));
+            auto h = static_cast<GLsizei>(std::max(0.0f, std::ceil(c.clip->y1) - std::floor(c.clip->y0)));
+            glScissor(x0, y0, w, h);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, c.texture);
+        stream_.Draw(c.first, c.count);
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    (void)screenHeight;
+    vertices_.clear();
+    commands_.clear();
+}
+
+bool Renderer::ReadPixels(int& width, int& height, std::vector<uint8_t>& px) const {
+    if (!fbo_ || drawnWidth_ <= 0 || drawnHeight_ <= 0) return false;
+    width = drawnWidth_;
+    height = drawnHeight_;
+    px.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL's rows run from the bottom; pictures from the top.
+    size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> line(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = px.data() + static_cast<size_t>(y) * row;
+        uint8_t* b = px.data() + static_cast<size_t>(height - 1 - y) * row;
+        std::copy(a, a + row, line.begin());
+        std::copy(b, b + row, a);
+        std::copy(line.begin(), line.end(), b);
+    }
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the screen is opaque
+    return true;
+}
+
+}  // namespace platform

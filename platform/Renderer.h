@@ -1,0 +1,122 @@
+#pragma once
+// Draws a world with OpenGL: per camera the sky, the meshes (primitives, models, the skinned
+// character with its blend shapes, arm swings and bulges), sprites, strokes and particles, then the
+// interface of the screen-space canvases on top. Needs a current GL 3.3 core context.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Font.h"
+#include "platform/GlObjects.h"
+#include "platform/ParticleSim.h"
+#include "platform/UiTree.h"
+
+namespace engine {
+class World;
+class Button;
+class Material;
+class Sprite;
+class Camera;
+}  // namespace engine
+
+namespace platform {
+
+struct FrameStats {
+    int drawCalls = 0;
+    int meshes = 0;
+    int uiElements = 0;
+    int glyphs = 0;
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Builds the shaders and the font atlas; false with a message when the context cannot draw.
+    // A font that cannot be read only costs the text (one warning).
+    bool Init(std::string& error);
+
+    // One frame at the framebuffer's size. `pressed` is the button held under the pointer (drawn
+    // darker); `ui` the interface list of this frame (see UiTree.h).
+    void Draw(const engine::World& world, int width, int height, const std::vector<UiElement>& ui,
+              const engine::Button* pressed, const ParticleSim& particles);
+
+    // The pixels of the last frame drawn, rows from the top, 4 bytes a pixel; false before the first.
+    bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) const;
+
+    const FrameStats& Stats() const { return stats_; }
+
+private:
+    struct SpriteImage {
+        const Texture* texture = nullptr;
+        engine::Vector2 uv0{0, 1}, uv1{1, 0};  // lower-left and upper-right
+        float aspect = 1;                      // width / height
+    };
+    struct Command {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+        std::optional<ScreenRect> clip;
+    };
+    struct MeshDraw;
+
+    const GpuMesh* MeshFor(const std::string& name, const engine::Bounds& box);
+    SpriteImage ImageOf(const engine::Sprite* sprite);
+    const Texture* TextureFile(const std::string& file);
+    const Texture* PictureTexture(const std::string& name);
+
+    void DrawCamera(const engine::World& world, const engine::Camera* camera, int width, int height,
+                    const std::vector<UiElement>& ui, const engine::Button* pressed,
+                    const ParticleSim& particles);
+    void DrawSky(const engine::Camera* camera, const Mat4& viewProj);
+    void SetLighting(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos);
+    void DrawMeshes(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos);
+    void BuildWorldStrokes(const engine::World& world, const Mat4& view, engine::Vector3 camPos,
+                           const ParticleSim& particles);
+    void DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws);
+    void BuildUi(const std::vector<UiElement>& ui, bool worldSpace, const engine::Button* pressed);
+    void EmitGraphic(const UiElement& e, engine::Color tint, engine::Vector2 offset, bool shadowPass,
+                     engine::Color shadowColor);
+    void PushQuad(const engine::Vector3 (&corners)[4], engine::Vector2 uv0, engine::Vector2 uv1,
+                  engine::Color color, GLuint texture, const std::optional<ScreenRect>& clip);
+    void PushTriangle(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c,
+                      engine::Vector2 ua, engine::Vector2 ub, engine::Vector2 uc, engine::Color color,
+                      GLuint texture, const std::optional<ScreenRect>& clip,
+                      const engine::Color* colorB = nullptr, const engine::Color* colorC = nullptr);
+    void FlushUnlit(const Mat4& viewProj, engine::Vector3 camPos, float curve, int screenHeight,
+                    bool depthTest);
+
+    void EnsureTarget(int width, int height);
+
+    Program lit_, unlit_, sky_;
+    GLuint fbo_ = 0, targetBuffers_[2] = {0, 0};
+    int targetWidth_ = 0, targetHeight_ = 0, drawnWidth_ = 0, drawnHeight_ = 0;
+    GLuint skyVao_ = 0;
+    Texture white_, dot_, fontAtlas_;
+    Font font_;
+    StreamBuffer stream_;
+    std::vector<UnlitVertex> vertices_;
+    std::vector<Command> commands_;
+    std::unordered_map<std::string, std::unique_ptr<GpuMesh>> meshes_;
+    std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
+    std::unordered_map<std::string, SpriteImage> spriteImages_;
+    struct SkinnedState {
+        std::unique_ptr<GpuMesh> gpu;
+        std::vector<engine::Vector3> positions;
+        MeshData posed;
+        uint64_t frame = 0;
+    };
+    std::unordered_map<uint64_t, SkinnedState> skinned_;
+    uint64_t frame_ = 0;
+    FrameStats stats_;
+    float curve_ = 0;
+    engine::Vector3 camPos_;
+    int screenHeight_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,189 @@
+#include "platform/Shaders.h"
+
+namespace platform {
+
+namespace {
+
+// Bends the world down with the square of the distance ahead of the camera ("_CurveStrength").
+constexpr const char* kBend = R"(
+vec3 Bend(vec3 world) {
+    float ahead = world.z - uCamPos.z;
+    world.y -= uCurve * ahead * ahead;
+    return world;
+}
+)";
+
+// Lighting is worked out per vertex: the software rasteriser the tests and many laptops use pays for
+// every fragment instruction, and the meshes are finely divided anyway.
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec3 uCamPos;
+uniform float uCurve;
+uniform float uGloss;
+uniform vec4 uLightPos[MAX_LIGHTS];
+uniform vec4 uLightColor[MAX_LIGHTS];
+uniform int uLightCount;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientEquator;
+uniform vec3 uAmbientGround;
+uniform vec4 uFog;
+out vec3 vLight;
+out vec3 vSpec;
+out float vFog;
+out vec2 vUV;
+BEND
+void main() {
+    vec3 world = (uModel * vec4(aPos, 1.0)).xyz;
+    vec3 n = normalize(uNormalMat * aNormal);
+    float up = n.y;
+    vec3 light = up > 0.0 ? mix(uAmbientEquator, uAmbientSky, up) : mix(uAmbientEquator, uAmbientGround, -up);
+    vec3 viewDir = normalize(uCamPos - world);
+    vec3 spec = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+        vec3 toLight;
+        float att = 1.0;
+        if (uLightPos[i].w < 0.5) {
+            toLight = normalize(uLightPos[i].xyz);
+        } else {
+            vec3 d = uLightPos[i].xyz - world;
+            float dist = length(d);
+            toLight = d / max(dist, 0.0001);
+            att = clamp(1.0 - dist / max(uLightColor[i].a, 0.0001), 0.0, 1.0);
+            att *= att;
+        }
+        light += uLightColor[i].rgb * max(dot(n, toLight), 0.0) * att;
+        vec3 h = normalize(toLight + viewDir);
+        spec += uLightColor[i].rgb * pow(max(dot(n, h), 0.0), 8.0 + 120.0 * uGloss) * (uGloss * 0.5 * att);
+    }
+    vLight = light;
+    vSpec = spec;
+    float dist = length(uCamPos - world);
+    vFog = uFog.x > 0.5 ? clamp((uFog.z - dist) / max(uFog.z - uFog.y, 0.0001), 0.0, 1.0) : 1.0;
+    vUV = aUV;
+    gl_Position = uViewProj * vec4(Bend(world), 1.0);
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 vLight;
+in vec3 vSpec;
+in float vFog;
+in vec2 vUV;
+uniform vec4 uColor;
+uniform vec4 uEmission;
+uniform sampler2D uTex;
+uniform float uUseTex;
+uniform float uUnlit;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor;
+    if (uUseTex > 0.5) base *= texture(uTex, vUV);
+    vec3 rgb = mix(base.rgb * vLight + vSpec, base.rgb, uUnlit) + uEmission.rgb;
+    fragColor = vec4(mix(uFogColor, rgb, vFog), base.a);
+}
+)";
+
+constexpr const char* kUnlitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform float uCurve;
+out vec2 vUV;
+out vec4 vColor;
+BEND
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(Bend(aPos), 1.0);
+}
+)";
+
+constexpr const char* kUnlitFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUV) * vColor;
+    if (c.a < 0.002) discard;
+    fragColor = c;
+}
+)";
+
+constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec4 uTop;
+uniform vec4 uHorizon;
+uniform vec4 uBottom;
+out vec4 fragColor;
+void main() {
+    vec4 nearPoint = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 farPoint = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    float y = dir.y;
+    vec4 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.6));
+    fragColor = vec4(c.rgb, 1.0);
+}
+)";
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+}  // namespace
+
+const char* ShaderName(ShaderKind kind) {
+    switch (kind) {
+        case ShaderKind::Lit:
+            return "lit";
+        case ShaderKind::Unlit:
+            return "unlit";
+        case ShaderKind::Sky:
+            return "sky";
+    }
+    return "?";
+}
+
+std::string ShaderSource(ShaderKind kind, ShaderStage stage, ShaderDialect dialect) {
+    const char* body = nullptr;
+    bool vertex = stage == ShaderStage::Vertex;
+    switch (kind) {
+        case ShaderKind::Lit:
+            body = vertex ? kLitVertex : kLitFragment;
+            break;
+        case ShaderKind::Unlit:
+            body = vertex ? kUnlitVertex : kUnlitFragment;
+            break;
+        case ShaderKind::Sky:
+            body = vertex ? kSkyVertex : kSkyFragment;
+            break;
+    }
+    std::string head = dialect == ShaderDialect::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";
+    // Both dialects take the precision statements; desktop GLSL ignores them.
+    head += "precision highp float;\nprecision highp int;\n";
+    std::string text = Replace(body, "BEND", kBend);
+    text = Replace(text, "MAX_LIGHTS", std::to_string(kMaxLights));
+    return head + text;
+}
+
+}  // namespace platform

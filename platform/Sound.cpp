@@ -1,0 +1,300 @@
+#include "platform/Sound.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+}
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+constexpr float kTau = 6.2831853f;
+
+// A mono buffer notes are added into; with `wrap`, what passes the end continues at the start (loops).
+struct Mix {
+    int rate;
+    std::vector<float> s;
+    bool wrap = false;
+    Mix(int r, float seconds)
+        : rate(r), s(static_cast<size_t>(std::max(1.0f, seconds * static_cast<float>(r))), 0.0f) {}
+
+    template <class Wave>
+    void Note(float start, float length, float freq, float gain, float attack, float release, Wave wave) {
+        auto first = static_cast<long>(start * static_cast<float>(rate));
+        auto count = static_cast<long>((length + release) * static_cast<float>(rate));
+        for (long i = 0; i < count; ++i) {
+            long at = first + i;
+            if (at < 0) continue;
+            if (at >= static_cast<long>(s.size())) {
+                if (!wrap) break;
+                at %= static_cast<long>(s.size());
+            }
+            float t = static_cast<float>(i) / static_cast<float>(rate);
+            float env = t < attack   ? t / attack
+                        : t < length ? 1.0f
+                                     : std::max(0.0f, 1.0f - (t - length) / release);
+            s[static_cast<size_t>(at)] += gain * env * wave(freq, t);
+        }
+    }
+    void Sweep(float start, float length, float f0, float f1, float gain, float noise = 0) {
+        uint32_t state = 22222u;
+        float phase = 0;
+        auto first = static_cast<long>(start * static_cast<float>(rate));
+        auto count = static_cast<long>(length * static_cast<float>(rate));
+        for (long i = 0; i < count && first + i < static_cast<long>(s.size()); ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(count);
+            float f = f0 + (f1 - f0) * t;
+            phase += kTau * f / static_cast<float>(rate);
+            state = state * 1664525u + 1013904223u;
+            float n = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+            float env = std::min(1.0f, t * 20.0f) * (1.0f - t);
+            s[static_cast<size_t>(first + i)] += gain * env * ((1 - noise) * std::sin(phase) + noise * n);
+        }
+    }
+    Pcm Done(float peak = 0.8f) const {
+        float m = 0;
+        for (float v : s) m = std::max(m, std::fabs(v));
+        float k = m > peak ? peak / m : 1.0f;
+        Pcm pcm;
+        pcm.rate = rate;
+        pcm.samples.reserve(s.size());
+        for (float v : s)
+            pcm.samples.push_back(
+                static_cast<int16_t>(std::lround(std::clamp(v * k, -1.0f, 1.0f) * 32767.0f)));
+        return pcm;
+    }
+};
+
+float Bell(float f, float t) {
+    return std::sin(kTau * f * t) * 0.7f + std::sin(kTau * f * 2.0f * t) * 0.3f * std::exp(-6 * t);
+}
+float Triangle(float f, float t) {
+    float x = std::fmod(f * t, 1.0f);
+    return 4.0f * std::fabs(x - 0.5f) - 1.0f;
+}
+float SoftSquare(float f, float t) {
+    return std::tanh(3.0f * std::sin(kTau * f * t)) * 0.6f;
+}
+
+float Midi(int note) {
+    return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f);
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+bool HasAny(const std::string& s, std::initializer_list<std::string_view> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view w) { return s.find(w) != std::string::npos; });
+}
+
+Pcm Tune(float seconds, int rate) {
+    // Eight bars at 120 beats a minute, C G Am F C G F G: bass on the beats, a plucked arpeggio in
+    // eighths and a small pentatonic melody; notes that pass the end sound on at the start.
+    Mix m(rate, seconds);
+    m.wrap = true;
+    const float beat = 0.5f;
+    const int roots[8] = {48, 43, 45, 41, 48, 43, 41, 43};
+    const bool minor[8] = {false, false, true, false, false, false, false, false};
+    const int melody[32] = {76, 74, 72, 74, 74, 71, 67, 71, 72, 76, 79, 76, 77, 76, 74, 72,
+                            76, 74, 72, 79, 74, 71, 74, 67, 72, 69, 72, 77, 74, 76, 74, 71};
+    float barLength = beat * 4;
+    int bars = std::max(1, static_cast<int>(seconds / barLength));
+    for (int bar = 0; bar < bars; ++bar) {
+        int root = roots[bar % 8];
+        int third = root + (minor[bar % 8] ? 3 : 4), fifth = root + 7;
+        float t0 = static_cast<float>(bar) * barLength;
+        for (int b = 0; b < 4; ++b)
+            m.Note(t0 + static_cast<float>(b) * beat, 0.3f, Midi(root - 12 + (b % 2 ? 7 : 0)), 0.30f, 0.01f,
+                   0.1f, Triangle);
+        const int arp[8] = {root, third, fifth, third + 12, fifth, third, root + 12, fifth};
+        for (int e = 0; e < 8; ++e)
+            m.Note(t0 + static_cast<float>(e) * beat * 0.5f, 0.08f, Midi(arp[e] + 12), 0.10f, 0.005f, 0.25f,
+                   Bell);
+        for (int k = 0; k < 4; ++k) {
+            int note = melody[(bar * 4 + k) % 32];
+            m.Note(t0 + static_cast<float>(k) * beat, beat * 0.7f, Midi(note), 0.12f, 0.02f, 0.15f,
+                   SoftSquare);
+        }
+    }
+    return m.Done(0.6f);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeWav(const Pcm& pcm) {
+    std::vector<uint8_t> b;
+    auto data = static_cast<uint32_t>(pcm.samples.size() * 2);
+    b.reserve(44 + data);
+    PutTag(b, "RIFF");
+    Put32(b, 36 + data);
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
+    Put32(b, 16);
+    Put16(b, 1);
+    Put16(b, static_cast<uint16_t>(pcm.channels));
+    Put32(b, static_cast<uint32_t>(pcm.rate));
+    Put32(b, static_cast<uint32_t>(pcm.rate * pcm.channels * 2));
+    Put16(b, static_cast<uint16_t>(pcm.channels * 2));
+    Put16(b, 16);
+    PutTag(b, "data");
+    Put32(b, data);
+    for (int16_t s : pcm.samples) Put16(b, static_cast<uint16_t>(s));
+    return b;
+}
+
+bool DecodeWav(const std::vector<uint8_t>& b, Pcm& out, std::string& error) {
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+        error = "not a WAV file";
+        return false;
+    }
+    int format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    bool haveFormat = false;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        uint32_t size = Get32(b, at + 4);
+        size_t body = at + 8;
+        if (size > b.size() - body) {
+            error = "a chunk runs past the end of the file";
+            return false;
+        }
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
+            format = Get16(b, body);
+            channels = Get16(b, body + 2);
+            rate = Get32(b, body + 4);
+            bits = Get16(b, body + 14);
+            haveFormat = true;
+        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            if (!haveFormat) {
+                error = "the data comes before the format";
+                return false;
+            }
+            if (format != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0 ||
+                rate > 384000) {
+                error = "only uncompressed 8 or 16 bit PCM in one or two channels is read";
+                return false;
+            }
+            out.rate = static_cast<int>(rate);
+            out.channels = channels;
+            out.samples.clear();
+            if (bits == 16) {
+                for (size_t i = 0; i + 1 < size; i += 2)
+                    out.samples.push_back(static_cast<int16_t>(Get16(b, body + i)));
+            } else {
+                for (size_t i = 0; i < size; ++i)
+                    out.samples.push_back(static_cast<int16_t>((static_cast<int>(b[body + i]) - 128) * 256));
+            }
+            // Whole frames only.
+            out.samples.resize(out.samples.size() - out.samples.size() % static_cast<size_t>(channels));
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    error = "no sound data";
+    return false;
+}
+
+SoundKind KindOfSound(std::string_view clipName) {
+    std::string s = Lower(clipName);
+    if (HasAny(s, {"music", "tune", "theme", "background", "bgm", "loop", "song", "melody"}))
+        return SoundKind::Music;
+    if (HasAny(s, {"coin", "money", "cash", "sell", "sale", "gold", "earn", "pick"})) return SoundKind::Coin;
+    if (HasAny(s, {"buy", "purchase", "upgrade", "unlock", "enhance", "shop"})) return SoundKind::Purchase;
+    if (HasAny(s, {"eat", "bite", "munch", "chew", "crunch", "food", "swallow"})) return SoundKind::Bite;
+    if (HasAny(s, {"pop", "bubble", "merge", "spawn", "ball"})) return SoundKind::Pop;
+    if (HasAny(s, {"click", "tap", "button", "press", "ui"})) return SoundKind::Click;
+    if (HasAny(s, {"win", "level", "success", "complete", "reward", "fanfare"})) return SoundKind::Win;
+    if (HasAny(s, {"lose", "fail", "die", "death", "over", "hit", "crash", "fall"})) return SoundKind::Lose;
+    if (HasAny(s, {"whoosh", "jump", "swipe", "dash", "slide"})) return SoundKind::Whoosh;
+    return SoundKind::Tone;
+}
+
+Pcm Synthesize(std::string_view clipName, float seconds, int rate) {
+    SoundKind kind = KindOfSound(clipName);
+    auto length = [&](float own) { return seconds > 0 ? seconds : own; };
+    switch (kind) {
+        case SoundKind::Music:
+            return Tune(length(16.0f), rate);
+        case SoundKind::Coin: {
+            Mix m(rate, length(0.45f));
+            m.Note(0.0f, 0.06f, Midi(83), 0.5f, 0.002f, 0.1f, Bell);
+            m.Note(0.07f, 0.12f, Midi(88), 0.5f, 0.002f, 0.25f, Bell);
+            return m.Done();
+        }
+        case SoundKind::Purchase: {
+            Mix m(rate, length(0.6f));
+            const int notes[4] = {72, 76, 79, 84};
+            for (int i = 0; i < 4; ++i)
+                m.Note(0.08f * static_cast<float>(i), 0.08f, Midi(notes[i]), 0.4f, 0.003f, 0.2f, SoftSquare);
+            return m.Done();
+        }
+        case SoundKind::Bite: {
+            Mix m(rate, length(0.25f));
+            m.Sweep(0.0f, 0.08f, 300, 120, 0.7f, 0.8f);
+            m.Sweep(0.1f, 0.1f, 250, 90, 0.6f, 0.85f);
+            return m.Done();
+        }
+        case SoundKind::Pop: {
+            Mix m(rate, length(0.15f));
+            m.Sweep(0.0f, 0.12f, 900, 250, 0.8f, 0.05f);
+            return m.Done();
+        }
+        case SoundKind::Click: {
+            Mix m(rate, length(0.06f));
+            m.Sweep(0.0f, 0.04f, 1800, 1200, 0.6f, 0.3f);
+            return m.Done();
+        }
+        case SoundKind::Win: {
+            Mix m(rate, length(1.0f));
+            const int notes[5] = {67, 72, 76, 79, 84};
+            for (int i = 0; i < 5; ++i)
+                m.Note(0.1f * static_cast<float>(i), i == 4 ? 0.4f : 0.09f, Midi(notes[i]), 0.35f, 0.005f,
+                       0.2f, Bell);
+            return m.Done();
+        }
+        case SoundKind::Lose: {
+            Mix m(rate, length(0.8f));
+            m.Sweep(0.0f, 0.7f, 440, 110, 0.6f, 0.1f);
+            return m.Done();
+        }
+        case SoundKind::Whoosh: {
+            Mix m(rate, length(0.35f));
+            m.Sweep(0.0f, 0.3f, 200, 900, 0.5f, 0.9f);
+            return m.Done();
+        }
+        case SoundKind::Tone:
+            break;
+    }
+    // Anything else: a soft tone whose pitch comes from the name, so different clips sound different.
+    uint32_t h = 2166136261u;
+    for (char c : clipName) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    Mix m(rate, length(0.3f));
+    float len = std::max(0.05f, length(0.3f) - 0.1f);
+    m.Note(0.0f, len * 0.5f, Midi(60 + static_cast<int>(h % 24)), 0.5f, 0.005f, len * 0.5f, Bell);
+    return m.Done();
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/UiPointer.h"
+
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+
+namespace platform {
+
+using engine::Vector2;
+
+engine::Button* UiPointer::Held() const {
+    return down_ && !dragging_ ? held_.get() : nullptr;
+}
+
+void UiPointer::Update(const std::vector<UiElement>& ui) {
+    namespace In = engine::Input;
+    Vector2 at = In::PointerPosition();
+    bool wentDown = In::GetPointerDown(), wentUp = In::GetPointerUp(), held = In::GetPointer();
+    // A press and release inside one frame (a quick tap, or a script's tap) is a whole click.
+    if (wentDown && !down_) Down(ui, at);
+    if (down_ && held && !wentUp) Drag(at);
+    if (wentUp && down_) Up(ui, at);
+    if (!held && !wentUp && down_) {
+        // The pointer was let go without this frame noticing (focus lost): forget the press.
+        down_ = false;
+        held_.reset();
+        scroll_.reset();
+    }
+}
+
+void UiPointer::Down(const std::vector<UiElement>& ui, Vector2 at) {
+    down_ = true;
+    dragging_ = false;
+    downAt_ = lastAt_ = at;
+    held_.reset();
+    scroll_.reset();
+    if (const UiElement* hit = HitTest(ui, at)) {
+        held_ = ButtonOf(*hit);
+        scroll_ = ScrollOf(*hit);
+    }
+}
+
+void UiPointer::Drag(Vector2 at) {
+    if (!dragging_ && scroll_ && (at - downAt_).Magnitude() > kDragThreshold) {
+        dragging_ = true;
+        lastAt_ = downAt_;
+    }
+    if (dragging_) {
+        if (engine::ScrollRect* s = scroll_.get()) s->ScrollBy((at - lastAt_) * s->scrollSensitivity);
+        lastAt_ = at;
+    }
+}
+
+void UiPointer::Up(const std::vector<UiElement>& ui, Vector2 at) {
+    if (!dragging_) {
+        if (engine::Button* b = held_.get()) {
+            const UiElement* hit = HitTest(ui, at);
+            if (hit && ButtonOf(*hit) == b && b->Press()) ++clicks_;
+        }
+    } else {
+        Drag(at);
+    }
+    down_ = dragging_ = false;
+    held_.reset();
+    scroll_.reset();
+}
+
+void UiPointer::Scroll(const std::vector<UiElement>& ui, Vector2 at, float steps) {
+    if (steps == 0) return;
+    const UiElement* hit = HitTest(ui, at);
+    if (!hit) return;
+    if (engine::ScrollRect* s = ScrollOf(*hit))
+        s->ScrollBy(Vector2{0, -steps * 40.0f} * s->scrollSensitivity);
+}
+
+}  // namespace platform
