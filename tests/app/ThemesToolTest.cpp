@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/ThemesTool.h"
+#include "engine/Resources.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kAssets = MUNCH_ASSETS_DIR;
+
+struct ThemesToolTest : ::testing::Test {
+    testsupport::TempDir dir;
+    std::ostringstream out, err;
+    void TearDown() override { engine::Resources::SetRoot(""); }
+
+    std::string File(const std::string& name, const std::string& text) {
+        std::string path = (dir.path() / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(ThemesToolTest, SavePrintsEveryShippedThemeOneLineEach) {
+    ASSERT_EQ(app::ThemesSave(kAssets, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    const std::string text = out.str();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(lines, line)) names.push_back(line.substr(0, line.find('+')));
+    EXPECT_EQ(names, (std::vector<std::string>{"Day", "Night", "Sunset"}));
+    EXPECT_EQ(
+        text.substr(0, text.find('\n')),
+        "Day+Wall-#F3E3C3FF_Floor-#B98B5EFF_Table-#8B5A2BFF_Clothes-#3A7BD5FF_Sun-#FFF4E0FF_Panel-#FFFFFFCC_"
+        "Overlay-#00000055_Accent-#FFB000FF+#4AA3F0FF_#CFE8FFFF_#F7F1E3FF");
+}
+
+TEST_F(ThemesToolTest, WhatSavePrintedLoadsBackUnchanged) {
+    ASSERT_EQ(app::ThemesSave(kAssets, out, err), 0);
+    const std::string saved = out.str();
+    std::string file = File("themes.txt", saved);
+    out.str("");
+    engine::Resources::SetRoot("");  // a fresh registry, as in a new run
+    EXPECT_EQ(app::ThemesLoad(kAssets, file, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), saved);
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(ThemesToolTest, LoadUsesWhatParsesAndNamesTheRestOnStandardError) {
+    std::string file = File("edited.txt",
+                            "Dawn+Wall-#FF0000FF_Floor-#NOTACOLR+#000000FF_#111111FF\n"
+                            "Night\n");
+    EXPECT_EQ(app::ThemesLoad(kAssets, file, out, err), 1);
+    std::istringstream lines(out.str());
+    std::string day, night;
+    std::getline(lines, day);
+    std::getline(lines, night);
+    // Read: the wall colour and the top and horizon colours. Kept: the floor colour, the bottom colour,
+    // the theme's own name and all of Night.
+    EXPECT_EQ(
+        day,
+        "Day+Wall-#FF0000FF_Floor-#B98B5EFF_Table-#8B5A2BFF_Clothes-#3A7BD5FF_Sun-#FFF4E0FF_Panel-#FFFFFFCC_"
+        "Overlay-#00000055_Accent-#FFB000FF+#000000FF_#111111FF_#F7F1E3FF");
+    EXPECT_EQ(night.substr(0, 24), "Night+Wall-#2B3452FF_Flo");
+    EXPECT_EQ(err.str(),
+              "munch: " + file +
+                  ": line 1: tag entry 2 \"Floor-#NOTACOLR\": the colour \"#NOTACOLR\" does not parse; "
+                  "\"Floor\" keeps its colour\n"
+                  "munch: " +
+                  file +
+                  ": line 1: lighting: no bottom colour; it keeps its value\n"
+                  "munch: " +
+                  file + ": line 2: no \"+\" in \"Night\"; theme \"Night\" is unchanged\n");
+}
+
+TEST_F(ThemesToolTest, MissingFilesAndRegistriesAreReportedWithNothingPrinted) {
+    EXPECT_EQ(app::ThemesLoad(kAssets, (dir.path() / "none.txt").string(), out, err), 2);
+    EXPECT_NE(err.str().find("cannot read"), std::string::npos);
+    err.str("");
+    EXPECT_EQ(app::ThemesSave(dir.str(), out, err), 2);
+    EXPECT_EQ(err.str(),
+              "munch: no theme registry (looked for " + dir.str() + "/resources/ThemesManager.json)\n");
+    err.str("");
+    std::filesystem::create_directories(dir.path() / "resources");
+    std::ofstream(dir.path() / "resources" / "ThemesManager.json") << R"({"type": "ThemesManager"})";
+    EXPECT_EQ(app::ThemesLoad(dir.str(), File("t.txt", "A++"), out, err), 2);
+    EXPECT_NE(err.str().find("has no themes"), std::string::npos);
+    EXPECT_EQ(out.str(), "");
+}
