@@ -160,8 +160,8 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     return 0;
 }
 
-void HeadlessSession::Run() {
-    auto frames = static_cast<uint64_t>(options_.seconds * 60.0 + 0.5);
+void HeadlessSession::Run(double seconds) {
+    auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
     std::vector<std::string> keysDown;
     for (uint64_t i = 0; i < frames; ++i) {
         // An action happens in the first frame whose game time reaches its time.
@@ -202,7 +202,7 @@ nlohmann::json HeadlessSession::Summary() const {
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     HeadlessSession session;
     if (int code = session.Load(options, err); code != 0) return code;
-    session.Run();
+    session.Run(options.seconds);
     session.Close();
     nlohmann::json summary = session.Summary();
     if (options.json) {

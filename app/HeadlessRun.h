@@ -33,8 +33,8 @@ public:
     ~HeadlessSession();
     // Reads and checks the script, loads the scene; 0, or the exit code after one line on `err`.
     int Load(const RunOptions& options, std::ostream& err);
-    // Steps the world for the run's seconds at 60 frames per second, replaying the script.
-    void Run();
+    // Steps the world for `seconds` more of game time at 60 frames per second, replaying the script.
+    void Run(double seconds);
     // The application's pause and quit callbacks, as when a player closes the game.
     void Close();
     nlohmann::json Summary() const;

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/HeadlessRun.h"
+#include "app/Script.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "game/economy/AmountText.h"
+#include "game/economy/EnhancementsController.h"
+#include "game/economy/ShopController.h"
+#include "game/economy/ShopItemUi.h"
+#include "game/persistence/GameData.h"
+#include "game/persistence/SaveLoadManager.h"
+#include "support/TempDir.h"
+
+using nlohmann::json;
+using ZPEngine::Scripts::Managers::GameData;
+using ZPEngine::Scripts::Managers::Helpers::SaveLoadManager;
+
+namespace {
+
+std::string WriteScript(const testsupport::TempDir& dir, const std::string& text) {
+    std::string path = (dir.path() / "script.txt").string();
+    std::ofstream(path) << text;
+    return path;
+}
+
+struct Refusal {
+    const char* script;
+    int line;
+    const char* says;
+};
+
+}  // namespace
+
+TEST(HeadlessScript, ReadsTimesVerbsArgumentsAndComments) {
+    app::ParsedScript s = app::ParseScript(
+        "# a comment line\n\n0 start\n1.5 tap   # trailing comment\n2 buy SpeedUp\n2 buyfood\n3 buyfood "
+        "kiwi\n"
+        "3 activate kiwi\n4 press 10 20.5\n4 move 11 21\n4 release 12 22\n5 key space\n",
+        "s");
+    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_EQ(s.actions.size(), 10u);
+    EXPECT_EQ(s.actions[0].line, 3);
+    EXPECT_EQ(s.actions[1].time, 1.5);
+    EXPECT_EQ(s.actions[2].verb, app::Verb::Buy);
+    EXPECT_EQ(s.actions[2].argument, "SpeedUp");
+    EXPECT_EQ(s.actions[3].argument, "");
+    EXPECT_EQ(s.actions[4].argument, "kiwi");
+    EXPECT_EQ(s.actions[6].point.y, 20.5f);
+    EXPECT_EQ(s.actions[9].argument, "space");
+}
+
+TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
+    for (Refusal r :
+         {Refusal{"1 dance\n", 1, "unknown verb"}, Refusal{"1 tap\n\n0.5 sell\n", 3, "time order"},
+          Refusal{"x tap\n", 1, "time"}, Refusal{"-1 tap\n", 1, "time"}, Refusal{"1\n", 1, "verb"},
+          Refusal{"1 buy Luck\n", 1, "unknown upgrade"}, Refusal{"1 buy\n", 1, "usage"},
+          Refusal{"1 sell now\n", 1, "usage"}, Refusal{"1 activate\n", 1, "usage"},
+          Refusal{"1 press 10\n", 1, "usage"}, Refusal{"1 press 10 y\n", 1, "pointer"},
+          Refusal{"1 key Space\n", 1, "key"}, Refusal{"1 tap\n2 buyfood nosuchfood\n", 2, "no food"}}) {
+        testsupport::TempDataFolder data;
+        app::RunOptions options;
+        options.seconds = 1;
+        options.scriptPath = WriteScript(data, r.script);
+        std::ostringstream out, err;
+        EXPECT_EQ(app::RunHeadless(options, out, err), 2) << r.script;
+        EXPECT_NE(err.str().find(options.scriptPath + ":" + std::to_string(r.line) + ":"), std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find(r.says), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "") << "nothing ran";
+        EXPECT_FALSE(std::filesystem::exists(data.path() / "GD")) << "nothing was saved";
+    }
+}
+
+TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
+    testsupport::TempDataFolder data;
+    app::RunOptions options;
+    options.seconds = 10;
+    options.json = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(app::RunHeadless(options, out, err), 0) << err.str();
+    json s = json::parse(out.str());
+    EXPECT_EQ(s["frames"], 600);
+    EXPECT_NEAR(s["time"].get<double>(), 10.0, 1e-4);
+    EXPECT_EQ(s["screen"], "Loadout");
+    EXPECT_EQ(s["balls"], 1) << "a new record starts with one ball";
+    ASSERT_GE(s["foods"].size(), 8u);
+    EXPECT_EQ(s["activeFood"], s["foods"][0]["id"]);
+    EXPECT_EQ(s["foods"][0]["status"], "Activated");
+    EXPECT_EQ(s["foods"][1]["status"], "Purchasable");
+    EXPECT_EQ(s["foods"][2]["status"], "Locked");
+    for (const char* kind : {"Income", "SpeedUp", "AddMergeable"}) EXPECT_EQ(s["upgrades"][kind]["level"], 1);
+    EXPECT_GT(s["weight"].get<double>(), 0.0) << "the character has been eating";
+    EXPECT_EQ(s["money"], 0.0);
+    EXPECT_EQ(s["saveFile"], data.str() + "/GD/ZP.dat");
+    EXPECT_TRUE(std::filesystem::exists(s["saveFile"].get<std::string>())) << "closing the game saved";
+}
+
+// Foods bought one after another (quick shop, grid, quick shop), an older one made active again, a
+// sale; then the views against the shop's rules and the save file written during the run.
+TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
+    testsupport::TempDataFolder data;
+    GameData record;
+    record.Coins = 5000;
+    ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
+
+    // The food ids come from the scene, so designers may rename them.
+    json scene = json::parse(std::ifstream(app::DefaultAssetsDir() + "/scenes/Feeding.json"));
+    std::vector<std::string> ids;
+    std::function<void(const json&)> walk = [&](const json& o) {
+        for (auto& c : o.value("components", json::array()))
+            if (c["type"] == "ShopController")
+                for (auto& f : c["fields"]["_shopItems"]) ids.push_back(f["Id"]);
+        for (auto& child : o.value("children", json::array())) walk(child);
+    };
+    for (auto& o : scene["objects"]) walk(o);
+    ASSERT_GE(ids.size(), 5u);
+
+    app::RunOptions options;
+    options.scriptPath = WriteScript(data,
+                                     "0.5 buy Income  # the upgrades are hidden until the start\n"
+                                     "1 start\n"
+                                     "1.5 buyfood\n"
+                                     "2 buyfood " +
+                                         ids[2] +
+                                         "\n"
+                                         "2.5 buyfood\n"
+                                         "3 activate " +
+                                         ids[1] +
+                                         "\n"
+                                         "3.5 tap\n"
+                                         "6 sell\n"
+                                         "6.5 sell  # within the sale lock: nothing happens\n");
+    app::HeadlessSession session;
+    std::ostringstream err;
+    ASSERT_EQ(session.Load(options, err), 0) << err.str();
+    engine::World& world = session.world();
+    auto& shop = *world.FindObjectOfType<ShopController>();
+    auto& ledger = *world.FindObjectOfType<EnhancementsController>();
+    auto price = [&](size_t i) { return shop._shopItems[i].Price; };
+
+    session.Run(5.9);
+    const float eaten = ledger.PlayerWeight;
+    EXPECT_GT(eaten, 0.0f);
+    float expected = 5000.0f;
+    expected -= price(1);
+    expected -= price(2);
+    expected -= price(3);
+    EXPECT_EQ(ledger.TotalMoney, expected);
+    session.Run(0.8);
+    expected += eaten;
+    EXPECT_EQ(ledger.TotalMoney, expected);
+
+    std::vector<std::string> states;
+    for (const ShopItem& item : shop._shopItems) states.push_back(ItemStatusName(item.Status));
+    EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + 5),
+              (std::vector<std::string>{"Purchased", "Activated", "Purchased", "Purchased", "Purchasable"}));
+    for (size_t i = 5; i < states.size(); ++i) EXPECT_EQ(states[i], "Locked") << ids[i];
+
+    auto text = [&](const std::string& path) {
+        return world.Find(path)->GetComponent<engine::TextLabel>()->text();
+    };
+    const ShopItem& next = shop._shopItems[4];
+    EXPECT_EQ(text("Canvas/Hud/QuickShop/Name"), next.Name);
+    EXPECT_EQ(text("Canvas/Hud/QuickShop/Price"), ShopItemUi::PriceText(next.Price));
+    EXPECT_TRUE(world.Find("Canvas/Hud/QuickShop/Buy")->activeInHierarchy()) << "the next food is affordable";
+    EXPECT_EQ(text("Canvas/Hud/ClickButton/Name"), shop._shopItems[1].Name);
+    EXPECT_EQ(world.Find("Canvas/Hud/ClickButton/Picture")->GetComponent<engine::Image>()->sprite.name(),
+              shop._shopItems[1].Sprite.name());
+    for (auto& view : shop._shopItemUis) {
+        const ShopItem& item = *view->ShopItem;
+        bool owned = item.Status == ItemStatus::Purchased;
+        EXPECT_EQ(view->_activateButton->gameObject().activeInHierarchy(), owned) << item.Id;
+        if (item.Status == ItemStatus::Activated) {
+            EXPECT_EQ(view->_priceText->text(), "ACTIVATED");
+        }
+        if (item.Status == ItemStatus::Locked) {
+            EXPECT_EQ(view->_nameText->text(), "LOCKED");
+        }
+    }
+    EXPECT_TRUE(world.Find("Canvas/Hud/UpgradesBadge")->activeInHierarchy());
+    EXPECT_EQ(text("Canvas/Hud/UpgradesBadge/Count"), "3") << "every upgrade's first level is affordable";
+    EXPECT_EQ(text("Canvas/Hud/Money"), AmountText::UpToTwoDecimals(expected) + "$");
+    EXPECT_EQ(text("Canvas/Hud/Weight"), "0KG");
+
+    session.Close();
+    json summary = session.Summary();
+    EXPECT_EQ(summary["activeFood"], ids[1]);
+    EXPECT_EQ(summary["money"].get<double>(), static_cast<double>(expected));
+    ASSERT_EQ(summary["actions"]["ignored"].size(), 1u);
+    EXPECT_EQ(summary["actions"]["ignored"][0]["line"], 1);
+    EXPECT_EQ(summary["actions"]["performed"], 8) << "the second sale is pressed, and the lock ignores it";
+
+    auto saved = SaveLoadManager::Load("ZP.dat", SaveLoadManager::DefaultFolderName);
+    ASSERT_TRUE(saved.Ok());
+    EXPECT_EQ(saved.Data.Coins, expected) << "the sale's money is in the file";
+    EXPECT_EQ(saved.Data.Weight, 0.0f) << "the weight is not written back";
+    EXPECT_EQ(saved.Data.UnlockedShopItems, (std::vector<std::string>{ids[0], ids[1], ids[2], ids[3]}));
+    EXPECT_EQ(saved.Data.LastActivatedItem, ids[1]);
+}
