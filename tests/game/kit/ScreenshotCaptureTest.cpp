@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Render.h"
+#include "engine/ScreenCapture.h"
+#include "engine/World.h"
+#include "game/kit/motion/ScreenshotCapture.h"
+#include "support/TempDir.h"
+#include "tests/game/kit/KitTestSupport.h"
+
+using namespace engine;
+using kittest::kFrame;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A platform that has drawn a 3 x 2 frame (times the size asked for) of known colours.
+class PaintedFrames : public FrameSource {
+public:
+    std::vector<int> asked;
+    bool ReadFrame(int superSize, FramePixels& out) override {
+        asked.push_back(superSize);
+        out.width = 3 * superSize;
+        out.height = 2 * superSize;
+        out.rgba.clear();
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                out.rgba.insert(out.rgba.end(), {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 90),
+                                                 static_cast<uint8_t>(x + y), static_cast<uint8_t>(255 - x)});
+        return true;
+    }
+};
+
+// Runs in a fresh working directory, as the folder is relative to it.
+struct ScreenshotCaptureTest : ::testing::Test {
+    testsupport::TempDir dir;
+    fs::path previous = fs::current_path();
+    ClockOverride clock{DateTime(2024, 3, 5, 14, 7, 9, DateTimeKind::Utc)};
+    World world;
+    void SetUp() override {
+        fs::current_path(dir.path());
+        Input::Reset();
+        ScreenCapture::ClearRequests();
+        world.CreateObject("Camera").AddComponent<ScreenshotCapture>();
+    }
+    void TearDown() override {
+        FrameCapture::SetSource(nullptr);
+        Input::Reset();
+        fs::current_path(previous);
+    }
+    void Press(std::initializer_list<const char*> keys) {
+        for (const char* k : keys) Input::KeyPress(k);
+        world.Step(kFrame);
+        for (const char* k : keys) Input::KeyRelease(k);
+    }
+    std::string ExpectedPath() const {
+        return std::string("Assets/Screenshots/") + ScreenshotCapture::FileNameFor(Clock::Now());
+    }
+};
+
+}  // namespace
+
+TEST(ScreenshotName, DayMonthYearHourMinuteSecond) {
+    EXPECT_EQ(ScreenshotCapture::FileNameFor(DateTime(2024, 3, 5, 14, 7, 9, DateTimeKind::Local)),
+              "Screenshot_05-03-2024-14-07-09.png");
+    EXPECT_EQ(ScreenshotCapture::FileNameFor(DateTime(1999, 12, 31, 0, 0, 0, DateTimeKind::Local)),
+              "Screenshot_31-12-1999-00-00-00.png");
+}
+
+TEST_F(ScreenshotCaptureTest, HeadlessAPressCreatesTheFolderLogsThePathAndWritesNoFile) {
+    ASSERT_FALSE(fs::exists("Assets"));
+    LogCapture log;
+    Press({"s"});
+    EXPECT_TRUE(fs::is_directory("Assets/Screenshots"));
+    ASSERT_EQ(ScreenCapture::Requests().size(), 1u);
+    EXPECT_EQ(ScreenCapture::Requests()[0].path, ExpectedPath());
+    EXPECT_EQ(ScreenCapture::Requests()[0].superSize, 1);
+    std::vector<std::string> info = log.Texts(LogLevel::Info);
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0], "Screen capture: no frame was rendered, nothing written to " + ExpectedPath());
+    EXPECT_EQ(info[1], ExpectedPath());
+    EXPECT_TRUE(fs::is_empty("Assets/Screenshots"));
+}
+
+TEST_F(ScreenshotCaptureTest, WTakesTwiceTheResolutionAndBothKeysInOneFrameTakeOneAtScreenSize) {
+    Press({"w"});
+    Press({"s", "w"});
+    world.Step(kFrame);  // nothing pressed
+    Press({"x"});
+    ASSERT_EQ(ScreenCapture::Requests().size(), 2u);
+    EXPECT_EQ(ScreenCapture::Requests()[0].superSize, 2);
+    EXPECT_EQ(ScreenCapture::Requests()[1].superSize, 1);
+}
+
+TEST_F(ScreenshotCaptureTest, WithAFrameFromThePlatformThePngHoldsItsPixels) {
+    PaintedFrames frames;
+    FrameCapture::SetSource(&frames);
+    Press({"w"});
+    ASSERT_EQ(frames.asked, (std::vector<int>{2}));
+    ASSERT_TRUE(fs::exists(ExpectedPath()));
+
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(ExpectedPath().c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    FramePixels expected;
+    frames.ReadFrame(2, expected);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + w * h * 4), expected.rgba);
+    stbi_image_free(pixels);
+
+    // A second press in the same second replaces the file.
+    Press({"s"});
+    EXPECT_EQ(ScreenCapture::Requests().size(), 2u);
+    stbi_uc* again = stbi_load(ExpectedPath().c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(w, 3);
+    stbi_image_free(again);
+}
+
+TEST(FrameCapture, LargeFramesSpanSeveralStoredBlocks) {
+    // 200 x 100 RGBA rows make 80 100 bytes of image data: two blocks of at most 65 535.
+    FramePixels big;
+    big.width = 200;
+    big.height = 100;
+    for (int i = 0; i < big.width * big.height; ++i)
+        big.rgba.insert(big.rgba.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7, 255});
+    std::vector<uint8_t> png = FrameCapture::EncodePng(big);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + w * h * 4), big.rgba);
+    stbi_image_free(pixels);
+}
+
+TEST(FrameCapture, AFrameOfTheWrongSizeWritesNothing) {
+    struct Broken : FrameSource {
+        bool ReadFrame(int, FramePixels& out) override {
+            out.width = 4;
+            out.height = 4;
+            out.rgba.assign(10, 0);
+            return true;
+        }
+    } broken;
+    testsupport::TempDir dir;
+    FrameCapture::SetSource(&broken);
+    LogCapture log;
+    std::string path = (dir.path() / "shot.png").string();
+    EXPECT_FALSE(FrameCapture::WritePng(path, 1));
+    FrameCapture::SetSource(nullptr);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(log.Count(LogLevel::Info), 1u);
+}
