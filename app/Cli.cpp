@@ -27,7 +27,9 @@ int RunCommandLine(int argc, char** argv) {
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;
     std::vector<std::string> screenshots;
-    cli.add_flag("--fixed-step", window.fixedStep, "Window: 1/60 s of game time per frame, as fast as frames draw");
+    cli.add_flag("--fixed-step", window.fixedStep, "Window: 1/60 s of game time per step, as fast as frames draw");
+    cli.add_option("--steps-per-frame", window.stepsPerFrame, "Window with --fixed-step: steps between drawn frames")
+        ->check(CLI::Range(1, 600));
     cli.add_option("--screenshot", screenshots, "Window: SECONDS:FILE writes a PNG of the first frame at or after SECONDS");
 
     // Tools: each subcommand runs instead of the game.

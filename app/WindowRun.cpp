@@ -141,30 +141,38 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
                                      : std::clamp(static_cast<float>(Ms(now - last) / 1000.0), 0.0f, 0.1f);
         last = now;
         Clock::time_point frameStart = now;
-
-        // Script actions due in this frame, beside whatever the player does.
-        const double frameTime = world.Time() + static_cast<double>(dt) + 1e-9;
-        for (; nextAction < actions.size() && actions[nextAction].time <= frameTime; ++nextAction) {
-            const ScriptAction& a = actions[nextAction];
-            ActionOutcome outcome = Perform(a, world);
-            if (outcome.performed) {
-                ++performed;
-                if (a.verb == Verb::Key) scriptKeys.push_back(a.argument);
-            } else {
-                ignored.push_back(
-                    {{"line", a.line}, {"verb", VerbName(a.verb)}, {"time", a.time}, {"why", outcome.why}});
+        int steps = options.fixedStep ? std::max(1, options.stepsPerFrame) : 1;
+        float drawnDt = 0;
+        for (int step = 0; step < steps; ++step) {
+            // Script actions due in this step, beside whatever the player does.
+            const double stepTime = world.Time() + static_cast<double>(dt) + 1e-9;
+            for (; nextAction < actions.size() && actions[nextAction].time <= stepTime; ++nextAction) {
+                const ScriptAction& a = actions[nextAction];
+                ActionOutcome outcome = Perform(a, world);
+                if (outcome.performed) {
+                    ++performed;
+                    if (a.verb == Verb::Key) scriptKeys.push_back(a.argument);
+                } else {
+                    ignored.push_back({{"line", a.line},
+                                       {"verb", VerbName(a.verb)},
+                                       {"time", a.time},
+                                       {"why", outcome.why}});
+                }
             }
+            {
+                // The interface as the player sees it now, for the pointer.
+                std::vector<platform::UiElement> seen = platform::CollectUi(world);
+                pointer.Update(seen);
+                if (step == 0) pointer.Scroll(seen, engine::Input::PointerPosition(), window.TakeScroll());
+            }
+            world.Step(dt);
+            drawnDt += dt;
+            for (const std::string& key : scriptKeys) engine::Input::KeyRelease(key);
+            scriptKeys.clear();
+            if (step + 1 < steps) engine::Input::EndFrame();
+            if (options.seconds && world.Time() >= *options.seconds - 1e-9) break;
         }
-        {
-            // The interface as the player sees it now, for the pointer.
-            std::vector<platform::UiElement> seen = platform::CollectUi(world);
-            pointer.Update(seen);
-            pointer.Scroll(seen, engine::Input::PointerPosition(), window.TakeScroll());
-        }
-
-        world.Step(dt);
-        for (const std::string& key : scriptKeys) engine::Input::KeyRelease(key);
-        scriptKeys.clear();
+        dt = drawnDt;
         particles.Step(world, dt);
         audio.Update(world);
 
@@ -206,6 +214,9 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
                          {"width", window.FramebufferWidth()},
                          {"height", window.FramebufferHeight()},
                          {"clicks", pointer.clicks()},
+                         {"uiElements", renderer.Stats().uiElements},
+                         {"glyphs", renderer.Stats().glyphs},
+                         {"meshes", renderer.Stats().meshes},
                          {"sound", audio.IsOpen()}};
     if (run.json) {
         out << summary.dump() << "\n";

@@ -16,7 +16,8 @@ struct WindowOptions {
     int width = 540;
     int height = 960;
     std::optional<double> seconds;  // game time after which the run ends; none: until closed
-    bool fixedStep = false;         // 1/60 s of game time per frame, frames as fast as they draw
+    bool fixedStep = false;         // 1/60 s of game time per step, frames as fast as they draw
+    int stepsPerFrame = 1;          // with fixedStep: world steps between drawn frames (fast-forward)
     // PNG files to write from the first frame drawn at or after the given game time.
     std::vector<std::pair<double, std::string>> screenshots;
 };

@@ -45,7 +45,16 @@ void UiPointer::Drag(Vector2 at) {
         lastAt_ = downAt_;
     }
     if (dragging_) {
-        if (engine::ScrollRect* s = scroll_.get()) s->ScrollBy((at - lastAt_) * s->scrollSensitivity);
+        if (engine::ScrollRect* s = scroll_.get()) {
+            // Screen pixels into the units of the content's parent, where the scroll view moves it.
+            Vector2 d = (at - lastAt_) * s->scrollSensitivity;
+            const engine::Transform* space = s->content ? s->content->transform().Parent() : nullptr;
+            if (space) {
+                engine::Vector3 local = WorldMatrix(*space).Inverse().TransformDirection({d.x, d.y, 0});
+                d = {local.x, local.y};
+            }
+            s->ScrollBy(d);
+        }
         lastAt_ = at;
     }
 }

@@ -1,0 +1,176 @@
+// Matrices and meshes the renderer is built on: the matrices agree with the engine's transforms, the
+// primitives have the sizes MeshFilter reports, and the character's blend shapes and arms do what the
+// game relies on (shape 1 fattens, the arm swing reaches forward to the mouth).
+#include <gtest/gtest.h>
+
+#include "engine/GameObject.h"
+#include "engine/Render.h"
+#include "engine/World.h"
+#include "platform/Mat4.h"
+#include "platform/Meshes.h"
+#include "platform/UiTree.h"
+
+namespace {
+
+using engine::Bounds;
+using engine::Quaternion;
+using engine::Vector3;
+
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Mat4Test, WorldMatrixAgreesWithTransformsDownAHierarchy) {
+    engine::World world;
+    world.MakeCurrent();
+    auto& parent = world.CreateObject("Parent");
+    parent.transform().SetLocalPosition({1, 2, 3});
+    parent.transform().SetLocalRotation(Quaternion::Euler(10, 40, -25));
+    parent.transform().SetLocalScale({2, 2, 2});
+    auto& child = world.CreateObject("Child", &parent.transform());
+    child.transform().SetLocalPosition({-0.5f, 1, 4});
+    child.transform().SetLocalRotation(Quaternion::Euler(-70, 5, 90));
+    platform::Mat4 m = platform::WorldMatrix(child.transform());
+    for (Vector3 p : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0.3f, -2, 5}})
+        ExpectNear(m.TransformPoint(p), child.transform().TransformPoint(p), 1e-3f);
+}
+
+TEST(Mat4Test, PerspectiveLooksAlongPlusZAndMapsTheClipPlanesToTheDepthRange) {
+    platform::Mat4 p = platform::Mat4::Perspective(60, 0.5625f, 0.3f, 100);
+    ExpectNear(p.TransformPoint({0, 0, 0.3f}), {0, 0, -1});
+    ExpectNear(p.TransformPoint({0, 0, 100}), {0, 0, 1}, 1e-3f);
+    // A point up and to the right ends up and to the right on the screen.
+    Vector3 q = p.TransformPoint({1, 1, 10});
+    EXPECT_GT(q.x, 0);
+    EXPECT_GT(q.y, 0);
+}
+
+TEST(Mat4Test, ViewPutsTheCameraAtTheOriginLookingDownItsForward) {
+    Vector3 eye{0, 2.2f, 4.5f};
+    Quaternion turn = Quaternion::Euler(12, 180, 0);
+    platform::Mat4 v = platform::Mat4::View(eye, turn);
+    ExpectNear(v.TransformPoint(eye), {0, 0, 0});
+    ExpectNear(v.TransformPoint(eye + turn * Vector3{0, 0, 3}), {0, 0, 3});
+    platform::Mat4 back = v.Inverse();
+    ExpectNear(back.TransformPoint({0, 0, 0}), eye);
+}
+
+TEST(MeshesTest, PrimitivesHaveTheSizesTheirFilterReports) {
+    for (const char* name : {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"}) {
+        SCOPED_TRACE(name);
+        platform::MeshData mesh;
+        ASSERT_TRUE(platform::MakePrimitive(name, mesh));
+        Bounds want;
+        ASSERT_TRUE(engine::MeshFilter::PrimitiveBounds(name, want));
+        Bounds got = mesh.ComputeBounds();
+        ExpectNear(got.center, want.center, 1e-3f);
+        ExpectNear(got.size(), want.size(), 1e-3f);
+        EXPECT_EQ(mesh.normals.size(), mesh.positions.size());
+        EXPECT_EQ(mesh.indices.size() % 3, 0u);
+        for (uint32_t i : mesh.indices) ASSERT_LT(i, mesh.positions.size());
+    }
+    platform::MeshData none;
+    EXPECT_FALSE(platform::MakePrimitive("Teapot", none));
+}
+
+TEST(MeshesTest, LongBoxesAndPlanesAreDividedSoTheWorldCanBend) {
+    // Bending moves vertices; a face with only its corners would stay straight.
+    EXPECT_GE(platform::MakeCube().VertexCount(), 6u * 16u);
+    EXPECT_GE(platform::MakePlane().VertexCount(), 100u);
+}
+
+TEST(MeshesTest, ModelsFitTheBoxTheSceneGivesThem) {
+    Bounds box({0.5f, 1, -2}, {0.4f, 0.2f, 0.6f});
+    for (const char* name : {"Table", "Donut", "Burger", "Cake", "Carrot", "Mystery"}) {
+        SCOPED_TRACE(name);
+        Bounds got = platform::MakeModel(name, box).ComputeBounds();
+        ExpectNear(got.center, box.center, 1e-3f);
+        ExpectNear(got.size(), box.size(), 1e-3f);
+    }
+    // No box: the unit box.
+    ExpectNear(platform::MakeModel("Thing", Bounds{}).ComputeBounds().size(), {1, 1, 1}, 1e-3f);
+}
+
+TEST(MeshesTest, RecomputedNormalsPointOutOfClosedMeshes) {
+    platform::MeshData sphere = platform::MakeSphere();
+    sphere.RecomputeNormals();
+    for (size_t i = 0; i < sphere.positions.size(); ++i) {
+        if (sphere.positions[i].Magnitude() > 0.1f && sphere.normals[i].Magnitude() > 0.5f) {
+            ASSERT_GT(Vector3::Dot(sphere.normals[i], sphere.positions[i]), 0) << "vertex " << i;
+        }
+    }
+}
+
+float WidthOf(const std::vector<Vector3>& points) {
+    float lo = 1e9f, hi = -1e9f;
+    for (Vector3 p : points) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+    return hi - lo;
+}
+
+TEST(CharacterTest, BlendShapeOneFattensTheBodyAndShapeZeroOnlyOpensTheMouth) {
+    const platform::SkinnedModel& model = platform::CharacterModel();
+    ASSERT_GE(model.shapes.size(), 2u);
+    std::vector<Vector3> slim, fat, mouth;
+    platform::PoseModel(model, {{0, 0}, 0, 0}, slim);
+    platform::PoseModel(model, {{0, 100}, 0, 0}, fat);
+    platform::PoseModel(model, {{100, 0}, 0, 0}, mouth);
+    ASSERT_EQ(slim.size(), model.mesh.positions.size());
+
+    // The body (the clothes, submesh 0) is far wider and deeper when fat.
+    const auto& clothes = model.mesh.submeshes.at(0);
+    float slimDepth = 0, fatDepth = 0;
+    for (uint32_t k = clothes.first; k < clothes.first + clothes.count; ++k) {
+        uint32_t i = model.mesh.indices[k];
+        slimDepth = std::max(slimDepth, slim[i].z);
+        fatDepth = std::max(fatDepth, fat[i].z);
+    }
+    EXPECT_GT(WidthOf(fat), WidthOf(slim) * 1.3f);
+    EXPECT_GT(fatDepth, slimDepth * 1.3f);
+    // Half a shape is half the change: weights are linear.
+    std::vector<Vector3> half;
+    platform::PoseModel(model, {{0, 50}, 0, 0}, half);
+    for (size_t i = 0; i < slim.size(); i += 97) ExpectNear(half[i], (slim[i] + fat[i]) * 0.5f, 1e-4f);
+
+    size_t moved = 0;
+    for (size_t i = 0; i < slim.size(); ++i)
+        if ((mouth[i] - slim[i]).Magnitude() > 1e-5f) {
+            ++moved;
+            EXPECT_GT(mouth[i].y, 1.6f);  // only around the mouth
+            EXPECT_GT(mouth[i].z, 0.2f);
+        }
+    EXPECT_GT(moved, 10u);
+}
+
+TEST(CharacterTest, AnArmSwingReachesForwardAndUpAndLeavesTheOtherArm) {
+    const platform::SkinnedModel& model = platform::CharacterModel();
+    std::vector<Vector3> rest, lifted;
+    platform::PoseModel(model, {}, rest);
+    platform::PoseModel(model, {{}, platform::ArmLift(0.75f, 1.5f), 0}, lifted);
+    float restTop = -1e9f, liftTop = -1e9f, restFront = -1e9f, liftFront = -1e9f;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (model.bone[i] == platform::SkinnedModel::LeftArm) {
+            ASSERT_EQ(rest[i], lifted[i]);
+        }
+        if (model.bone[i] == 0) {
+            ASSERT_EQ(rest[i], lifted[i]);
+        }
+        if (model.bone[i] != platform::SkinnedModel::RightArm) continue;
+        restTop = std::max(restTop, rest[i].y), liftTop = std::max(liftTop, lifted[i].y);
+        restFront = std::max(restFront, rest[i].z), liftFront = std::max(liftFront, lifted[i].z);
+    }
+    EXPECT_GT(liftTop, restTop + 0.2f);
+    EXPECT_GT(liftFront, restFront + 0.2f);
+}
+
+TEST(CharacterTest, ArmLiftRisesToTheMouthAndComesBackDown) {
+    EXPECT_EQ(platform::ArmLift(0, 1.5f), 0);
+    EXPECT_EQ(platform::ArmLift(1.5f, 1.5f), 0);
+    EXPECT_EQ(platform::ArmLift(2, 1.5f), 0);
+    EXPECT_EQ(platform::ArmLift(0.5f, 0), 0);
+    EXPECT_NEAR(platform::ArmLift(0.75f, 1.5f), 150, 1e-3f);
+    EXPECT_LT(platform::ArmLift(0.3f, 1.5f), platform::ArmLift(0.6f, 1.5f));
+}
+
+}  // namespace

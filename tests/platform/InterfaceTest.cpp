@@ -1,0 +1,282 @@
+// The interface as the window shows it and the pointer reaches it: placement on the screen from the
+// canvas's reference resolution, what is hit (the topmost visible target, clipped by scroll views),
+// clicks, drags that scroll instead of clicking, and text layout with the installed font.
+#include <gtest/gtest.h>
+
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "platform/Font.h"
+#include "platform/UiPointer.h"
+#include "platform/UiTree.h"
+
+namespace {
+
+using engine::Vector2;
+
+// A portrait canvas made for 1080 x 1920 on a 540 x 960 screen: every canvas unit is half a pixel.
+class InterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Input::Reset();
+        engine::Input::SetScreenSize({540, 960});
+        world_.MakeCurrent();
+        auto& root = world_.CreateObject("Canvas");
+        root.AddComponent<engine::RectTransform>();
+        auto& canvas = root.AddComponent<engine::Canvas>();
+        canvas.referenceResolution = {1080, 1920};
+        canvas.matchWidthOrHeight = 0.5f;
+        canvas.Place();
+        canvas_ = &root;
+    }
+    void TearDown() override { engine::Input::Reset(); }
+
+    engine::GameObject& Element(const std::string& name, Vector2 at, Vector2 size,
+                                engine::GameObject* parent = nullptr) {
+        auto& go = world_.CreateObject(name, &(parent ? parent : canvas_)->transform());
+        auto& rt = go.AddComponent<engine::RectTransform>();
+        rt.sizeDelta = size;
+        go.transform().SetLocalPosition({at.x, at.y, 0});
+        return go;
+    }
+    engine::Button& ButtonAt(const std::string& name, Vector2 at, Vector2 size, int& clicks) {
+        auto& go = Element(name, at, size);
+        go.AddComponent<engine::Image>();
+        auto& b = go.AddComponent<engine::Button>();
+        b.onClick.AddListener([&clicks] { ++clicks; });
+        return b;
+    }
+    void Tap(Vector2 at, platform::UiPointer& pointer) {
+        engine::Input::PointerPress(at);
+        pointer.Update(platform::CollectUi(world_));
+        engine::Input::EndFrame();
+        engine::Input::PointerRelease(at);
+        pointer.Update(platform::CollectUi(world_));
+        engine::Input::EndFrame();
+    }
+
+    engine::World world_;
+    engine::GameObject* canvas_ = nullptr;
+};
+
+TEST_F(InterfaceTest, ElementsLandOnTheScreenScaledFromTheReferenceResolution) {
+    Element("Panel", {-250, 880}, {500, 100}).AddComponent<engine::Image>();
+    std::vector<platform::UiElement> ui = platform::CollectUi(world_);
+    ASSERT_EQ(ui.size(), 1u);
+    // Centre (270, 480) + (-250, 880) / 2; half of 500 x 100 around it.
+    EXPECT_NEAR(ui[0].corners[0].x, 270 - 125 - 125, 1e-3f);
+    EXPECT_NEAR(ui[0].corners[0].y, 480 + 440 - 25, 1e-3f);
+    EXPECT_NEAR(ui[0].corners[2].x, 270 - 125 + 125, 1e-3f);
+    EXPECT_NEAR(ui[0].corners[2].y, 480 + 440 + 25, 1e-3f);
+}
+
+TEST_F(InterfaceTest, TheTopmostVisibleTargetIsHit) {
+    int a = 0, b = 0;
+    ButtonAt("Under", {0, 0}, {400, 400}, a);
+    ButtonAt("Over", {100, 0}, {400, 400}, b);
+    auto ui = platform::CollectUi(world_);
+    struct Case {
+        Vector2 at;
+        const char* hit;
+    } cases[] = {
+        {{270 - 90, 480}, "Under"},  // only the first covers it
+        {{270 + 50, 480}, "Over"},   // both: the later sibling is drawn on top
+        {{270 + 140, 480}, "Over"},  // only the second
+        {{10, 10}, nullptr},         // nothing
+    };
+    for (const Case& c : cases) {
+        const platform::UiElement* e = platform::HitTest(ui, c.at);
+        if (!c.hit) {
+            EXPECT_EQ(e, nullptr);
+            continue;
+        }
+        ASSERT_NE(e, nullptr) << c.hit;
+        EXPECT_EQ(e->graphic->gameObject().name(), c.hit);
+    }
+}
+
+TEST_F(InterfaceTest, HiddenAndNonTargetGraphicsAreNotHit) {
+    int clicks = 0;
+    ButtonAt("Button", {0, 0}, {400, 400}, clicks);
+    auto& glass = Element("Glass", {0, 0}, {400, 400});
+    glass.AddComponent<engine::Image>().raycastTarget = false;
+    auto& hidden = Element("Hidden", {0, 0}, {400, 400});
+    hidden.AddComponent<engine::Image>();
+    hidden.SetActive(false);
+    auto ui = platform::CollectUi(world_);
+    const platform::UiElement* e = platform::HitTest(ui, {270, 480});
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->graphic->gameObject().name(), "Button");
+}
+
+TEST_F(InterfaceTest, AReleaseOverThePressedButtonClicksIt) {
+    int clicks = 0, other = 0;
+    ButtonAt("Buy", {0, 0}, {200, 200}, clicks);
+    ButtonAt("Elsewhere", {0, 600}, {200, 200}, other);
+    platform::UiPointer pointer;
+    Tap({270, 480}, pointer);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(pointer.clicks(), 1);
+
+    // Pressed on one button, released on another: neither clicks.
+    engine::Input::PointerPress({270, 480});
+    pointer.Update(platform::CollectUi(world_));
+    EXPECT_NE(pointer.Held(), nullptr);
+    engine::Input::EndFrame();
+    engine::Input::PointerRelease({270, 780});
+    pointer.Update(platform::CollectUi(world_));
+    EXPECT_EQ(pointer.Held(), nullptr);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(InterfaceTest, AButtonThatIsNotInteractableBlocksButDoesNotClick) {
+    int clicks = 0, below = 0;
+    ButtonAt("Below", {0, 0}, {400, 400}, below);
+    engine::Button& locked = ButtonAt("Locked", {0, 0}, {200, 200}, clicks);
+    locked.interactable = false;
+    platform::UiPointer pointer;
+    Tap({270, 480}, pointer);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(below, 0);
+}
+
+TEST_F(InterfaceTest, ADragInAScrollViewScrollsItAndLetsGoOfTheButton) {
+    auto& view = Element("Shop", {0, 0}, {400, 400});
+    view.AddComponent<engine::Image>();
+    auto& viewport = Element("Viewport", {0, 0}, {400, 400}, &view);
+    auto& content = Element("Grid", {0, 0}, {400, 1200}, &viewport);
+    content.GetComponent<engine::RectTransform>()->pivot = {0.5f, 1};
+    content.transform().SetLocalPosition({0, 200, 0});  // top edges together
+    auto& scroll = view.AddComponent<engine::ScrollRect>();
+    scroll.content = content.GetComponent<engine::RectTransform>();
+    scroll.viewport = viewport.GetComponent<engine::RectTransform>();
+    scroll.horizontal = false;
+    int clicks = 0;
+    auto& item = Element("Item", {0, -100}, {300, 150}, &content);
+    item.AddComponent<engine::Image>();
+    item.AddComponent<engine::Button>().onClick.AddListener([&clicks] { ++clicks; });
+
+    platform::UiPointer pointer;
+    auto frame = [&] {
+        pointer.Update(platform::CollectUi(world_));
+        engine::Input::EndFrame();
+    };
+    float startY = content.transform().LocalPosition().y;
+    engine::Input::PointerPress({270, 480});
+    frame();
+    for (float y = 490; y <= 540; y += 10) {
+        engine::Input::PointerMove({270, y});
+        frame();
+    }
+    engine::Input::PointerRelease({270, 540});
+    frame();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_GT(content.transform().LocalPosition().y, startY + 40);
+
+    // Items scrolled out of the viewport cannot be hit there.
+    auto ui = platform::CollectUi(world_);
+    const platform::UiElement* outside = platform::HitTest(ui, {270, 480 + 130});
+    EXPECT_TRUE(outside == nullptr || outside->graphic->gameObject().name() != "Item");
+}
+
+class TextLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        font_ = new platform::Font();
+        std::string error;
+        ASSERT_TRUE(font_->Load(platform::Font::DefaultPath(), error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete font_;
+        font_ = nullptr;
+    }
+    static float MinX(const std::vector<platform::TextQuad>& q) {
+        float v = 1e9f;
+        for (auto& g : q) v = std::min(v, g.p0.x);
+        return v;
+    }
+    static float MaxX(const std::vector<platform::TextQuad>& q) {
+        float v = -1e9f;
+        for (auto& g : q) v = std::max(v, g.p1.x);
+        return v;
+    }
+    static platform::Font* font_;
+};
+platform::Font* TextLayoutTest::font_ = nullptr;
+
+TEST_F(TextLayoutTest, AMissingFontIsReportedNotFatal) {
+    platform::Font f;
+    std::string error;
+    EXPECT_FALSE(f.Load("/nonexistent/font.ttf", error));
+    EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
+    EXPECT_TRUE(platform::LayoutText(f, "abc", {0, 0, 100, 100}, {}).empty());
+}
+
+TEST_F(TextLayoutTest, AlignmentPlacesTheLineInItsRectangle) {
+    engine::Rect rect{-200, -50, 400, 100};
+    using A = engine::TextAnchor;
+    struct Case {
+        A anchor;
+        int column;  // 0 left, 1 centre, 2 right
+    } cases[] = {
+        {A::UpperLeft, 0}, {A::MiddleCenter, 1}, {A::LowerRight, 2}, {A::MiddleLeft, 0}, {A::UpperRight, 2}};
+    for (const Case& c : cases) {
+        platform::TextStyle style;
+        style.fontSize = 30;
+        style.alignment = c.anchor;
+        auto q = platform::LayoutText(*font_, "Buy 25$", rect, style);
+        ASSERT_EQ(q.size(), 6u);  // the space has no quad
+        float left = MinX(q), right = MaxX(q);
+        if (c.column == 0) {
+            EXPECT_NEAR(left, rect.xMin(), 4);
+        }
+        if (c.column == 1) {
+            EXPECT_NEAR((left + right) / 2, rect.center().x, 4);
+        }
+        if (c.column == 2) {
+            EXPECT_NEAR(right, rect.xMax(), 4);
+        }
+        for (auto& g : q) {
+            EXPECT_GE(g.p0.y, rect.yMin() - 10);
+            EXPECT_LE(g.p1.y, rect.yMax() + 2);
+        }
+    }
+}
+
+TEST_F(TextLayoutTest, LongTextWrapsAtWordsWithinTheWidth) {
+    platform::TextStyle style;
+    style.fontSize = 24;
+    engine::Rect rect{0, 0, 150, 400};
+    auto q = platform::LayoutText(*font_, "tap to feed the hungry eater", rect, style);
+    ASSERT_FALSE(q.empty());
+    EXPECT_LE(MaxX(q), rect.xMax() + 1);
+    float top = -1e9f, bottom = 1e9f;
+    for (auto& g : q) top = std::max(top, g.p1.y), bottom = std::min(bottom, g.p0.y);
+    EXPECT_GT(top - bottom, 24 * 2.5f);  // at least three lines
+    // Without wrapping it is one long line.
+    style.wrap = false;
+    EXPECT_GT(MaxX(platform::LayoutText(*font_, "tap to feed the hungry eater", rect, style)),
+              rect.xMax() + 50);
+}
+
+TEST_F(TextLayoutTest, RichTextColoursAndSizesAndDropsOtherTags) {
+    platform::TextStyle style;
+    style.fontSize = 20;
+    style.richText = true;
+    style.color = engine::Color::White();
+    auto q = platform::LayoutText(*font_, "a<color=#FF0000>b</color><size=40>c</size><sprite=1>d",
+                                  {0, 0, 500, 100}, style);
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q[0].color, engine::Color::White());
+    EXPECT_EQ(q[1].color, engine::Color(1, 0, 0, 1));
+    EXPECT_EQ(q[3].color, engine::Color::White());
+    EXPECT_GT(q[2].p1.y - q[2].p0.y, (q[0].p1.y - q[0].p0.y) * 1.5f);
+    EXPECT_EQ(platform::PlainText("<b>12,5</b>$ <color=red>x</color>"), "12,5$ x");
+    // Without rich text the tags are shown as they are.
+    style.richText = false;
+    EXPECT_EQ(platform::LayoutText(*font_, "<b>", {0, 0, 500, 100}, style).size(), 3u);
+}
+
+}  // namespace

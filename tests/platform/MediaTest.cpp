@@ -1,0 +1,236 @@
+// What the platform makes itself: sounds (WAV files in and out, the synthesised clips and tune),
+// pictures for sprites without files, particles for the engine's particle systems, and shaders that
+// stay within what both desktop GLSL 3.30 and GLSL ES 3.00 accept.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/GameObject.h"
+#include "engine/Particles.h"
+#include "engine/World.h"
+#include "platform/FrameGrab.h"
+#include "platform/ParticleSim.h"
+#include "platform/Pictures.h"
+#include "platform/Shaders.h"
+#include "platform/Sound.h"
+#include "support/TempDir.h"
+
+namespace {
+
+double Rms(const platform::Pcm& pcm, size_t from, size_t to) {
+    double sum = 0;
+    to = std::min(to, pcm.samples.size());
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(pcm.samples[i]) * pcm.samples[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
+TEST(SoundTest, WavFilesRoundTrip) {
+    platform::Pcm pcm;
+    pcm.rate = 11025;
+    pcm.channels = 2;
+    pcm.samples = {0, 1, -1, 32767, -32768, 1234};
+    platform::Pcm back;
+    std::string error;
+    ASSERT_TRUE(platform::DecodeWav(platform::EncodeWav(pcm), back, error)) << error;
+    EXPECT_EQ(back.rate, 11025);
+    EXPECT_EQ(back.channels, 2);
+    EXPECT_EQ(back.samples, pcm.samples);
+}
+
+TEST(SoundTest, FilesThatAreNotPlainPcmAreRefused) {
+    platform::Pcm pcm;
+    pcm.samples.assign(100, 5);
+    std::vector<uint8_t> good = platform::EncodeWav(pcm);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 50);
+    std::vector<uint8_t> compressed = good;
+    compressed[20] = 3;  // format 3: floating point
+    std::vector<uint8_t> notWav = good;
+    notWav[0] = 'X';
+    for (const Case& c : {Case{"truncated", truncated}, Case{"compressed", compressed},
+                          Case{"not a wav", notWav}, Case{"empty", {}}}) {
+        platform::Pcm out;
+        std::string error;
+        EXPECT_FALSE(platform::DecodeWav(c.bytes, out, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+TEST(SoundTest, ClipsAreChosenByTheirNames) {
+    using K = platform::SoundKind;
+    struct Case {
+        const char* name;
+        K kind;
+    } cases[] = {
+        {"Coin", K::Coin},     {"SellMoney", K::Coin}, {"BuyUpgrade", K::Purchase},   {"Eat", K::Bite},
+        {"BallPop", K::Pop},   {"Click", K::Click},    {"BackgroundMusic", K::Music}, {"GameOver", K::Lose},
+        {"Something", K::Tone}};
+    for (const Case& c : cases) EXPECT_EQ(platform::KindOfSound(c.name), c.kind) << c.name;
+}
+
+TEST(SoundTest, SynthesisedClipsAreAudibleAndAsLongAsAsked) {
+    for (const char* name : {"Coin", "Buy", "Eat", "Pop", "Click", "Win", "Lose", "Jump", "Anything"}) {
+        SCOPED_TRACE(name);
+        platform::Pcm own = platform::Synthesize(name, 0);
+        EXPECT_GT(own.Seconds(), 0.03f);
+        EXPECT_LT(own.Seconds(), 1.5f);
+        EXPECT_GT(Rms(own, 0, own.samples.size()), 500);
+        platform::Pcm asked = platform::Synthesize(name, 0.42f);
+        EXPECT_NEAR(asked.Seconds(), 0.42f, 0.001f);
+    }
+}
+
+TEST(SoundTest, TheTuneLoopsWithoutASilentGap) {
+    platform::Pcm tune = platform::Synthesize("Music", 0);
+    EXPECT_NEAR(tune.Seconds(), 16, 0.01);
+    // Sound right at both ends: notes that pass the end go on at the start.
+    size_t tenth = static_cast<size_t>(tune.rate / 10);
+    EXPECT_GT(Rms(tune, 0, tenth), 300);
+    EXPECT_GT(Rms(tune, tune.samples.size() - tenth, tune.samples.size()), 300);
+    int16_t peak = 0;
+    for (int16_t s : tune.samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
+    EXPECT_LT(peak, 32000);  // no clipping
+}
+
+TEST(PicturesTest, SpritesWithoutFilesGetAPictureByName) {
+    using K = platform::PictureKind;
+    struct Case {
+        const char* name;
+        K kind;
+    } cases[] = {{"HandUp", K::Hand},   {"Coin", K::Coin},  {"ButtonGreen", K::Panel}, {"Badge", K::Circle},
+                 {"LockIcon", K::Lock}, {"apple", K::Food}, {"banana", K::Food},       {"Star", K::Star}};
+    for (const Case& c : cases) EXPECT_EQ(platform::KindOfPicture(c.name), c.kind) << c.name;
+}
+
+TEST(PicturesTest, PicturesHaveShapesNotBlocks) {
+    for (const char* name :
+         {"Panel", "Badge", "HandUp", "Coin", "apple", "banana", "donut", "burger", "Star", "Lock"}) {
+        SCOPED_TRACE(name);
+        platform::Picture p = platform::MakePicture(name, 64);
+        ASSERT_EQ(p.width, 64);
+        ASSERT_EQ(p.rgba.size(), 64u * 64u * 4u);
+        size_t opaque = 0, clear = 0;
+        for (size_t i = 3; i < p.rgba.size(); i += 4) {
+            opaque += p.rgba[i] > 200 ? 1 : 0;
+            clear += p.rgba[i] < 20 ? 1 : 0;
+        }
+        EXPECT_GT(opaque, 64u * 64u / 10) << "mostly see-through";
+        if (platform::KindOfPicture(name) != platform::PictureKind::Panel) {
+            EXPECT_GT(clear, 64u * 64u / 20) << "a filled square";
+        }
+    }
+    // Interface shapes are white so the image colour tints them; foods keep their own colours.
+    platform::Picture panel = platform::MakePicture("Panel", 32);
+    size_t centre = (16 * 32 + 16) * 4;
+    EXPECT_EQ(panel.rgba[centre], 255);
+    platform::Picture apple = platform::MakePicture("apple", 64);
+    size_t mid = (36 * 64 + 32) * 4;
+    EXPECT_GT(apple.rgba[mid], apple.rgba[mid + 1] + 60);  // red
+}
+
+TEST(CaptureTest, SuperSizeEnlargesEveryPixel) {
+    engine::FramePixels in{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+    engine::FramePixels out = platform::Enlarge(in, 3);
+    ASSERT_EQ(out.width, 6);
+    ASSERT_EQ(out.height, 3);
+    EXPECT_EQ(out.rgba[0], 255);            // far left: red
+    EXPECT_EQ(out.rgba[(5) * 4 + 2], 255);  // far right: blue
+    EXPECT_EQ(platform::Enlarge(in, 1).rgba, in.rgba);
+}
+
+class ParticleSimTest : public ::testing::Test {
+protected:
+    void SetUp() override { world_.MakeCurrent(); }
+    engine::ParticleSystem& System() {
+        auto& go = world_.CreateObject("Sparks");
+        auto& ps = go.AddComponent<engine::ParticleSystem>();
+        ps.main.playOnAwake = false;
+        ps.Stop();
+        ps.main.startLifetime = 1;
+        ps.main.startSpeed = 2;
+        ps.main.maxParticles = 50;
+        return ps;
+    }
+    engine::World world_;
+};
+
+TEST_F(ParticleSimTest, BurstsFollowEmitAndAreCappedByMaxParticles) {
+    engine::ParticleSystem& ps = System();
+    platform::ParticleSim sim;
+    sim.Step(world_, 0.01f);
+    EXPECT_EQ(sim.ParticleCount(), 0u);
+    ps.Emit(10);
+    sim.Step(world_, 0.01f);
+    EXPECT_EQ(sim.ParticleCount(), 10u);
+    ps.Emit(100);
+    sim.Step(world_, 0.01f);
+    EXPECT_EQ(sim.ParticleCount(), 50u);
+    // They fly up and die after their lifetime.
+    const platform::Particle& p = sim.Tracks().begin()->second.particles.front();
+    EXPECT_GT(p.velocity.y, 1.5f);
+    for (int i = 0; i < 110; ++i) sim.Step(world_, 0.01f);
+    EXPECT_EQ(sim.ParticleCount(), 0u);
+}
+
+TEST_F(ParticleSimTest, PlayingEmitsPausedHoldsAndAGoneSystemTakesItsParticles) {
+    engine::ParticleSystem& ps = System();
+    platform::ParticleSim sim;
+    ps.Play();
+    for (int i = 0; i < 50; ++i) sim.Step(world_, 0.01f);
+    size_t n = sim.ParticleCount();
+    EXPECT_NEAR(static_cast<double>(n), platform::ParticleSim::kRatePerSecond * 0.5, 2.0);
+    engine::Vector3 before = sim.Tracks().begin()->second.particles.front().position;
+    ps.Pause();
+    sim.Step(world_, 0.1f);
+    EXPECT_EQ(sim.ParticleCount(), n);
+    EXPECT_EQ(sim.Tracks().begin()->second.particles.front().position, before);
+    world_.DestroyImmediate(ps.gameObject());
+    sim.Step(world_, 0.01f);
+    EXPECT_EQ(sim.ParticleCount(), 0u);
+}
+
+TEST_F(ParticleSimTest, ColourFollowsTheStartColourAndItsLife) {
+    engine::ParticleSystem& ps = System();
+    ps.main.startColor = engine::ParticleColor(engine::Color{1, 0.5f, 0, 1});
+    ps.colorOverLifetime.enabled = true;
+    ps.colorOverLifetime.color = engine::ParticleColor(
+        engine::Gradient({{engine::Color::White(), 0}, {engine::Color::White(), 1}}, {{1, 0}, {0, 1}}));
+    platform::Particle young, old;
+    young.lifetime = old.lifetime = 1;
+    old.age = 1;
+    EXPECT_EQ(platform::ParticleSim::ColorOf(ps, young), engine::Color(1, 0.5f, 0, 1));
+    EXPECT_NEAR(platform::ParticleSim::ColorOf(ps, old).a, 0, 1e-5);
+}
+
+// glslangValidator (Debian's glslang-tools, installed with the test packages) compiles each shader
+// as desktop GLSL 3.30 and as GLSL ES 3.00.
+TEST(ShaderTest, EveryShaderCompilesInBothDialects) {
+    if (std::system("glslangValidator --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "glslangValidator is not installed";
+    testsupport::TempDir dir;
+    using platform::ShaderDialect;
+    using platform::ShaderKind;
+    using platform::ShaderStage;
+    for (ShaderKind kind : {ShaderKind::Lit, ShaderKind::Unlit, ShaderKind::Sky})
+        for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment})
+            for (ShaderDialect dialect : {ShaderDialect::Desktop330, ShaderDialect::Es300}) {
+                std::string file = (dir.path() / (std::string(platform::ShaderName(kind)) +
+                                                  (dialect == ShaderDialect::Es300 ? "-es" : "-gl") +
+                                                  (stage == ShaderStage::Vertex ? ".vert" : ".frag")))
+                                       .string();
+                std::ofstream(file) << platform::ShaderSource(kind, stage, dialect);
+                std::string log = file + ".log";
+                int rc = std::system(("glslangValidator " + file + " > " + log + " 2>&1").c_str());
+                std::ifstream in(log);
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(rc, 0) << file << "\n" << text;
+            }
+}
+
+}  // namespace
