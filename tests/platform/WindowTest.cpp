@@ -1,0 +1,253 @@
+// The game in a real window on a real X server (Xvfb with Mesa's software renderer): the munch binary
+// plays a scene driven by a script of the headless run and writes screenshots, and the pictures are
+// checked as a player would look at them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// An X server of our own for the test, on a display number it picks itself.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1280x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    bool Load(const fs::path& file) {
+        int n = 0;
+        unsigned char* px = stbi_load(file.c_str(), &width, &height, &n, 3);
+        if (!px) return false;
+        rgb.assign(px, px + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        stbi_image_free(px);
+        return true;
+    }
+    const uint8_t* At(int x, int y) const {
+        return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+    }
+};
+
+// Not a blank or single-coloured screen: the brightness varies and there are many colours.
+void ExpectPicture(const Image& img) {
+    double sum = 0, sq = 0;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < img.height; y += 2)
+        for (int x = 0; x < img.width; x += 2) {
+            const uint8_t* p = img.At(x, y);
+            double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += l;
+            sq += l * l;
+            colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+        }
+    double n = (img.width / 2.0) * (img.height / 2.0);
+    double sd = std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n)));
+    EXPECT_GT(sd, 15) << "the screen is nearly one brightness";
+    EXPECT_GT(colours.size(), 100u) << "the screen has hardly any colours";
+}
+
+// Pixels that differ clearly between two pictures inside a box.
+int Changed(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60) ++n;
+        }
+    return n;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start (scripts/deps.sh test installs it)";
+    }
+
+    // Runs munch in the window; the summary is returned, the exit code checked.
+    nlohmann::json Play(const std::string& args, const std::string& script) {
+        fs::path scriptFile = dir_.path() / "script.txt";
+        std::ofstream(scriptFile) << script;
+        fs::path out = dir_.path() / "out.json", err = dir_.path() / "err.txt";
+        std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null timeout 240 " +
+                          MUNCH_BINARY_DIR + "/app/munch --fixed-step --json --data-dir " +
+                          (dir_.path() / "data").string() + " --script " + scriptFile.string() + " " + args +
+                          " > " + out.string() + " 2> " + err.string();
+        int rc = std::system(cmd.c_str());
+        EXPECT_EQ(rc, 0) << ReadAll(err);
+        std::string text = ReadAll(out);
+        auto summary = nlohmann::json::parse(text, nullptr, false);
+        EXPECT_FALSE(summary.is_discarded()) << text << ReadAll(err);
+        return summary;
+    }
+    fs::path Shot(const std::string& name) const { return dir_.path() / (name + ".png"); }
+    Image Load(const std::string& name) const {
+        Image img;
+        EXPECT_TRUE(img.Load(Shot(name))) << "no picture " << Shot(name);
+        return img;
+    }
+
+    XServer server_;
+    testsupport::TempDir dir_;
+};
+
+TEST_F(WindowTest, TheFeedingGameIsDrawnPlayedAndSaved) {
+    // A player with 100$ buys an upgrade and a food, feeds for a while with taps and sells.
+    fs::create_directories(dir_.path() / "data" / "GD");
+    std::string save =
+        R"({"AddMergable":0,"Coins":100.0,"HighScore":0,"InCome":0,"LastActivatedItem":"apple",)"
+        R"("Level":1,"SpeedUp":0,"UnlockedPlayers":[],"UnlockedShopItems":["apple"],"Version":1,"Weight":0.0})";
+    fs::path saveFile = dir_.path() / "data" / "GD" / "ZP.dat";
+    std::string write =
+        "echo '" + save + "' | " + MUNCH_BINARY_DIR + "/app/munch save write " + saveFile.string();
+    ASSERT_EQ(std::system(write.c_str()), 0);
+
+    std::string script = "0.1 start\n1.0 buy Income\n1.2 buyfood\n";
+    for (int i = 0; i < 150; ++i) script += std::to_string(1.5 + 0.25 * i) + " tap\n";
+    script += "40.2 sell\n";
+    nlohmann::json s = Play("--seconds 41.5 --steps-per-frame 6 --screenshot 0.5:" + Shot("start").string() +
+                                " --screenshot 1.6:" + Shot("bought").string() + " --screenshot 40:" +
+                                Shot("grown").string() + " --screenshot 41.4:" + Shot("sold").string(),
+                            script);
+    ASSERT_TRUE(s.contains("window"));
+    EXPECT_EQ(s["window"]["width"], 540);
+    EXPECT_EQ(s["window"]["height"], 960);
+    EXPECT_GT(s["window"]["uiElements"].get<int>(), 10);
+    EXPECT_GT(s["window"]["glyphs"].get<int>(), 20);
+    EXPECT_EQ(s["actions"]["ignored"].size(), 0u) << s["actions"].dump();
+    EXPECT_EQ(s["upgrades"]["Income"]["level"], 2);
+
+    Image start = Load("start"), bought = Load("bought"), grown = Load("grown"), sold = Load("sold");
+    for (const Image* img : {&start, &bought, &grown, &sold}) {
+        ASSERT_EQ(img->width, 540);
+        ASSERT_EQ(img->height, 960);
+        ExpectPicture(*img);
+    }
+    // The money label (yellow) is at the top.
+    int yellow = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 270; ++x) {
+            const uint8_t* p = start.At(x, y);
+            if (p[0] > 200 && p[1] > 170 && p[2] < 140) ++yellow;
+        }
+    EXPECT_GT(yellow, 150) << "no money label";
+    const int labelX0 = 20, labelY0 = 10, labelX1 = 270, labelY1 = 80;
+    EXPECT_GT(Changed(start, bought, labelX0, labelY0, labelX1, labelY1), 50) << "the purchase did not show";
+    EXPECT_GT(Changed(grown, sold, labelX0, labelY0, labelX1, labelY1), 50) << "the sale did not show";
+    // The character grows: its skin (warm: more red than blue, unlike the sky, the smoke and the
+    // panels) covers far more of the scene above the interface once fed, and shrinks back after the sale.
+    auto skin = [](const Image& img) {
+        int n = 0;
+        for (int y = 100; y < 290; ++y)
+            for (int x = 30; x < 510; ++x) n += img.At(x, y)[0] > img.At(x, y)[2] + 10 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(skin(start), 500) << "no character";
+    EXPECT_GT(skin(grown), skin(start) * 1.6) << skin(start) << " " << skin(grown);
+    EXPECT_LT(skin(sold) * 1.4, skin(grown)) << skin(sold) << " " << skin(grown);
+
+    // Closing (the run's end) saved the game: the sale's money is in the save file.
+    std::string cmd = std::string(MUNCH_BINARY_DIR) + "/app/munch save dump " + saveFile.string() + " > " +
+                      (dir_.path() / "dump.json").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto saved = nlohmann::json::parse(ReadAll(dir_.path() / "dump.json"));
+    EXPECT_DOUBLE_EQ(saved["Coins"].get<double>(), s["money"].get<double>());
+}
+
+TEST_F(WindowTest, OtherScenesOpenAndDraw) {
+    for (const char* scene : {"Runner", "ThemeTest"}) {
+        SCOPED_TRACE(scene);
+        if (!fs::exists(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "scenes" /
+                        (std::string(scene) + ".json"))) {
+            std::cout << "[ skipped  ] the scene " << scene << " is not there yet\n";
+            continue;
+        }
+        std::string name = scene;
+        nlohmann::json s =
+            Play(std::string("--scene ") + scene + " --seconds 3 --screenshot 2.5:" + Shot(name).string(),
+                 "0.2 start\n1.0 key left\n1.5 key right\n2.0 key space\n");
+        Image img = Load(name);
+        EXPECT_EQ(img.width, 540);
+        EXPECT_EQ(img.height, 960);
+        ExpectPicture(img);
+        EXPECT_GT(s["window"]["uiElements"].get<int>(), 0);
+    }
+}
+
+TEST(NoDisplayTest, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
+    testsupport::TempDir dir;
+    fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(MUNCH_BINARY_DIR) +
+                      "/app/munch --seconds 1 --json --data-dir " + dir.str() + " > " + out.string() +
+                      " 2> " + err.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadAll(err);
+    std::string errors = ReadAll(err);
+    size_t at = errors.find("no display");
+    ASSERT_NE(at, std::string::npos) << errors;
+    size_t lineStart = errors.rfind('\n', at);
+    std::string line = errors.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    line = line.substr(0, line.find('\n'));
+    EXPECT_NE(line.find("running headless"), std::string::npos) << line;
+    EXPECT_EQ(errors.find("no display", at + 1), std::string::npos) << "said more than once";
+    auto summary = nlohmann::json::parse(ReadAll(out));
+    EXPECT_EQ(summary["frames"], 60);
+    EXPECT_FALSE(summary.contains("window"));
+}
+
+}  // namespace
