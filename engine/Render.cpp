@@ -159,7 +159,10 @@ std::shared_ptr<Sprite> Sprite::Find(std::string_view name) {
         bool found = false;
         json doc = ReadNamedJson("sprites", n, found);
         if (!doc.is_object()) return s;
-        for (auto& [key, v] : doc.items()) {
+        // Not a structured binding: older compilers cannot capture one in the lambda below.
+        for (auto& item : doc.items()) {
+            const std::string& key = item.key();
+            const json& v = item.value();
             auto numbers = [&](size_t count, float* out) {
                 if (!v.is_array() || v.size() != count) return false;
                 for (size_t i = 0; i < count; ++i) {
