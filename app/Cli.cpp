@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "app/HeadlessRun.h"
+#include "app/ThemesTool.h"
 #include "app/WindowRun.h"
 #include "engine/Paths.h"
+#include "engine/Resources.h"
 #include "game/persistence/SaveTool.h"
 
 namespace app {
@@ -39,11 +41,20 @@ int RunCommandLine(int argc, char** argv) {
     saveDump->add_option("FILE", saveFile, "Save file")->required();
     auto* saveWrite = save->add_subcommand("write", "Write the save file from a JSON object on standard input");
     saveWrite->add_option("FILE", saveFile, "Save file")->required();
+    auto* themes = cli.add_subcommand("themes", "Print or read the text form of the themes")->require_subcommand(1);
+    std::string themesFile;
+    auto* themesSave = themes->add_subcommand("save", "Print the text of all themes, one line each");
+    auto* themesLoad =
+        themes->add_subcommand("load", "Read a themes text into the themes by position and print the result");
+    themesLoad->add_option("FILE", themesFile, "Themes text")->required();
 
     CLI11_PARSE(cli, argc, argv);
 
     if (saveDump->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
     if (saveWrite->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveWrite(saveFile, std::cin, std::cerr);
+    const std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
+    if (themesSave->parsed()) return ThemesSave(assets, std::cout, std::cerr);
+    if (themesLoad->parsed()) return ThemesLoad(assets, themesFile, std::cout, std::cerr);
 
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
     if (seedOption->count() > 0) run.randomStart = randomStart;
@@ -63,6 +74,8 @@ int RunCommandLine(int argc, char** argv) {
         }
         std::cerr << "munch: " << why << "; running headless.\n";
     }
+    // The scene's data assets (the themes) come from the same folder as the scene.
+    engine::Resources::SetRoot(assets);
     return RunHeadless(run, std::cout, std::cerr);
 }
 

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/Cli.h"
 #include "app/ThemesTool.h"
 #include "engine/Resources.h"
 #include "support/TempDir.h"
@@ -95,4 +98,46 @@ TEST_F(ThemesToolTest, MissingFilesAndRegistriesAreReportedWithNothingPrinted) {
     EXPECT_EQ(app::ThemesLoad(dir.str(), File("t.txt", "A++"), out, err), 2);
     EXPECT_NE(err.str().find("has no themes"), std::string::npos);
     EXPECT_EQ(out.str(), "");
+}
+
+namespace {
+
+// Runs the command line with standard output and error captured.
+int Munch(std::vector<std::string> args, std::string& out, std::string& err) {
+    args.insert(args.begin(), "munch");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::ostringstream o, e;
+    auto* oldOut = std::cout.rdbuf(o.rdbuf());
+    auto* oldErr = std::cerr.rdbuf(e.rdbuf());
+    int rc = app::RunCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::cout.rdbuf(oldOut);
+    std::cerr.rdbuf(oldErr);
+    out = o.str();
+    err = e.str();
+    return rc;
+}
+
+}  // namespace
+
+TEST_F(ThemesToolTest, TheCommandLineOffersSaveAndLoad) {
+    std::string o, e;
+    ASSERT_EQ(Munch({"themes", "save"}, o, e), 0) << e;
+    EXPECT_EQ(o.substr(0, 9), "Day+Wall-");
+    std::string file = File("cli.txt", o);
+    std::string loaded;
+    EXPECT_EQ(Munch({"themes", "load", file}, loaded, e), 0) << e;
+    EXPECT_EQ(loaded, o);
+    EXPECT_NE(Munch({"themes"}, o, e), 0);
+    EXPECT_NE(Munch({"themes", "load"}, o, e), 0);
+}
+
+TEST_F(ThemesToolTest, TheThemeTestSceneRunsHeadless) {
+    testsupport::TempDataFolder data;
+    std::string o, e;
+    ASSERT_EQ(Munch({"--headless", "--scene", "ThemeTest", "--seconds", "1", "--data-dir", data.str()}, o, e),
+              0)
+        << e;
+    EXPECT_NE(o.find("scene ThemeTest: 60 frames"), std::string::npos) << o;
+    EXPECT_EQ(e.find("ThemeManager"), std::string::npos) << e;
 }
