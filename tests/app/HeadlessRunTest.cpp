@@ -190,7 +190,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     session.Close();
     json summary = session.Summary();
     EXPECT_EQ(summary["activeFood"], ids[1]);
-    EXPECT_EQ(summary["money"].get<double>(), static_cast<double>(expected));
+    EXPECT_EQ(summary["money"].get<float>(), expected) << "the summary shows the shortest form of the amount";
     ASSERT_EQ(summary["actions"]["ignored"].size(), 1u);
     EXPECT_EQ(summary["actions"]["ignored"][0]["line"], 1);
     EXPECT_EQ(summary["actions"]["performed"], 8) << "the second sale is pressed, and the lock ignores it";
