@@ -114,6 +114,12 @@ int Changed(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
     return n;
 }
 
+// The sanitizer build's leak check cannot attribute what the GL driver keeps: Mesa unloads its
+// driver at exit, so those allocations point into no module. The window's child process runs without
+// the leak check (address and undefined-behaviour checks stay on); the platform's own code is
+// leak-checked by the in-process tests.
+constexpr const char* kChildSanitizer = "ASAN_OPTIONS=detect_leaks=0";
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,7 +131,7 @@ protected:
         fs::path scriptFile = dir_.path() / "script.txt";
         std::ofstream(scriptFile) << script;
         fs::path out = dir_.path() / "out.json", err = dir_.path() / "err.txt";
-        std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null timeout 240 " +
+        std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null " + kChildSanitizer + " timeout 240 " +
                           MUNCH_BINARY_DIR + "/app/munch --fixed-step --json --data-dir " +
                           (dir_.path() / "data").string() + " --script " + scriptFile.string() + " " + args +
                           " > " + out.string() + " 2> " + err.string();
