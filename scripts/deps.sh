@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs and that are missing.
-# Usage: scripts/deps.sh build|test
+# Usage: scripts/deps.sh build|web|test   (web: also the browser build; test: everything)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -8,8 +8,15 @@ build_pkgs=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libcli11-dev lib
 test_pkgs=(clang libclang-rt-dev mono-mcs mono-runtime libmono-system-runtime-serialization4.0-cil tzdata locales
   xvfb xauth imagemagick glslang-tools)
 
+# The browser build (./run --web, build/web) and its tests in Chromium (tests/web).
+web_pkgs=(emscripten python3)
+web_test_pkgs=(chromium)
+
 want=("${build_pkgs[@]}")
-if [ "${1:-build}" = test ]; then want+=("${test_pkgs[@]}"); fi
+if [ "${1:-build}" = test ]; then want+=("${test_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}"); fi
+if [ "${1:-build}" = web ]; then want+=("${web_pkgs[@]}"); fi
+# Node comes with emscripten; npm (for Playwright) only with Debian's own Node, not with another one.
+if [ "${1:-build}" = test ] && ! command -v npm >/dev/null; then want+=(npm); fi
 
 missing=()
 for p in "${want[@]}"; do
@@ -31,4 +38,10 @@ if [ "${1:-build}" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$
   $sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
   $sudo locale-gen >/dev/null
+fi
+
+# Playwright's library for the browser tests, at the version tests/web/package-lock.json names.
+web_tests="$(dirname "$0")/../tests/web"
+if [ "${1:-build}" = test ] && [ ! -f "$web_tests/node_modules/playwright-core/package.json" ]; then
+  (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -5,10 +5,12 @@ Binds 127.0.0.1 by default; --lan binds every interface so a phone on the same n
 the page, and prints this machine's addresses for it.
 """
 import argparse
+import fcntl
 import functools
 import http.server
 import os
 import socket
+import struct
 import sys
 
 
@@ -27,13 +29,19 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 
 
 def lan_addresses():
-    """This machine's IPv4 addresses as other devices would reach them (no traffic is sent)."""
+    """This machine's IPv4 addresses as other devices would reach them, read from its interfaces."""
     found = set()
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     try:
-        for info in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET):
-            found.add(info[4][0])
-    except OSError:
-        pass
+        for _, name in socket.if_nameindex():
+            request = struct.pack("256s", name.encode()[:15])
+            try:
+                answer = fcntl.ioctl(probe.fileno(), 0x8915, request)  # SIOCGIFADDR
+            except OSError:
+                continue  # no IPv4 address on this interface
+            found.add(socket.inet_ntoa(answer[20:24]))
+    finally:
+        probe.close()
     return sorted(a for a in found if not a.startswith("127."))
 
 
