@@ -35,6 +35,8 @@ public:
     int Load(const RunOptions& options, std::ostream& err);
     // Steps the world for `seconds` more of game time at 60 frames per second, replaying the script.
     void Run(double seconds);
+    // The run's own length (--seconds).
+    void Run() { Run(options_.seconds); }
     // The application's pause and quit callbacks, as when a player closes the game.
     void Close();
     nlohmann::json Summary() const;
