@@ -12,6 +12,7 @@
 #include "game/kit/runner/Character.h"
 #include "game/kit/runner/CharacterController.h"
 #include "game/kit/runner/CharacterManager.h"
+#include "game/kit/runner/CharacterSelector.h"
 #include "game/kit/runner/HumanoidController.h"
 #include "game/persistence/DataManager.h"
 #include "support/TempDir.h"
@@ -23,6 +24,7 @@ using kittest::kFrame;
 using kittest::StepFrames;
 using ZPEngine::Scripts::Characters::Character;
 using ZPEngine::Scripts::Characters::CharacterController;
+using ZPEngine::Scripts::Characters::CharacterSelector;
 using ZPEngine::Scripts::Characters::HumanoidController;
 using ZPEngine::Scripts::Managers::CharacterManager;
 using ZPEngine::Scripts::Managers::DataManager;
@@ -275,4 +277,26 @@ TEST_F(CharacterUnlockTest, DieHidesTheCharacterAndEndsTheGame) {
     hero.Die();
     EXPECT_FALSE(hero.gameObject().activeSelf());
     EXPECT_EQ(GameManager::Instance()->CurrentState->GetName(), "GameOver");
+}
+
+TEST_F(CharacterUnlockTest, TheSelectorChoosesOnlyWhatIsUnlockedOrAffordableAndShowsOnlyTheChosen) {
+    auto& selector = world.CreateObject("Selector").AddComponent<CharacterSelector>();
+    world.Step(kFrame);
+    EXPECT_TRUE(Get("Free").gameObject().activeSelf());
+    EXPECT_FALSE(Get("Paid").gameObject().activeSelf());
+
+    selector.Select("BOLT");  // no coins
+    EXPECT_EQ(cm->CurrentCharacterName(), "RUNA");
+    EXPECT_FALSE(Get("Paid").gameObject().activeSelf());
+
+    dm->Coins = 50;
+    selector.Select("BOLT");
+    EXPECT_EQ(cm->CurrentCharacterName(), "BOLT");
+    EXPECT_TRUE(Get("Paid").gameObject().activeSelf());
+    EXPECT_FALSE(Get("Free").gameObject().activeSelf());
+
+    dm->Coins = 0;
+    selector.Select("RUNA");
+    selector.Select("BOLT");  // unlocked before: no coins needed
+    EXPECT_EQ(cm->CurrentCharacterName(), "BOLT");
 }
