@@ -51,6 +51,7 @@ Vector3 Quaternion::operator*(Vector3 v) const {
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
     Vector3 n = axis.Normalized();
+    if (n.SqrMagnitude() == 0.0f) return Identity();  // no axis, no turn
     float half = degrees * Mathf::Deg2Rad * 0.5f;
     float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};

@@ -41,6 +41,11 @@ TEST(Rotation, LookRotationFacesTargetWithUpNearWorldUp) {
     ExpectNear(down * Vector3::Forward(), Vector3::Down());
 }
 
+TEST(Rotation, TurnAboutNoAxisIsNoTurn) {
+    Quaternion q = Quaternion::AngleAxis(90.0f, Vector3::Zero());
+    ExpectNear(q * Vector3{1, 2, 3}, Vector3{1, 2, 3});
+}
+
 TEST(Rotation, LerpAndSlerpClampAndTakeTheShortWay) {
     Quaternion a = Quaternion::Euler(0, 10, 0), b = Quaternion::Euler(0, 350, 0);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::Slerp(a, b, 0.5f), Quaternion::Identity()), 0.0f, 0.01f);
