@@ -142,6 +142,9 @@ void ShopController::SetClickButtonAndQuickShop(bool isQuickShop) {
     }
     _quickShop->SetItem(next, true);
     _quickShop->SetQuickAndClickButtonUI(true, false);
+    // The buy button follows the food now offered: left as it was for the food just bought, a
+    // second tap before the next money check would buy a food the money does not cover.
+    _quickShop->SetQuickAndClickButtonUI(true, true);
 }
 
 void ShopController::CheckShopItemsUI() {

@@ -118,6 +118,19 @@ TEST(FoodShop, BuyingFromTheQuickShopRedrawsTheGridEntryAndMovesOn) {
     EXPECT_EQ(States(w), (std::vector<ItemStatus>{Purchased, Activated, Purchasable}));
 }
 
+TEST(FoodShop, QuickShopBuyButtonFollowsTheNewFoodAtOnce) {
+    FeedingWorld w;
+    feeding::WriteSave(Owned({"A"}, "A", 300));  // covers B (100), not B and C (350)
+    w.Load();
+    w.Step();
+    auto& quick = w.Get<ShopItemUi>("Hud/Quick");
+    ASSERT_TRUE(quick._buyButton->Press());
+    EXPECT_FALSE(FeedingWorld::Shown(quick._buyButton)) << "200 does not cover C";
+    EXPECT_FALSE(quick._buyButton->Press()) << "a second tap in the same frame buys nothing";
+    EXPECT_EQ(w.ledger().TotalMoney, 200.0f);
+    EXPECT_EQ(w.StatusOf("C"), Purchasable);
+}
+
 TEST(FoodShop, ActivatingAnOwnedFoodSwapsTheActiveOne) {
     FeedingWorld w;
     feeding::WriteSave(Owned({"A", "B"}, "B"));
