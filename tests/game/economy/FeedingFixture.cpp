@@ -87,7 +87,6 @@ std::string Scene(const Options& o) {
              Obj("Tap", {Click("Pace", "MergeableController", "Clicking")}),
              Obj("Sell", {Click("Ledger", "EnhancementsController", "Sell")})}));
     objects.push_back(Obj("Upgrades", {}, probes));
-    // The shop starts before the ledger's first money check, so that check sees the quick shop filled.
     objects.push_back(Obj("Table", {Comp("Table", {{"_foods", tableRefs}})}, tableFoods));
     objects.push_back(Obj("Shop", {Comp("ShopController", {{"_groupLayout", "Hud/Shop/Grid"},
                                                            {"_shopItemTemplate", "$Entry"},

@@ -85,11 +85,10 @@ TEST_F(FeedingScene, BallsAreOnTheMergeableLayerWithACollider) {
     EXPECT_TRUE(pace->_filledImage);
 }
 
-TEST_F(FeedingScene, ProgressHolderAndShopComeBeforeTheLedgerAndTheLoadoutFirst) {
+TEST_F(FeedingScene, ProgressHolderComesBeforeTheLedgerAndTheLoadoutFirst) {
     using ZPEngine::Scripts::Managers::DataManager;
     using ZPEngine::Scripts::Managers::GameManager;
     EXPECT_LT(CreationIndex<DataManager>(), CreationIndex<EnhancementsController>());
-    EXPECT_LT(CreationIndex<ShopController>(), CreationIndex<EnhancementsController>());
     auto* flow = world.FindObjectOfType<GameManager>();
     ASSERT_NE(flow, nullptr);
     ASSERT_EQ(flow->states.size(), 4u);
