@@ -12,6 +12,7 @@
 #include "engine/Input.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
 #include "game/eating/MergeableController.h"
@@ -142,6 +143,9 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     }
     if (options.randomStart) engine::Random::InitState(*options.randomStart);
 
+    // The scene's data assets (the themes) come from the same folder as the scene; setting the root
+    // unloads what was loaded, so it is only set when it changes.
+    if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
     engine::Input::Reset();
     world_ = std::make_unique<engine::World>();
     world_->MakeCurrent();

@@ -6,6 +6,7 @@
 #include "game/eating/MergeableController.h"
 #include "game/economy/EnhancementsController.h"
 #include "game/economy/ShopController.h"
+#include "game/economy/WeightIncomePartical.h"
 #include "game/flow/LevelManager.h"
 
 void Player::Fields(engine::FieldVisitor& v) {
@@ -85,8 +86,12 @@ void Player::Eating(float speed) {
     float size = transform().LocalScale().x + _scaleMultiplier * multiplier;
     engine::Tweens::Scale(transform(), {size, size, size}, GrowSeconds);
 
-    if (hub->EnhancementsController) hub->EnhancementsController->SetPlayerWeight();
-    // The weight pop-up joins here once the pop-up component is in the scene.
+    if (hub->EnhancementsController) {
+        hub->EnhancementsController->SetPlayerWeight();
+        // The pop-up shows what the bite added: income x food multiplier.
+        if (hub->WeightIncomePartical)
+            hub->WeightIncomePartical->ActivatePartical(hub->EnhancementsController->Income() * multiplier);
+    }
 
     if (_blendShapeValue > BlendShapeTop) return;
     _blendShapeValue += _blendShapeMultiplier;

@@ -2,10 +2,13 @@
 
 #include "engine/Log.h"
 #include "engine/Registry.h"
+#include "game/eating/CameraManager.h"
 #include "game/eating/MergeableController.h"
 #include "game/eating/Player.h"
 #include "game/economy/EnhancementsController.h"
+#include "game/economy/MoneyParticle.h"
 #include "game/economy/ShopController.h"
+#include "game/economy/WeightIncomePartical.h"
 #include "game/kit/runner/PoolableObject.h"
 #include "game/persistence/DataManager.h"
 
@@ -18,6 +21,9 @@ void LevelManager::Fields(engine::FieldVisitor& v) {
     v("MergeableController", MergeableController);
     v("ShopController", ShopController);
     v("Player", Player);
+    v("CameraManager", CameraManager);
+    v("MoneyPartical", MoneyPartical);
+    v("WeightIncomePartical", WeightIncomePartical);
 }
 
 void LevelManager::OnCreate() {
@@ -27,7 +33,8 @@ void LevelManager::OnCreate() {
 
 std::string LevelManager::NormalisePoolName(std::string name) {
     auto removeAll = [&](const std::string& what) {
-        for (size_t at = name.find(what); at != std::string::npos; at = name.find(what, at)) name.erase(at, what.size());
+        for (size_t at = name.find(what); at != std::string::npos; at = name.find(what, at))
+            name.erase(at, what.size());
     };
     removeAll("(Clone)");
     removeAll(" ");
@@ -35,7 +42,8 @@ std::string LevelManager::NormalisePoolName(std::string name) {
     return name;
 }
 
-LevelManager::ObjectPool* LevelManager::GetOrAddPool(engine::GameObject* objectToPool, const std::string& poolName) {
+LevelManager::ObjectPool* LevelManager::GetOrAddPool(engine::GameObject* objectToPool,
+                                                     const std::string& poolName) {
     std::string raw = poolName;
     if (raw.empty() && objectToPool) {
         auto* poolable = objectToPool->GetComponent<ZPEngine::Scripts::Pooling::PoolableObject>();
@@ -56,9 +64,13 @@ void LevelManager::FreePools() {
     for (size_t i = 0; i < _pools.size(); ++i) _pools[i].second->FreeAll();
 }
 
-void LevelManager::Reset() { FreePools(); }
+void LevelManager::Reset() {
+    FreePools();
+}
 
-void LevelManager::NextLevel() { DataManager::Instance()->SaveData(); }
+void LevelManager::NextLevel() {
+    DataManager::Instance()->SaveData();
+}
 
-MUNCH_REGISTER(LevelManager, ops.Add("FreePools", &LevelManager::FreePools); ops.Add("Reset", &LevelManager::Reset);
-               ops.Add("NextLevel", &LevelManager::NextLevel));
+MUNCH_REGISTER(LevelManager, ops.Add("FreePools", &LevelManager::FreePools);
+               ops.Add("Reset", &LevelManager::Reset); ops.Add("NextLevel", &LevelManager::NextLevel));

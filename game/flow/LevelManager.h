@@ -13,6 +13,9 @@ class EnhancementsController;
 class MergeableController;
 class ShopController;
 class Player;
+class CameraManager;
+class MoneyParticle;
+class WeightIncomePartical;
 
 struct LevelData {
     int Level = 0;
@@ -32,6 +35,10 @@ public:
     engine::Ref<::MergeableController> MergeableController;
     engine::Ref<::ShopController> ShopController;
     engine::Ref<::Player> Player;
+    engine::Ref<::CameraManager> CameraManager;
+    // The pop-up template that every credit and bite copies.
+    engine::Ref<MoneyParticle> MoneyPartical;
+    engine::Ref<::WeightIncomePartical> WeightIncomePartical;
 
     void Fields(engine::FieldVisitor& v) override;
 
