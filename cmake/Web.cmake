@@ -16,7 +16,7 @@ endif()
 # packages are found through small config files of our own.
 set(MUNCH_HOST_INCLUDE "${CMAKE_BINARY_DIR}/host-include")
 file(MAKE_DIRECTORY "${MUNCH_HOST_INCLUDE}")
-foreach(dir nlohmann CLI)
+foreach(dir nlohmann CLI stb)
   if(NOT EXISTS "/usr/include/${dir}")
     message(FATAL_ERROR "/usr/include/${dir} is missing: run scripts/deps.sh build")
   endif()
@@ -55,3 +55,10 @@ list(REMOVE_ITEM MUNCH_WARNING_FLAGS -Wshadow=local)
 # own next run for endless recursion.
 list(APPEND MUNCH_WARNING_FLAGS -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
 set_target_properties(munch_warnings PROPERTIES INTERFACE_COMPILE_OPTIONS "${MUNCH_WARNING_FLAGS}")
+
+# What the platform layer links in the browser: emscripten's GLFW on a WebGL 2 context and its
+# OpenAL on Web Audio; stb's headers from Debian (their implementations: web/StbImplementations.cpp).
+add_library(munch_web_platform INTERFACE)
+target_include_directories(munch_web_platform SYSTEM INTERFACE "${MUNCH_HOST_INCLUDE}/stb"
+  "${EMSCRIPTEN_SYSROOT}/include/AL")
+target_link_options(munch_web_platform INTERFACE -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal)

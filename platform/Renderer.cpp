@@ -88,10 +88,19 @@ Renderer::~Renderer() {
     }
 }
 
+namespace {
+// The browser build draws with WebGL 2, whose shaders are GLSL ES 3.00.
+#ifdef __EMSCRIPTEN__
+constexpr ShaderDialect kShaderDialect = ShaderDialect::Es300;
+#else
+constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
+#endif
+}  // namespace
+
 bool Renderer::Init(std::string& error) {
     for (auto [program, kind] :
          {std::pair{&lit_, ShaderKind::Lit}, {&unlit_, ShaderKind::Unlit}, {&sky_, ShaderKind::Sky}})
-        if (!program->Build(kind, ShaderDialect::Desktop330, error)) return false;
+        if (!program->Build(kind, kShaderDialect, error)) return false;
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
     white_.Upload(1, 1, whitePixel, false);

@@ -47,6 +47,11 @@ void ReleaseGlfw() {
 }  // namespace
 
 bool Window::DisplayAvailable(std::string& why) {
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is the display.
+    (void)why;
+    return true;
+#else
     // Without either variable the X and Wayland backends cannot connect; say that plainly.
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -57,6 +62,7 @@ bool Window::DisplayAvailable(std::string& why) {
     if (!InitGlfw(why)) return false;
     ReleaseGlfw();
     return true;
+#endif
 }
 
 Window::~Window() {

@@ -1,13 +1,19 @@
-// The game in a browser page: the feeding scene, stepped once per animation frame in real time.
+// The game in a browser page: the feeding scene in the page's canvas (WebGL 2 through emscripten's
+// GLFW), stepped once per animation frame in real time, with touch as the primary pointer and sound
+// through emscripten's OpenAL once the player has touched the page.
+//
 // The save file and the preferences live in /data, which web/pre.js mounts on the browser's
 // IndexedDB and fills before main runs; every replaced file there is copied back at once.
-//
 // The page talks to the game through a few exported functions (web/page.js wraps them as
-// window.munch): the summary of the game as JSON, a player action by name, the application pause.
+// window.munch): the summary as JSON, a player action by name, where a control is on the screen,
+// the pointer, and the application pause.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -18,63 +24,182 @@
 #include "engine/AtomicFile.h"
 #include "engine/Input.h"
 #include "engine/Paths.h"
+#include "engine/Resources.h"
+#include "engine/ScreenCapture.h"
+#include "engine/Ui.h"
 #include "engine/World.h"
+#include "platform/AudioOut.h"
+#include "platform/FrameGrab.h"
+#include "platform/ParticleSim.h"
+#include "platform/Renderer.h"
+#include "platform/UiPointer.h"
+#include "platform/UiTree.h"
+#include "platform/Window.h"
 
 namespace {
 
 constexpr const char* kDataFolder = "/data";
+constexpr const char* kAssets = "/assets";
+constexpr const char* kCanvas = "#game";
+// Phones with three device pixels per CSS pixel would fill nine times the pixels of one; two look
+// as sharp at arm's length and keep the frame rate.
+constexpr double kMaxPixelRatio = 2.0;
 
 struct Game {
+    platform::Window window;
+    platform::Renderer renderer;
     app::HeadlessSession session;
+    platform::AudioOut audio;
+    platform::UiPointer pointer;
+    platform::ParticleSim particles;
+    std::unique_ptr<platform::RendererFrames> frames;
     double lastMs = 0;
     bool paused = false;
     bool firstFrameDone = false;
 };
 Game* game = nullptr;
 
+// The canvas's backing store follows its size on the page (the whole screen, in portrait on a phone).
+void FitCanvas() {
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
+    const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+    if (w != game->window.FramebufferWidth() || h != game->window.FramebufferHeight())
+        glfwSetWindowSize(glfwGetCurrentContext(), w, h);
+}
+
 void Frame() {
     if (!game || game->paused) return;
     engine::World& world = game->session.world();
+    FitCanvas();
+    game->window.PollEvents();
+    const int fw = game->window.FramebufferWidth(), fh = game->window.FramebufferHeight();
+    engine::Input::SetScreenSize({static_cast<float>(fw), static_cast<float>(fh)});
+
     const double now = emscripten_get_now();
     const float dt = game->lastMs == 0
                          ? 1.0f / 60.0f
                          : std::clamp(static_cast<float>((now - game->lastMs) / 1000.0), 0.0f, 0.1f);
     game->lastMs = now;
+
+    {
+        // The interface as the player sees it now, for the pointer.
+        std::vector<platform::UiElement> seen = platform::CollectUi(world);
+        game->pointer.Update(seen);
+        game->pointer.Scroll(seen, engine::Input::PointerPosition(), game->window.TakeScroll());
+    }
     world.Step(dt);
+    game->particles.Step(world, dt);
+    game->audio.Update(world);
+    std::vector<platform::UiElement> ui = platform::CollectUi(world);
+    game->renderer.Draw(world, fw, fh, ui, game->pointer.Held(), game->particles);
+    game->window.SwapBuffers();
     engine::Input::EndFrame();
+
     if (!game->firstFrameDone) {
         game->firstFrameDone = true;
         EM_ASM(if (Module.onFirstFrame) Module.onFirstFrame(););
     }
 }
 
-std::string& SummaryText() {
+EM_JS(void, ReportFailure, (const char* why), {
+    if (Module.onFailure) Module.onFailure(UTF8ToString(why));
+});
+
+std::string& Reply() {
     static std::string text;
     return text;
+}
+
+bool Parse(const char* action, app::ScriptAction& out) {
+    app::ParsedScript parsed = app::ParseScript(std::string("0 ") + action, "page");
+    if (!parsed.ok() || parsed.actions.size() != 1) {
+        std::cerr << "munch: " << parsed.error << "\n";
+        return false;
+    }
+    out = parsed.actions.front();
+    return true;
+}
+
+// The rectangle an interface element covers on the screen, as JSON {x0, y0, x1, y1} in canvas
+// pixels from the bottom-left corner (clipped by its scroll view), or "null" when it is empty.
+std::string BoxJson(const platform::UiElement& e) {
+    float x0 = e.corners[0].x, x1 = x0, y0 = e.corners[0].y, y1 = y0;
+    for (const engine::Vector2& c : e.corners) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    if (e.clip) {
+        x0 = std::max(x0, e.clip->x0), x1 = std::min(x1, e.clip->x1);
+        y0 = std::max(y0, e.clip->y0), y1 = std::min(y1, e.clip->y1);
+    }
+    if (x1 <= x0 || y1 <= y0) return "null";
+    return nlohmann::json{{"x0", x0}, {"y0", y0}, {"x1", x1}, {"y1", y1}}.dump();
 }
 
 }  // namespace
 
 extern "C" {
 
-// The summary of the running game as JSON (valid until the next call).
+// The summary of the running game as JSON (valid until the next call into the game).
 EMSCRIPTEN_KEEPALIVE const char* munch_summary() {
-    SummaryText() = game ? app::Summarize(game->session.world()).dump() : std::string("{}");
-    return SummaryText().c_str();
+    Reply() = game ? app::Summarize(game->session.world()).dump() : std::string("{}");
+    return Reply().c_str();
 }
 
 // One player action written as a line of a headless-run script without its time ("tap",
 // "buy Income"); 1 when it was performed, 0 when it was ignored or not understood.
 EMSCRIPTEN_KEEPALIVE int munch_perform(const char* action) {
-    if (!game) return 0;
-    app::ParsedScript parsed = app::ParseScript(std::string("0 ") + action, "page");
-    if (!parsed.ok() || parsed.actions.size() != 1) {
-        std::cerr << "munch: " << parsed.error << "\n";
-        return 0;
-    }
-    app::ActionOutcome outcome = app::Perform(parsed.actions.front(), game->session.world());
+    app::ScriptAction a;
+    if (!game || !Parse(action, a)) return 0;
+    app::ActionOutcome outcome = app::Perform(a, game->session.world());
     if (!outcome.performed) std::cerr << "munch: " << action << " ignored: " << outcome.why << "\n";
     return outcome.performed ? 1 : 0;
+}
+
+// Where the control a script action would press is drawn now and can be pressed (see BoxJson).
+EMSCRIPTEN_KEEPALIVE const char* munch_control(const char* action) {
+    Reply() = "null";
+    app::ScriptAction a;
+    if (!game || !Parse(action, a)) return Reply().c_str();
+    const std::vector<engine::Button*> buttons = app::ControlsFor(a, game->session.world());
+    for (const platform::UiElement& e : platform::CollectUi(game->session.world())) {
+        engine::Button* b = platform::ButtonOf(e);
+        if (e.worldSpace || !b || &e.graphic->gameObject() != &b->gameObject()) continue;
+        if (!b->interactable || !b->enabled()) continue;
+        if (std::find(buttons.begin(), buttons.end(), b) == buttons.end()) continue;
+        Reply() = BoxJson(e);
+        break;
+    }
+    return Reply().c_str();
+}
+
+// Where the interface object at a scene path ("Canvas/Hud/Money") is drawn (see BoxJson).
+EMSCRIPTEN_KEEPALIVE const char* munch_element(const char* path) {
+    Reply() = "null";
+    const engine::GameObject* target = game ? game->session.world().Find(path) : nullptr;
+    if (!target) return Reply().c_str();
+    for (const platform::UiElement& e : platform::CollectUi(game->session.world()))
+        if (!e.worldSpace && &e.graphic->gameObject() == target) {
+            Reply() = BoxJson(e);
+            break;
+        }
+    return Reply().c_str();
+}
+
+// Clicks the pointer has delivered to buttons so far.
+EMSCRIPTEN_KEEPALIVE int munch_clicks() {
+    return game ? game->pointer.clicks() : 0;
+}
+
+// The primary pointer from the page's touch handling (web/pre.js), in canvas pixels from the
+// bottom-left corner: 0 press, 1 move, 2 release.
+EMSCRIPTEN_KEEPALIVE void munch_pointer(int phase, float x, float y) {
+    const engine::Vector2 at{x, y};
+    if (phase == 0) engine::Input::PointerPress(at);
+    if (phase == 1) engine::Input::PointerMove(at);
+    if (phase == 2) engine::Input::PointerRelease(at);
 }
 
 // The page went out of sight (1) or came back (0): the application pause, as on a phone.
@@ -82,6 +207,7 @@ EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
     if (!game || game->paused == (paused != 0)) return;
     game->paused = paused != 0;
     game->session.world().ApplicationPause(game->paused);
+    game->audio.SetPaused(game->paused);
     game->lastMs = 0;
 }
 }
@@ -92,14 +218,26 @@ int main() {
     engine::SetFileWrittenHook([](const std::string&) { EM_ASM(Module.munchSyncData();); });
 
     game = new Game;
+    auto fail = [](const std::string& why) {
+        std::cerr << "munch: " << why << "\n";
+        ReportFailure(why.c_str());
+        return 1;
+    };
+    std::string error;
+    if (!game->window.Open(540, 960, "Munch", error)) return fail(error);
+    if (!game->renderer.Init(error)) return fail(error);
+    if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
+
     app::RunOptions options;
-    options.assetsDir = "/assets";
-    if (int code = game->session.Load(options, std::cerr); code != 0) {
-        EM_ASM(if (Module.onFailure) Module.onFailure("the game could not start"););
-        delete game;
-        game = nullptr;
-        return code;
-    }
+    options.assetsDir = kAssets;
+    if (game->session.Load(options, std::cerr) != 0) return fail("the game could not start");
+    // Browsers start sound only after a touch; web/pre.js resumes it then.
+    if (std::string why; !game->audio.Open(why))
+        std::cerr << "munch: " << why << "; playing without sound.\n";
+    game->frames = std::make_unique<platform::RendererFrames>(game->renderer);
+    engine::FrameCapture::SetSource(game->frames.get());
+    EM_ASM(Module.munchDraws = true;);
+
     // The loop owns the rest of the page's life; main returns to the browser now.
     emscripten_set_main_loop(Frame, 0, false);
     return 0;

@@ -7,6 +7,27 @@
   var summary = document.getElementById('summary');
   var canvas = document.getElementById('game');
 
+  // Calls an exported game function with one string argument.
+  function call(fn, text) {
+    var n = Module.lengthBytesUTF8(text) + 1;
+    var p = Module._malloc(n);
+    Module.stringToUTF8(text, p, n);
+    try {
+      return fn(p);
+    } finally {
+      Module._free(p);
+    }
+  }
+  // A box the game reports in canvas pixels from the bottom-left, in CSS pixels of the page
+  // ({ x, y, width, height } from the top-left corner).
+  function onPage(box) {
+    if (!box) return null;
+    var r = canvas.getBoundingClientRect();
+    var sx = r.width / canvas.width, sy = r.height / canvas.height;
+    return { x: r.left + box.x0 * sx, y: r.top + (canvas.height - box.y1) * sy,
+      width: (box.x1 - box.x0) * sx, height: (box.y1 - box.y0) * sy };
+  }
+
   var munch = {
     started: false,
     firstFrameMs: null, // milliseconds from the start of navigation to the first frame
@@ -17,13 +38,20 @@
     },
     // A player action as in a headless-run script, without the time: "tap", "sell", "buy Income".
     perform: function (action) {
-      var n = Module.lengthBytesUTF8(action) + 1;
-      var text = Module._malloc(n);
-      Module.stringToUTF8(action, text, n);
-      var done = Module._munch_perform(text);
-      Module._free(text);
-      return done === 1;
+      return call(Module._munch_perform, action) === 1;
     },
+    // Where the control a script action presses is drawn and can be pressed now, or null.
+    control: function (action) {
+      return onPage(JSON.parse(Module.UTF8ToString(call(Module._munch_control, action))));
+    },
+    // Where the interface object at a scene path ("Canvas/Hud/Money") is drawn, or null.
+    element: function (path) {
+      return onPage(JSON.parse(Module.UTF8ToString(call(Module._munch_element, path))));
+    },
+    // Clicks that taps (or the mouse) have delivered to the game's buttons.
+    clicks: function () { return Module._munch_clicks(); },
+    // The game's sound: its Web Audio context ('suspended' until the first touch, then 'running').
+    audio: function () { return Module.munchAudioContext ? Module.munchAudioContext() : null; },
     // Copies of the data folder to the browser's storage finished so far, and whether one is due.
     dataWrites: function () { return Module.munchDataWrites; },
     dataBusy: function () { return Module.munchDataBusy(); },

@@ -27,3 +27,53 @@ Module.preRun.push(function () {
     });
   };
 })();
+
+// Touch is the primary pointer: the first finger down presses, moves and lets go, at once (no
+// click emulation, no delay). The events stop here, so neither the browser's emulated mouse nor
+// the window layer's own touch handling sees them again.
+(function () {
+  var finger = null;
+  function at(touch) {
+    var c = Module.canvas, r = c.getBoundingClientRect();
+    return [(touch.clientX - r.left) * c.width / r.width, c.height - (touch.clientY - r.top) * c.height / r.height];
+  }
+  function find(list) {
+    for (var i = 0; i < list.length; i++) if (list[i].identifier === finger) return list[i];
+    return null;
+  }
+  function handle(e) {
+    if (e.target !== Module.canvas) return;
+    e.preventDefault();
+    e.stopPropagation();
+    if (!Module._munch_pointer || !Module.munchDraws) return;
+    var t, p;
+    if (e.type === 'touchstart') {
+      if (finger !== null) return;
+      t = e.changedTouches[0];
+      finger = t.identifier;
+      p = at(t);
+      Module._munch_pointer(0, p[0], p[1]);
+    } else if (e.type === 'touchmove') {
+      if ((t = find(e.changedTouches))) { p = at(t); Module._munch_pointer(1, p[0], p[1]); }
+    } else if ((t = find(e.changedTouches))) {
+      finger = null;
+      // A cancelled touch lets go off the screen, so it clicks nothing.
+      p = e.type === 'touchend' ? at(t) : [-1, -1];
+      Module._munch_pointer(2, p[0], p[1]);
+    }
+  }
+  ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+    window.addEventListener(type, handle, { capture: true, passive: false });
+  });
+
+  // Browsers keep sound off until the player touches, clicks or types; each such gesture resumes
+  // the game's audio context until it runs.
+  function audio() { return typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx : null; }
+  Module.munchAudioContext = audio;
+  ['touchend', 'pointerup', 'mousedown', 'keydown', 'click'].forEach(function (type) {
+    window.addEventListener(type, function () {
+      var a = audio();
+      if (a && a.state === 'suspended') a.resume();
+    }, true);
+  });
+})();

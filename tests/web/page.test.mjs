@@ -1,54 +1,98 @@
 // The feeding game in a phone's browser: loaded over 127.0.0.1 in Debian's Chromium with a
-// phone-sized touch screen, played (start, taps, a sale, an upgrade), and opened again after a
-// reload and after the browser was closed, with the progress kept in the browser's storage.
+// phone-sized touch screen, played with the finger (start, taps, a sale, an upgrade), looked at,
+// and opened again after a reload and after the browser was closed, with the progress kept in the
+// browser's storage.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { Browser, dataStored, frames, loadGame, phone, pictureStats, servePage, summary, waitForGame } from './support.mjs';
+import {
+  Browser, changedPixels, dataStored, frames, loadGame, phone, pictureStats, servePage, summary, waitForGame,
+} from './support.mjs';
 
 let server;
 before(async () => { server = await servePage(); });
 after(async () => { if (server) await server.stop(); });
 
-// A player's actions. The game's own controls are pressed as the headless run's script would
-// press them, through the page's bridge.
-async function act(browser, action) {
-  const done = await browser.page.evaluate((a) => window.munch.perform(a), action);
-  assert.ok(done, `"${action}" was not performed: ${browser.console.slice(-3).join(' / ')}`);
-  await frames(browser.page);
+// A finger's tap on the middle of the control a script action names, as the player sees it now.
+async function touch(page, action) {
+  const box = await page.evaluate((a) => window.munch.control(a), action);
+  assert.ok(box, `the control for "${action}" is not on the screen`);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await frames(page);
 }
 
-test('a player taps, sells and buys an upgrade, and the progress outlives a reload and a closed browser',
-  { timeout: 180000 }, async () => {
+// Not a blank or single-coloured screen: the brightness varies and there are many colours.
+function expectPicture(p, name) {
+  assert.equal(p.width, phone.viewport.width * phone.deviceScaleFactor, `${name}: width`);
+  assert.equal(p.height, phone.viewport.height * phone.deviceScaleFactor, `${name}: height`);
+  assert.ok(p.spread > 15, `${name}: the screen is nearly one brightness (${p.spread})`);
+  assert.ok(p.colours > 100, `${name}: the screen has hardly any colours (${p.colours})`);
+}
+
+const yellow = (rgba) => {
+  let n = 0;
+  for (let i = 0; i < rgba.length; i += 4) if (rgba[i] > 200 && rgba[i + 1] > 170 && rgba[i + 2] < 140) n++;
+  return n;
+};
+
+test('a player taps, sells and buys an upgrade by touch, and the progress outlives a reload and a closed browser',
+  { timeout: 240000 }, async () => {
     const browser = new Browser();
     try {
       const page = await browser.open();
-      const firstFrameMs = await loadGame(page, server.url);
-      assert.ok(firstFrameMs > 0);
+      await loadGame(page, server.url);
+
+      // The canvas fills the phone's screen in portrait, at the screen's own pixels.
+      const fit = await page.evaluate(() => {
+        const c = document.getElementById('game');
+        const r = c.getBoundingClientRect();
+        return { box: [r.x, r.y, r.width, r.height], pixels: [c.width, c.height] };
+      });
+      assert.deepEqual(fit.box, [0, 0, phone.viewport.width, phone.viewport.height]);
+      assert.deepEqual(fit.pixels, [phone.viewport.width * 2, phone.viewport.height * 2]);
+
+      // Browsers keep sound off until the first touch. Headless Chromium does not, so the context
+      // is put where a phone's browser would have it.
+      assert.ok(await page.evaluate(() => window.munch.audio() !== null), 'the game has no sound');
+      await page.evaluate(() => window.munch.audio().suspend());
 
       const fresh = await summary(page);
       assert.equal(fresh.money, 0, 'a new profile starts with no money');
       assert.equal(fresh.saveFile, '/data/GD/ZP.dat');
       const price = fresh.upgrades.Income.price;
       const level = fresh.upgrades.Income.level;
+      const moneyLabel = await page.evaluate(() => window.munch.element('Canvas/Hud/Money'));
+      assert.ok(moneyLabel, 'the money label is not drawn');
+      const start = await pictureStats(page, await page.screenshot(), { money: moneyLabel });
+      expectPicture(start, 'start');
+      assert.ok(yellow(start.regions.money) > 100, 'the money label is not drawn in yellow');
 
-      await act(browser, 'start');
+      await touch(page, 'start');
+      await page.waitForFunction(() => window.munch.audio().state === 'running', null, { timeout: 5000 });
+      assert.equal(await page.evaluate(() => window.munch.clicks()), 1, 'one tap, one click');
+
       // Tapping eats faster; feed until the weight pays for the upgrade.
-      let s = fresh;
-      for (const deadline = Date.now() + 90000; s.weight < price;) {
+      let taps = 1;
+      let s = await summary(page);
+      for (const deadline = Date.now() + 120000; s.weight < price; taps++) {
         assert.ok(Date.now() < deadline, `the weight stayed at ${s.weight} (need ${price})`);
-        await act(browser, 'tap');
-        await page.waitForTimeout(200);
+        await touch(page, 'tap');
         s = await summary(page);
       }
+      assert.equal(await page.evaluate(() => window.munch.clicks()), taps, 'taps lost or doubled');
+      const grown = await pictureStats(page, await page.screenshot(), { money: moneyLabel });
       const weight = s.weight;
-      await act(browser, 'sell');
+      await touch(page, 'sell');
       s = await summary(page);
       assert.ok(s.money >= weight, `the sale of ${weight} kg brought ${s.money}$`);
       assert.equal(s.weight, 0);
+      const sold = await pictureStats(page, await page.screenshot(), { money: moneyLabel });
+      expectPicture(sold, 'sold');
+      assert.ok(changedPixels(grown.regions.money, sold.regions.money) > 50, 'the sale did not show');
 
       const before = s.money;
-      await act(browser, 'buy Income');
+      await page.waitForFunction(() => window.munch.control('buy Income') !== null, null, { timeout: 5000 });
+      await touch(page, 'buy Income');
       s = await summary(page);
       assert.equal(s.upgrades.Income.level, level + 1);
       assert.ok(s.money < before, 'the upgrade cost nothing');
@@ -57,12 +101,6 @@ test('a player taps, sells and buys an upgrade, and the progress outlives a relo
       await page.evaluate(() => Module._munch_pause(1));
       await dataStored(page);
       const kept = await summary(page);
-
-      const shot = await page.screenshot();
-      const picture = await pictureStats(page, shot);
-      assert.equal(picture.width, phone.viewport.width * phone.deviceScaleFactor);
-      assert.equal(picture.height, phone.viewport.height * phone.deviceScaleFactor);
-      assert.match(await page.locator('#summary').innerText(), /Income: level 2/);
 
       const expectKept = async (view, when) => {
         const again = await summary(view);
