@@ -7,8 +7,6 @@
 // The page talks to the game through a few exported functions (web/page.js wraps them as
 // window.munch): the summary as JSON, a player action by name, where a control is on the screen,
 // the pointer, and the application pause.
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -59,6 +57,17 @@ struct Game {
 };
 Game* game = nullptr;
 
+// glfwSetWindowSize of emscripten's GLFW asks for full screen when the size equals the screen's (a
+// phone at one device pixel per CSS pixel), which browsers refuse outside a gesture; so the canvas
+// and GLFW's window record are resized directly, as it does otherwise.
+EM_JS(void, ResizeCanvas, (int width, int height), {
+    Browser.setCanvasSize(width, height);
+    if (GLFW.active) {
+        GLFW.active.width = width;
+        GLFW.active.height = height;
+    }
+});
+
 // The canvas's backing store follows its size on the page (the whole screen, in portrait on a phone).
 void FitCanvas() {
     double cssW = 0, cssH = 0;
@@ -66,8 +75,7 @@ void FitCanvas() {
     const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
     const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
     const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
-    if (w != game->window.FramebufferWidth() || h != game->window.FramebufferHeight())
-        glfwSetWindowSize(glfwGetCurrentContext(), w, h);
+    if (w != game->window.FramebufferWidth() || h != game->window.FramebufferHeight()) ResizeCanvas(w, h);
 }
 
 void Frame() {
