@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -95,7 +96,9 @@ TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
     EXPECT_EQ(s["foods"][2]["status"], "Locked");
     for (const char* kind : {"Income", "SpeedUp", "AddMergeable"}) EXPECT_EQ(s["upgrades"][kind]["level"], 1);
     EXPECT_GT(s["weight"].get<double>(), 0.0) << "the character has been eating";
-    EXPECT_EQ(s["money"], 0.0);
+    // The one ball has been crossing the money zone, each time for income x tier = 1.
+    EXPECT_GT(s["money"].get<double>(), 0.0);
+    EXPECT_EQ(s["money"].get<double>(), std::floor(s["money"].get<double>()));
     EXPECT_EQ(s["saveFile"], data.str() + "/GD/ZP.dat");
     EXPECT_TRUE(std::filesystem::exists(s["saveFile"].get<std::string>())) << "closing the game saved";
 }
@@ -139,6 +142,9 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     std::ostringstream err;
     ASSERT_EQ(session.Load(options, err), 0) << err.str();
     engine::World& world = session.world();
+    // Only the purchases and the sale move money here: the balls' credits are left out (the
+    // heartbeat session test accounts for them).
+    world.Find("Game/MoneyZone")->SetActive(false);
     auto& shop = *world.FindObjectOfType<ShopController>();
     auto& ledger = *world.FindObjectOfType<EnhancementsController>();
     auto price = [&](size_t i) { return shop._shopItems[i].Price; };
