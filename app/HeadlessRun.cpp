@@ -19,6 +19,7 @@
 #include "game/economy/Enhancement.h"
 #include "game/economy/EnhancementsController.h"
 #include "game/economy/ShopController.h"
+#include "game/economy/UIButtons.h"
 #include "game/flow/GameManager.h"
 #include "game/persistence/DataManager.h"
 #include "game/persistence/SaveLoadManager.h"
@@ -80,6 +81,17 @@ nlohmann::json Summarize(const engine::World& world) {
             {"level", e->_upgradeLevel}, {"price", Clean(e->Price)}, {"value", Clean(e->Value)}};
     s["upgrades"] = upgrades;
 
+    // Which of the panels the panel buttons open are on the screen.
+    nlohmann::json panels = nlohmann::json::object();
+    if (auto* buttons = world.FindObjectOfType<UIButtons>(true)) {
+        auto shown = [](const engine::Ref<engine::GameObject>& panel) {
+            return panel && panel->activeInHierarchy();
+        };
+        panels["upgrades"] = shown(buttons->_upgradeToggleMenu);
+        panels["bag"] = shown(buttons->_bagScroolMenu);
+    }
+    s["panels"] = panels;
+
     auto* data = world.FindObjectOfType<DataManager>(true);
     // Where the save store keeps the progress holder's file.
     s["saveFile"] = engine::PersistentDataPath() + SaveLoadManager::DefaultFolderName + "/" +
@@ -103,6 +115,12 @@ void PrintText(const nlohmann::json& s, std::ostream& out) {
     for (auto& [kind, u] : s["upgrades"].items())
         out << "upgrade " << kind << ": level " << u["level"] << ", price " << u["price"] << ", value "
             << u["value"] << "\n";
+    if (!s["panels"].empty()) {
+        out << "panels";
+        for (auto& [name, shown] : s["panels"].items())
+            out << " " << name << (shown.get<bool>() ? " shown" : " hidden");
+        out << "\n";
+    }
     out << "actions " << s["actions"]["performed"] << " performed, " << s["actions"]["ignored"].size()
         << " ignored\n";
     for (auto& a : s["actions"]["ignored"])

@@ -13,6 +13,7 @@
 #include "game/economy/EnhancementsController.h"
 #include "game/economy/ShopController.h"
 #include "game/economy/ShopItemUi.h"
+#include "game/economy/UIButtons.h"
 #include "game/flow/Screens.h"
 
 namespace app {
@@ -24,11 +25,13 @@ struct VerbInfo {
     Verb verb;
 };
 constexpr VerbInfo kVerbs[] = {
-    {"start", Verb::Start},     {"tap", Verb::Tap},           {"sell", Verb::Sell},   {"buy", Verb::Buy},
-    {"buyfood", Verb::BuyFood}, {"activate", Verb::Activate}, {"press", Verb::Press}, {"move", Verb::Move},
-    {"release", Verb::Release}, {"key", Verb::Key},
+    {"start", Verb::Start}, {"tap", Verb::Tap},         {"sell", Verb::Sell},
+    {"buy", Verb::Buy},     {"buyfood", Verb::BuyFood}, {"activate", Verb::Activate},
+    {"open", Verb::Open},   {"close", Verb::Close},     {"press", Verb::Press},
+    {"move", Verb::Move},   {"release", Verb::Release}, {"key", Verb::Key},
 };
 constexpr const char* kUpgradeKinds[] = {"Income", "SpeedUp", "AddMergeable"};
+constexpr const char* kPanels[] = {"upgrades", "bag"};
 
 bool ParseNumber(const std::string& word, double& out) {
     const char* end = word.data() + word.size();
@@ -112,6 +115,16 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                 usage = arity(1, 1, "activate ID");
                 if (usage.empty()) action.argument = w[2];
                 break;
+            case Verb::Open:
+            case Verb::Close:
+                usage = arity(1, 1, std::string(verb->name) + " upgrades|bag");
+                if (usage.empty()) {
+                    bool known = false;
+                    for (const char* panel : kPanels) known = known || w[2] == panel;
+                    if (!known) return fail("unknown panel \"" + w[2] + "\" (upgrades or bag)");
+                    action.argument = w[2];
+                }
+                break;
             case Verb::Press:
             case Verb::Move:
             case Verb::Release: {
@@ -185,6 +198,19 @@ bool Means(const ScriptAction& action, const engine::CallBinding& binding) {
         case Verb::Activate:
             return binding.operation == "Activate" && dynamic_cast<ShopItemUi*>(target) &&
                    food(target) == action.argument;
+        case Verb::Open:
+        case Verb::Close: {
+            auto* panels = dynamic_cast<UIButtons*>(target);
+            if (!panels) return false;
+            const bool upgrades = action.argument == "upgrades";
+            const engine::GameObject* panel =
+                (upgrades ? panels->_upgradeToggleMenu : panels->_bagScroolMenu).get();
+            const bool show = action.verb == Verb::Open;
+            if (binding.operation == (upgrades ? "SetUpgradePanel" : "SetBagPanel"))
+                return binding.argument == engine::CallArgument::Bool && binding.boolValue == show;
+            // A close button names the panel it hides.
+            return !show && binding.operation == "CroosButton" && panel && binding.objectValue.get() == panel;
+        }
         default:
             return false;
     }

@@ -2,6 +2,7 @@
 // Scripts of the headless run: player actions at given game times, one a line,
 //   SECONDS VERB [ARGS]     # a comment runs to the end of the line
 // Verbs: start, tap, sell, buy Income|SpeedUp|AddMergeable, buyfood [ID], activate ID,
+// open upgrades|bag, close upgrades|bag,
 // press X Y, move X Y, release X Y (primary pointer, screen pixels), key NAME.
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ class Button;
 
 namespace app {
 
-enum class Verb { Start, Tap, Sell, Buy, BuyFood, Activate, Press, Move, Release, Key };
+enum class Verb { Start, Tap, Sell, Buy, BuyFood, Activate, Open, Close, Press, Move, Release, Key };
 
 struct ScriptAction {
     double time = 0;  // seconds of game time
