@@ -2,13 +2,10 @@
 // second, every save written to a real folder), what one frame costs per ball, and that the
 // pop-ups made per credit and per bite leave the number of live objects bounded.
 //
-// The data folder is a fresh folder under MUNCH_BENCH_DATA_DIR when set (e.g. /dev/shm to take the
-// disk out of the figure), else under the system temp folder.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -20,10 +17,13 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "game/eating/MergeableController.h"
 #include "game/economy/EnhancementsController.h"
+#include "game/economy/MoneyParticle.h"
+#include "game/flow/Screens.h"
 #include "game/persistence/GameData.h"
 #include "game/persistence/SaveLoadManager.h"
 
@@ -34,17 +34,19 @@ using ZPEngine::Scripts::Managers::Helpers::SaveLoadManager;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// A data folder of its own for the run, pointed at as the persistent data folder while alive.
+// A data folder of its own for the run, pointed at as the persistent data folder while alive: on
+// the disk (the system temp folder) or in memory (/dev/shm), to tell the saves' share.
 class DataFolder {
 public:
-    DataFolder() : previous_(engine::PersistentDataPath()) {
-        const char* base = std::getenv("MUNCH_BENCH_DATA_DIR");
-        std::filesystem::path root =
-            base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+    explicit DataFolder(bool inMemory) : previous_(engine::PersistentDataPath()) {
+        std::error_code ec;
+        std::filesystem::path root = inMemory && std::filesystem::is_directory("/dev/shm", ec)
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
         std::random_device rd;
         path_ = root / ("munch-heartbeat-" + std::to_string(rd()));
         std::filesystem::create_directories(path_);
-        engine::SetPersistentDataPath(path_.string() + "/");
+        engine::SetPersistentDataPath(path_.string());
         engine::Preferences::Reload();
     }
     ~DataFolder() {
@@ -59,7 +61,7 @@ private:
     std::filesystem::path path_;
 };
 
-// Counts save-file writes.
+// Counts file writes (the save file's) and pop-ups made.
 struct WriteCounter {
     static inline long writes = 0;
     WriteCounter() {
@@ -69,34 +71,47 @@ struct WriteCounter {
     ~WriteCounter() { engine::SetFileWrittenHook({}); }
 };
 
-// The feeding scene with `balls` balls from the start (the ball upgrade's stored level) and a
-// quiet log.
+// The feeding scene as shipped, started (upgrade panel shown), with `balls` balls from the start:
+// the ball upgrade's stored level gives up to ten, more are made by the pace controller.
 struct Feeding {
     DataFolder data;
     engine::LogCapture quiet;
     std::unique_ptr<engine::World> world;
     MergeableController* pace = nullptr;
 
-    explicit Feeding(int balls) {
+    Feeding(int balls, bool inMemory) : data(inMemory) {
         GameData record;
         record.AddMergable = std::min(balls, 10);
         SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName);
         engine::Random::InitState(12345);
         engine::Input::Reset();
+        engine::Resources::SetRoot(app::DefaultAssetsDir());
         world = std::make_unique<engine::World>();
         world->MakeCurrent();
         world->LoadScene(app::DefaultAssetsDir() + "/scenes/Feeding.json");
         pace = world->FindObjectOfType<MergeableController>(true);
-        world->Step(kFrame);  // the upgrades create their balls before the first frame
+        world->Step(kFrame);  // the upgrades make their balls before the first frame
+        if (auto* loadout = world->FindObjectOfType<LoadoutState>(true)) loadout->StartGame();
         if (balls > 10) pace->CreateNewMergeable(balls - 10);
+    }
+    void Show(const char* path, bool shown) {
+        if (engine::GameObject* o = world->Find(path)) o->SetActive(shown);
     }
 };
 
-// One hour of play per iteration: ten balls, a tap every half second.
+size_t CountPopups(const engine::World& world) {
+    return world.FindObjectsOfType<MoneyParticle>().size();
+}
+
+// One hour of play per iteration: ten balls, a tap every half second, every save written.
+// Arguments: the data folder in memory (1) or on the disk (0); the bag (the shop grid) open (1) or
+// closed (0).
 void BM_HourOfPlay(benchmark::State& state) {
-    Feeding game(10);
+    const bool inMemory = state.range(0) != 0;
+    Feeding game(10, inMemory);
+    if (state.range(1) == 0) game.Show("Canvas/Hud/ShopPanel", false);
     WriteCounter counter;
-    size_t maxObjects = 0, maxTweens = 0;
+    size_t maxObjects = 0, maxTweens = 0, maxPopups = 0;
     const size_t startObjects = game.world->ObjectCount();
     const auto frames = static_cast<long>(3600 * 60);
     double wall = 0;
@@ -106,7 +121,10 @@ void BM_HourOfPlay(benchmark::State& state) {
             if (f % 30 == 0) game.pace->Clicking();
             game.world->Step(kFrame);
             maxObjects = std::max(maxObjects, game.world->ObjectCount());
-            maxTweens = std::max(maxTweens, engine::Tweens::Of(*game.world).ActiveCount());
+            if (f % 60 == 0) {
+                maxTweens = std::max(maxTweens, engine::Tweens::Of(*game.world).ActiveCount());
+                maxPopups = std::max(maxPopups, CountPopups(*game.world));
+            }
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }
@@ -117,21 +135,37 @@ void BM_HourOfPlay(benchmark::State& state) {
     state.counters["objects_start"] = static_cast<double>(startObjects);
     state.counters["objects_max"] = static_cast<double>(maxObjects);
     state.counters["objects_end"] = static_cast<double>(game.world->ObjectCount());
+    state.counters["popups_max"] = static_cast<double>(maxPopups);
     state.counters["tweens_max"] = static_cast<double>(maxTweens);
 }
-BENCHMARK(BM_HourOfPlay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HourOfPlay)
+    ->ArgNames({"memory", "bag"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// One frame of the feeding scene with N balls; ns_per_ball is the frame's cost divided by N.
+// One frame of the feeding scene with N balls; ns_per_ball is the frame's cost divided by N. With
+// the money zone (zone 1) every ball that crosses it credits, saves and makes a pop-up; without it
+// (zone 0) a frame is the balls' motion and the physics alone. Saves go to memory.
 void BM_FrameWithBalls(benchmark::State& state) {
     const int balls = static_cast<int>(state.range(0));
-    Feeding game(balls);
-    game.world->Step(kFrame);
+    Feeding game(balls, true);
+    if (state.range(1) == 0) game.Show("Game/MoneyZone", false);
     for (int i = 0; i < 120; ++i) game.world->Step(kFrame);  // balls spread, pop-ups in flight
+    WriteCounter counter;
     for (auto _ : state) game.world->Step(kFrame);
     state.counters["ns_per_ball"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * balls,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["saves_per_frame"] =
+        static_cast<double>(WriteCounter::writes) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_FrameWithBalls)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithBalls)
+    ->ArgNames({"balls", "zone"})
+    ->ArgsProduct({{1, 10, 100, 1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
