@@ -220,7 +220,8 @@ EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
 }
 }
 
-int main() {
+// The page passes "--scene NAME" from its address (index.html?scene=Runner); the feeding game else.
+int main(int argc, char** argv) {
     engine::SetPersistentDataPath(kDataFolder);
     // Each save is copied to IndexedDB right away, so a reload or a closed tab keeps it.
     engine::SetFileWrittenHook([](const std::string&) { EM_ASM(Module.munchSyncData();); });
@@ -238,6 +239,8 @@ int main() {
 
     app::RunOptions options;
     options.assetsDir = kAssets;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--scene") options.scene = argv[i + 1];
     if (game->session.Load(options, std::cerr) != 0) return fail("the game could not start");
     // Browsers start sound only after a touch; web/pre.js resumes it then.
     if (std::string why; !game->audio.Open(why))

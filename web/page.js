@@ -52,6 +52,7 @@
     clicks: function () { return Module._munch_clicks(); },
     // The game's sound: its Web Audio context ('suspended' until the first touch, then 'running').
     audio: function () { return Module.munchAudioContext ? Module.munchAudioContext() : null; },
+    playingSounds: function () { return Module.munchPlayingSounds ? Module.munchPlayingSounds() : 0; },
     // Copies of the data folder to the browser's storage finished so far, and whether one is due.
     dataWrites: function () { return Module.munchDataWrites; },
     dataBusy: function () { return Module.munchDataBusy(); },
@@ -69,8 +70,10 @@
     summary.textContent = lines.join('\n');
   }
 
+  var scene = new URLSearchParams(location.search).get('scene');
   window.Module = {
     canvas: canvas,
+    arguments: scene ? ['--scene', scene] : [],
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onFirstFrame: function () {

@@ -70,6 +70,13 @@ Module.preRun.push(function () {
   // the game's audio context until it runs.
   function audio() { return typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx : null; }
   Module.munchAudioContext = audio;
+  // Sounds playing now (emscripten's OpenAL sources in the playing state), for the page's tests.
+  Module.munchPlayingSounds = function () {
+    if (typeof AL === 'undefined' || !AL.currentCtx) return 0;
+    return Object.keys(AL.currentCtx.sources).filter(function (id) {
+      return AL.currentCtx.sources[id].state === 0x1012; // AL_PLAYING
+    }).length;
+  };
   ['touchend', 'pointerup', 'mousedown', 'keydown', 'click'].forEach(function (type) {
     window.addEventListener(type, function () {
       var a = audio();

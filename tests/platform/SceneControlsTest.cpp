@@ -1,4 +1,4 @@
-// The feeding scene's controls as a finger or mouse reaches them: each control the player needs is
+// The scenes' controls as a finger or mouse reaches them: each control the player needs is
 // the topmost target where it is drawn, on the window's screen and on a tall phone screen, and a tap
 // there does what the control says. A panel or label drawn over a control would swallow its taps.
 #include <gtest/gtest.h>
@@ -39,10 +39,13 @@ protected:
         engine::Input::Reset();
         engine::Input::SetScreenSize(GetParam().size);
         std::ostringstream err;
-        ASSERT_EQ(session_.Load(app::RunOptions{}, err), 0) << err.str();
+        app::RunOptions options;
+        options.scene = Scene();
+        ASSERT_EQ(session_.Load(options, err), 0) << err.str();
         Step();
     }
     void TearDown() override { engine::Input::Reset(); }
+    virtual std::string Scene() const { return "Feeding"; }
 
     void Step() {
         pointer_.Update(platform::CollectUi(session_.world()));
@@ -116,8 +119,21 @@ TEST_P(SceneControls, TapsOnTheScreenStartFeedAndSell) {
     EXPECT_EQ(pointer_.clicks(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SceneControls,
-                         ::testing::Values(Screen{"window", {540, 960}}, Screen{"phone", {780, 1688}}),
-                         [](const auto& screen) { return std::string(screen.param.name); });
+// The runner's menu has the same start zone as the feeding game.
+class RunnerControls : public SceneControls {
+protected:
+    std::string Scene() const override { return "Runner"; }
+};
+
+TEST_P(RunnerControls, TheStartControlIsTheTopmostTargetWhereItIsDrawn) {
+    ExpectReachable("start");
+    Tap("start");
+    EXPECT_EQ(pointer_.clicks(), 1);
+}
+
+const auto kScreens = ::testing::Values(Screen{"window", {540, 960}}, Screen{"phone", {780, 1688}});
+const auto kScreenName = [](const auto& screen) { return std::string(screen.param.name); };
+INSTANTIATE_TEST_SUITE_P(Screens, SceneControls, kScreens, kScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, RunnerControls, kScreens, kScreenName);
 
 }  // namespace

@@ -124,3 +124,21 @@ test('a player taps, sells and buys an upgrade by touch, and the progress outliv
       await browser.dispose();
     }
   });
+
+test('the runner plays its sound once the first touch has let the browser start it', { timeout: 60000 }, async () => {
+  const browser = new Browser();
+  try {
+    const page = await browser.open();
+    await loadGame(page, server.url + '?scene=Runner');
+    assert.equal((await summary(page)).scene, 'Runner');
+    // Where a phone's browser has the sound before any touch (headless Chromium starts it at once).
+    await page.evaluate(() => window.munch.audio().suspend());
+    assert.equal(await page.evaluate(() => window.munch.playingSounds()), 0);
+    await touch(page, 'start');
+    await page.waitForFunction(() => window.munch.audio().state === 'running' && window.munch.playingSounds() > 0,
+      null, { timeout: 5000 });
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+});
