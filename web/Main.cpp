@@ -1,12 +1,12 @@
-// The game in a browser page: the feeding scene in the page's canvas (WebGL 2 through emscripten's
-// GLFW), stepped once per animation frame in real time, with touch as the primary pointer and sound
-// through emscripten's OpenAL once the player has touched the page.
+// The game in a browser page: the feeding scene (or the one the address names) in the page's canvas
+// (WebGL 2 through emscripten's GLFW), stepped once per animation frame in real time, with touch as
+// the primary pointer and sound through emscripten's OpenAL once the player has touched the page.
 //
 // The save file and the preferences live in /data, which web/pre.js mounts on the browser's
 // IndexedDB and fills before main runs; every replaced file there is copied back at once.
 // The page talks to the game through a few exported functions (web/page.js wraps them as
-// window.munch): the summary as JSON, a player action by name, where a control is on the screen,
-// the pointer, and the application pause.
+// window.munch): the summary as JSON, a player action by name, where a control or an interface
+// object is on the screen, the clicks delivered, the pointer, and the application pause.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
