@@ -25,7 +25,7 @@ int RunCommandLine(int argc, char** argv) {
     cli.add_option("--script", run.scriptPath, "Player actions to replay")->check(CLI::ExistingFile);
     cli.add_flag("--json", run.json, "Print the summary as one JSON object");
     cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences");
-    auto* seedOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
+    auto* startValueOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;
     std::vector<std::string> screenshots;
@@ -57,7 +57,7 @@ int RunCommandLine(int argc, char** argv) {
     if (themesLoad->parsed()) return ThemesLoad(assets, themesFile, std::cout, std::cerr);
 
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
-    if (seedOption->count() > 0) run.randomStart = randomStart;
+    if (startValueOption->count() > 0) run.randomStart = randomStart;
     if (!headless) {
         std::string why;
         if (CanOpenWindow(why)) {

@@ -1,5 +1,5 @@
 #pragma once
-// The one random generator of the game: deterministic for a given start value (--seed), identical on
+// The one random generator of the game: deterministic for a given start value, identical on
 // every platform (no standard-library distributions, whose results differ between libraries).
 #include <cstdint>
 

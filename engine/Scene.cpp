@@ -76,11 +76,11 @@ private:
         return "an object";
     }
 
-    void BuildObject(const json& spec, GameObject* parent, const std::string& parentPath, bool isTemplate,
+    void BuildObject(const json& node, GameObject* parent, const std::string& parentPath, bool isTemplate,
                      std::vector<std::unique_ptr<GameObject>>& out) {
-        if (!spec.is_object()) Fail(parentPath, "", "expected an object, got " + KindOf(spec));
-        auto nameIt = spec.find("name");
-        if (nameIt == spec.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
+        if (!node.is_object()) Fail(parentPath, "", "expected an object, got " + KindOf(node));
+        auto nameIt = node.find("name");
+        if (nameIt == node.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
             Fail(parentPath.empty() || parentPath == "$" ? "" : parentPath, "name", "every object needs a name");
         std::string name = nameIt->get<std::string>();
         std::string path = parentPath.empty() ? name : (parentPath == "$" ? "$" + name : parentPath + "/" + name);
@@ -94,7 +94,7 @@ private:
         }
         out.push_back(std::move(owned));
 
-        for (auto& [key, value] : spec.items()) {
+        for (auto& [key, value] : node.items()) {
             if (key == "name" || key == "children" || key == "components") continue;
             if (key == "active") {
                 if (!value.is_boolean()) Fail(path, key, "expected a boolean, got " + KindOf(value));
@@ -121,37 +121,37 @@ private:
             }
         }
 
-        if (auto it = spec.find("components"); it != spec.end()) {
+        if (auto it = node.find("components"); it != node.end()) {
             if (!it->is_array()) Fail(path, "components", "expected an array, got " + KindOf(*it));
             for (auto& c : *it) BuildComponent(c, object, path);
         }
-        if (auto it = spec.find("children"); it != spec.end()) {
+        if (auto it = node.find("children"); it != node.end()) {
             if (!it->is_array()) Fail(path, "children", "expected an array, got " + KindOf(*it));
             for (auto& child : *it) BuildObject(child, &object, path, isTemplate, out);
         }
     }
 
-    void BuildComponent(const json& spec, GameObject& object, const std::string& path) {
-        if (!spec.is_object()) Fail(path, "components", "expected an object, got " + KindOf(spec));
-        auto typeIt = spec.find("type");
-        if (typeIt == spec.end() || !typeIt->is_string()) Fail(path, "type", "every component needs a type");
+    void BuildComponent(const json& node, GameObject& object, const std::string& path) {
+        if (!node.is_object()) Fail(path, "components", "expected an object, got " + KindOf(node));
+        auto typeIt = node.find("type");
+        if (typeIt == node.end() || !typeIt->is_string()) Fail(path, "type", "every component needs a type");
         std::string type = typeIt->get<std::string>();
         const TypeInfo* info = TypeRegistry::Get().Find(type);
         if (!info) Fail(path, type, "unknown component type '" + type + "'");
         if (!info->create) Fail(path, type, "component type '" + type + "' cannot be created (abstract)");
-        for (auto& [key, value] : spec.items())
+        for (auto& [key, value] : node.items())
             if (key != "type" && key != "fields" && key != "enabled") Fail(path, type + "." + key, "unknown component property");
 
         std::unique_ptr<Component> component = info->create();
         Component* raw = component.get();
         component->gameObject_ = &object;
         object.components_.push_back(std::move(component));
-        if (auto it = spec.find("enabled"); it != spec.end()) {
+        if (auto it = node.find("enabled"); it != node.end()) {
             if (!it->is_boolean()) Fail(path, type + ".enabled", "expected a boolean, got " + KindOf(*it));
             if (!raw->IsBehaviour()) Fail(path, type + ".enabled", "only behaviours can be disabled");
             static_cast<Behaviour*>(raw)->enabled_ = it->get<bool>();
         }
-        if (auto it = spec.find("fields"); it != spec.end()) {
+        if (auto it = node.find("fields"); it != node.end()) {
             if (!it->is_object()) Fail(path, type + ".fields", "expected an object, got " + KindOf(*it));
             FieldList list;
             raw->Fields(list);

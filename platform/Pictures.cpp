@@ -98,9 +98,9 @@ Color Shade(Color base, float x, float y, float cx, float cy, float r) {
     float nx = (x - cx) / r, ny = (y - cy) / r;
     float nz = std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny));
     float light = std::clamp(0.35f + 0.65f * (nx * -0.4f + ny * 0.5f + nz * 0.77f), 0.0f, 1.2f);
-    float spec = std::pow(std::max(0.0f, nx * -0.4f + ny * 0.5f + nz * 0.77f), 24.0f) * 0.5f;
-    return {std::min(1.0f, base.r * light + spec), std::min(1.0f, base.g * light + spec),
-            std::min(1.0f, base.b * light + spec), base.a};
+    float specular = std::pow(std::max(0.0f, nx * -0.4f + ny * 0.5f + nz * 0.77f), 24.0f) * 0.5f;
+    return {std::min(1.0f, base.r * light + specular), std::min(1.0f, base.g * light + specular),
+            std::min(1.0f, base.b * light + specular), base.a};
 }
 
 Color HashColor(std::string_view name) {

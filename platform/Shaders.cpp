@@ -43,7 +43,7 @@ void main() {
     float up = n.y;
     vec3 light = up > 0.0 ? mix(uAmbientEquator, uAmbientSky, up) : mix(uAmbientEquator, uAmbientGround, -up);
     vec3 viewDir = normalize(uCamPos - world);
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
     for (int i = 0; i < uLightCount; ++i) {
         vec3 toLight;
         float att = 1.0;
@@ -58,10 +58,10 @@ void main() {
         }
         light += uLightColor[i].rgb * max(dot(n, toLight), 0.0) * att;
         vec3 h = normalize(toLight + viewDir);
-        spec += uLightColor[i].rgb * pow(max(dot(n, h), 0.0), 8.0 + 120.0 * uGloss) * (uGloss * 0.5 * att);
+        specular += uLightColor[i].rgb * pow(max(dot(n, h), 0.0), 8.0 + 120.0 * uGloss) * (uGloss * 0.5 * att);
     }
     vLight = light;
-    vSpec = spec;
+    vSpec = specular;
     float dist = length(uCamPos - world);
     vFog = uFog.x > 0.5 ? clamp((uFog.z - dist) / max(uFog.z - uFog.y, 0.0001), 0.0, 1.0) : 1.0;
     vUV = aUV;
