@@ -186,9 +186,18 @@ private:
         std::vector<float> out;
         for (auto& x : v) {
             if (!x.is_number()) Fail(path, field, "expected numbers in the array, got " + KindOf(x));
-            out.push_back(x.get<float>());
+            out.push_back(ReadFloat(x, path, field));
         }
         return out;
+    }
+
+    // A number that fits a float: converting a larger one would be undefined.
+    float ReadFloat(const json& v, const std::string& path, const std::string& field) {
+        if (!v.is_number()) Fail(path, field, "expected a number, got " + KindOf(v));
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            Fail(path, field, "number out of range");
+        return static_cast<float>(d);
     }
 
     // A whole number in the range of int, given as an integer or as an integral number.
@@ -236,8 +245,7 @@ private:
                 *static_cast<int*>(f.ptr) = ReadInt(v, path, field);
                 return;
             case FieldKind::Float:
-                expect(v.is_number(), "a number");
-                *static_cast<float*>(f.ptr) = v.get<float>();
+                *static_cast<float*>(f.ptr) = ReadFloat(v, path, field);
                 return;
             case FieldKind::Double:
                 expect(v.is_number(), "a number");
