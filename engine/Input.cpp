@@ -12,6 +12,8 @@ struct State {
     std::set<std::string, std::less<>> held, down, up;
     std::map<std::string, float, std::less<>> axes;
     Vector2 screen{540, 960};
+    Insets safeArea;
+    float scroll = 0;
 };
 
 State& S() {
@@ -37,6 +39,8 @@ bool GetKeyUp(std::string_view key) { return S().up.contains(key); }
 bool GetKey(std::string_view key) { return S().held.contains(key); }
 int TouchCount() { return S().pointerHeld || S().pointerUp ? 1 : 0; }
 Vector2 ScreenSize() { return S().screen; }
+Insets SafeAreaInsets() { return S().safeArea; }
+float ScrollDelta() { return S().scroll; }
 
 float GetAxis(std::string_view axis) {
     if (auto it = S().axes.find(axis); it != S().axes.end()) return it->second;
@@ -71,9 +75,12 @@ void ClearAxis(std::string_view axis) {
     if (auto it = S().axes.find(axis); it != S().axes.end()) S().axes.erase(it);
 }
 void SetScreenSize(Vector2 size) { S().screen = size; }
+void SetSafeAreaInsets(Insets insets) { S().safeArea = insets; }
+void AddScroll(float steps) { S().scroll += steps; }
 
 void EndFrame() {
     S().pointerDown = S().pointerUp = false;
+    S().scroll = 0;
     S().down.clear();
     S().up.clear();
 }

@@ -23,6 +23,14 @@ bool GetKey(std::string_view key);
 float GetAxis(std::string_view axis);
 int TouchCount();
 Vector2 ScreenSize();
+// Parts of the screen's edges that a notch, rounded corners or the home bar cover, in pixels
+// (all zero on a plain window). The interface keeps its controls inside what is left.
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+Insets SafeAreaInsets();
+// Mouse wheel (or a trackpad's scroll) this frame, in wheel steps; positive scrolls up.
+float ScrollDelta();
 
 // ---- Feeding (platform, tests, scripts) ----
 void PointerPress(Vector2 position);
@@ -34,6 +42,8 @@ void KeyRelease(std::string_view key);
 void SetAxis(std::string_view axis, float value);
 void ClearAxis(std::string_view axis);
 void SetScreenSize(Vector2 size);
+void SetSafeAreaInsets(Insets insets);
+void AddScroll(float steps);
 
 void EndFrame();
 // Forgets everything (tests).
