@@ -60,6 +60,14 @@ nlohmann::json Summarize(const engine::World& world) {
     s["money"] = ledger ? Clean(ledger->TotalMoney) : 0.0;
     s["weight"] = ledger ? Clean(ledger->PlayerWeight) : 0.0;
     s["income"] = ledger ? Clean(ledger->Income()) : 0.0;
+    // The count on the upgrades badge: its text while the badge is on, none while it is off.
+    int badge = 0;
+    if (ledger && ledger->_notificationImage && ledger->_notificationImage->gameObject().activeSelf() &&
+        ledger->_notificationText) {
+        const std::string& text = ledger->_notificationText->text();
+        std::from_chars(text.data(), text.data() + text.size(), badge);
+    }
+    s["badge"] = badge;
     auto* pace = world.FindObjectOfType<MergeableController>(true);
     s["pace"] = pace ? Clean(pace->SpeedMultiplier()) : 0.0;
     size_t balls = 0;
@@ -106,7 +114,7 @@ void PrintText(const nlohmann::json& s, std::ostream& out) {
         << " s of game time\n";
     out << "screen " << s["screen"].get<std::string>() << "\n";
     out << "money " << s["money"] << ", weight " << s["weight"] << ", income " << s["income"] << ", pace "
-        << s["pace"] << ", balls " << s["balls"] << "\n";
+        << s["pace"] << ", balls " << s["balls"] << ", badge " << s["badge"] << "\n";
     out << "active food " << s["activeFood"].get<std::string>() << "\n";
     out << "foods";
     for (auto& f : s["foods"])

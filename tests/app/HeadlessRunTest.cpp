@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -101,6 +103,49 @@ TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
     EXPECT_EQ(s["money"].get<double>(), std::floor(s["money"].get<double>()));
     EXPECT_EQ(s["saveFile"], data.str() + "/GD/ZP.dat");
     EXPECT_TRUE(std::filesystem::exists(s["saveFile"].get<std::string>())) << "closing the game saved";
+}
+
+// The badge counts what is affordable once every upgrade has applied its saved level, from the first
+// frame on: with 30 $ and Income at level 5 the Income price is already 5 x its base, so only the
+// speed upgrade (base price 30 at level 1) is affordable.
+TEST(HeadlessRun, BadgeAtStartCountsUpgradesAtTheirSavedLevels) {
+    testsupport::TempDataFolder data;
+    GameData record;
+    record.Coins = 30;
+    record.InCome = 5;
+    ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
+
+    // The prices from the scene's designer values: price x level at the start.
+    json scene = json::parse(std::ifstream(app::DefaultAssetsDir() + "/scenes/Feeding.json"));
+    std::map<std::string, double> basePrice;
+    std::function<void(const json&)> walk = [&](const json& o) {
+        for (auto& c : o.value("components", json::array()))
+            if (c["type"] == "Income" || c["type"] == "SpeedUp" || c["type"] == "AddMergeable")
+                basePrice[c["type"]] = c["fields"]["Price"].get<double>();
+        for (auto& child : o.value("children", json::array())) walk(child);
+    };
+    for (auto& o : scene["objects"]) walk(o);
+    ASSERT_EQ(basePrice.size(), 3u);
+    std::map<std::string, int> level{{"Income", 5}, {"SpeedUp", 1}, {"AddMergeable", 1}};
+    int affordable = 0;
+    for (auto& [kind, price] : basePrice) affordable += price * level[kind] <= 30.0 ? 1 : 0;
+    ASSERT_EQ(affordable, 1) << "the scene's values changed; pick another save for this test";
+
+    app::RunOptions options;
+    options.seconds = 0.1;  // a few frames, before any ball credit
+    options.json = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(app::RunHeadless(options, out, err), 0) << err.str();
+    json s = json::parse(out.str());
+    EXPECT_EQ(s["money"], 30.0) << "no ball has reached the money zone yet";
+    EXPECT_EQ(s["upgrades"]["Income"]["level"], 5);
+    EXPECT_EQ(s["upgrades"]["Income"]["price"], basePrice["Income"] * 5);
+    EXPECT_EQ(s["badge"], affordable);
+
+    options.json = false;
+    std::ostringstream text;
+    ASSERT_EQ(app::RunHeadless(options, text, err), 0) << err.str();
+    EXPECT_NE(text.str().find(", badge 1\n"), std::string::npos) << text.str();
 }
 
 // Foods bought one after another (quick shop, grid, quick shop), an older one made active again, a
