@@ -167,14 +167,14 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
         }
         actions_ = std::move(script.actions);
     }
-    if (options.randomStart) engine::Random::InitState(*options.randomStart);
 
     // The scene's data assets (the themes) come from the same folder as the scene; setting the root
     // unloads what was loaded, so it is only set when it changes.
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
-    engine::Input::Reset();
+    // Input and the random generator are the world's own: a new world starts with no keys held.
     world_ = std::make_unique<engine::World>();
     world_->MakeCurrent();
+    if (options.randomStart) engine::Random::InitState(*options.randomStart);
     try {
         world_->LoadScene(scenePath);
     } catch (const engine::SceneError& e) {

@@ -46,7 +46,5 @@ void SetSafeAreaInsets(Insets insets);
 void AddScroll(float steps);
 
 void EndFrame();
-// Forgets everything (tests).
-void Reset();
 
 }  // namespace engine::Input

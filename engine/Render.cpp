@@ -105,7 +105,7 @@ std::shared_ptr<Material> Material::Instance(const Material& original) {
 }
 
 std::shared_ptr<Material> Material::Find(std::string_view name) {
-    static NamedTable<Material> table;
+    NamedTable<Material>& table = CurrentState<NamedTable<Material>>();  // each world its own
     return table.Find(name, [](std::string_view n) {
         auto m = std::make_shared<Material>(std::string(n));
         bool found = false;
@@ -153,7 +153,7 @@ Vector2 Sprite::WorldSize() const {
 }
 
 std::shared_ptr<Sprite> Sprite::Find(std::string_view name) {
-    static NamedTable<Sprite> table;
+    NamedTable<Sprite>& table = CurrentState<NamedTable<Sprite>>();
     return table.Find(name, [](std::string_view n) {
         auto s = std::make_shared<Sprite>(std::string(n));
         bool found = false;
@@ -347,22 +347,32 @@ RenderSettings* RenderSettings::Current() {
 
 namespace {
 
-struct ShaderGlobals {
+// Property ids are the process's (game code keeps them in statics); the values are the world's.
+struct PropertyIds {
+    std::mutex mutex;
     std::unordered_map<std::string, int> ids;
     std::vector<std::string> names{""};  // id 0 is never given out
+};
+
+PropertyIds& Ids() {
+    static PropertyIds ids;
+    return ids;
+}
+
+struct ShaderGlobals {
     std::unordered_map<int, float> floats;
     std::unordered_map<int, Color> colors;
 };
 
 ShaderGlobals& Globals() {
-    static ShaderGlobals g;
-    return g;
+    return CurrentState<ShaderGlobals>();
 }
 
 }  // namespace
 
 int Shader::PropertyToID(std::string_view name) {
-    ShaderGlobals& g = Globals();
+    PropertyIds& g = Ids();
+    std::lock_guard lock(g.mutex);
     auto it = g.ids.find(std::string(name));
     if (it != g.ids.end()) return it->second;
     int id = static_cast<int>(g.names.size());
@@ -372,7 +382,8 @@ int Shader::PropertyToID(std::string_view name) {
 }
 
 std::string Shader::PropertyName(int id) {
-    const ShaderGlobals& g = Globals();
+    PropertyIds& g = Ids();
+    std::lock_guard lock(g.mutex);
     return id > 0 && id < static_cast<int>(g.names.size()) ? g.names[static_cast<size_t>(id)] : std::string();
 }
 
@@ -405,14 +416,18 @@ void Shader::ClearGlobals() {
 
 namespace {
 
+// The requests are the world's; the writer is the platform's, installed for the whole process.
 struct CaptureState {
-    ScreenCapture::Writer writer;
     std::vector<ScreenCapture::Request> requests;
 };
 
 CaptureState& Capture() {
-    static CaptureState s;
-    return s;
+    return CurrentState<CaptureState>();
+}
+
+ScreenCapture::Writer& CaptureWriter() {
+    static ScreenCapture::Writer writer;
+    return writer;
 }
 
 constexpr size_t kCaptureRecordLimit = 64;
@@ -424,11 +439,11 @@ void ScreenCapture::CaptureScreenshot(const std::string& path, int superSize) {
     Request r{path, superSize < 1 ? 1 : superSize};
     if (s.requests.size() >= kCaptureRecordLimit) s.requests.erase(s.requests.begin());
     s.requests.push_back(r);
-    if (s.writer) s.writer(r);
+    if (CaptureWriter()) CaptureWriter()(r);
 }
 
 void ScreenCapture::SetWriter(Writer writer) {
-    Capture().writer = std::move(writer);
+    CaptureWriter() = std::move(writer);
 }
 const std::vector<ScreenCapture::Request>& ScreenCapture::Requests() {
     return Capture().requests;

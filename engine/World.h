@@ -260,6 +260,15 @@ public:
     static void RunAll();
 };
 
+// The current world's T for the flat calls (Input::..., Random::..., ...). With no world on this
+// thread (a tool, a test of plain values) the thread keeps one of its own.
+template <class T>
+T& CurrentState() {
+    if (World* world = World::CurrentOrNull()) return world->System<T>();
+    thread_local T withoutWorld;
+    return withoutWorld;
+}
+
 // Short forms for game code, all on World::Current().
 inline GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr) {
     return World::Current().Instantiate(original, parent);
