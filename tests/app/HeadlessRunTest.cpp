@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
@@ -252,4 +254,55 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     EXPECT_EQ(saved.Data.Weight, 0.0f) << "the weight is not written back";
     EXPECT_EQ(saved.Data.UnlockedShopItems, (std::vector<std::string>{ids[0], ids[1], ids[2], ids[3]}));
     EXPECT_EQ(saved.Data.LastActivatedItem, ids[1]);
+}
+
+// Two worlds stepped at once on two threads each keep to themselves: the feeding scene played in
+// each ends in the same state as when played alone (input, random draws, tweens, physics, managers
+// and loaded assets are each world's own).
+TEST(HeadlessRun, TwoWorldsOnTwoThreadsEachPlayAsOneAlone) {
+    testsupport::TempDataFolder data;
+    GameData record;
+    record.Coins = 500;
+    record.AddMergable = 2;
+    app::RunOptions options;
+    options.randomStart = 99;
+    options.scriptPath = WriteScript(data,
+                                     "1 start\n"
+                                     "3 tap\n"
+                                     "4 buy SpeedUp\n"
+                                     "6 sell\n");
+    constexpr double kSeconds = 20;
+    auto play = [&](std::barrier<>* loaded, json& summary, std::string& problems) {
+        app::HeadlessSession session;
+        std::ostringstream err;
+        int code = session.Load(options, err);
+        if (loaded) loaded->arrive_and_wait();  // both have read the save before either plays
+        if (code != 0) {
+            problems = err.str();
+            return;
+        }
+        session.Run(kSeconds);
+        summary = session.Summary();
+        summary.erase("saveFile");
+    };
+
+    ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
+    json alone;
+    std::string aloneProblems;
+    play(nullptr, alone, aloneProblems);
+    ASSERT_TRUE(aloneProblems.empty()) << aloneProblems;
+    ASSERT_GT(alone["money"].get<double>(), 0.0);
+
+    ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
+    std::barrier<> loaded(2);
+    json first, second;
+    std::string firstProblems, secondProblems;
+    std::thread a(play, &loaded, std::ref(first), std::ref(firstProblems));
+    std::thread b(play, &loaded, std::ref(second), std::ref(secondProblems));
+    a.join();
+    b.join();
+    ASSERT_TRUE(firstProblems.empty()) << firstProblems;
+    ASSERT_TRUE(secondProblems.empty()) << secondProblems;
+    EXPECT_EQ(first, alone) << first.dump(1) << "\n" << alone.dump(1);
+    EXPECT_EQ(second, alone) << second.dump(1);
 }
