@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
@@ -179,5 +180,13 @@ void AudioSource::SetListener(std::function<void(const AudioEvent&)> listener) {
 MUNCH_REGISTER(AudioSource, ops.Add("Play", &AudioSource::Play); ops.Add("Pause", &AudioSource::Pause);
                ops.Add("UnPause", &AudioSource::UnPause); ops.Add("Stop", &AudioSource::Stop));
 MUNCH_REGISTER(AudioListener);
+
+void AudioSource::RegisterWithSystems(bool enabled) {
+    EnabledList<AudioSource>::Track(*this, enabled);
+}
+
+void AudioListener::RegisterWithSystems(bool enabled) {
+    EnabledList<AudioListener>::Track(*this, enabled);
+}
 
 }  // namespace engine

@@ -106,6 +106,10 @@ public:
 
 protected:
     Behaviour() { isBehaviour_ = true; }
+    // Engine kinds that a system serves (renderers, canvases, particle systems, ...) join or leave
+    // its list here, on enabling and disabling, before OnEnabled and OnDisabled; apart from those,
+    // so a game override of them cannot skip it.
+    virtual void RegisterWithSystems(bool /*enabled*/) {}
 
 private:
     template <class T, class... Args>

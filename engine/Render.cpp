@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
@@ -464,5 +465,17 @@ MUNCH_REGISTER_DERIVED(TrailRenderer, StrokeRenderer, ops.Add("Clear", &TrailRen
 MUNCH_REGISTER(Light);
 MUNCH_REGISTER(Camera);
 MUNCH_REGISTER(RenderSettings);
+
+void Renderer::RegisterWithSystems(bool enabled) {
+    EnabledList<Renderer>::Track(*this, enabled);
+}
+
+void Light::RegisterWithSystems(bool enabled) {
+    EnabledList<Light>::Track(*this, enabled);
+}
+
+void Camera::RegisterWithSystems(bool enabled) {
+    EnabledList<Camera>::Track(*this, enabled);
+}
 
 }  // namespace engine

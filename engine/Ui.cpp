@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Registry.h"
@@ -254,5 +255,9 @@ MUNCH_REGISTER(Shadow);
 MUNCH_REGISTER(LayoutElement);
 MUNCH_REGISTER(GridLayoutGroup, ops.Add("Layout", &GridLayoutGroup::Layout));
 MUNCH_REGISTER(ScrollRect);
+
+void Canvas::RegisterWithSystems(bool enabled) {
+    EnabledList<Canvas>::Track(*this, enabled);
+}
 
 }  // namespace engine

@@ -67,6 +67,9 @@ struct EnumNames<CanvasRenderMode> {
 };
 
 class Canvas : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<Canvas>
+
 public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     // Layout is made for this screen size; other screens scale it (width and height weighed by

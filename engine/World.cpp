@@ -3,6 +3,7 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -113,6 +114,14 @@ std::vector<GameObject*> World::Roots() const {
     return out;
 }
 
+std::pair<size_t, size_t> World::CreationPlace(const Component& component) const {
+    const GameObject& object = component.gameObject();
+    const auto& list = object.components_;
+    size_t index = 0;
+    while (index < list.size() && list[index].get() != &component) ++index;
+    return {object.slot_ < 0 ? SIZE_MAX : static_cast<size_t>(object.slot_), index};
+}
+
 void World::DontDestroyOnLoad(GameObject& object) {
     object.survivesLoad_ = true;
 }
@@ -132,6 +141,7 @@ void World::Activate(Behaviour& b) {
         b.slots_[kind] = static_cast<int>(list.size());
         list.push_back(&b);
     }
+    b.RegisterWithSystems(true);
     b.OnEnabled();
 }
 
@@ -149,6 +159,7 @@ void World::Deactivate(Behaviour& b) {
         slot = -1;
         listsDirty_ = true;
     }
+    b.RegisterWithSystems(false);
     b.OnDisabled();
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/Component.h"
@@ -136,6 +137,9 @@ public:
         if (id < state_.size() && state_[id]) return *static_cast<T*>(state_[id].get());
         return MakeState<T>(id);
     }
+    // Where a component stands in a scene search (FindObjectsOfType): its object's creation place,
+    // then its index on the object.
+    std::pair<size_t, size_t> CreationPlace(const Component& component) const;
     // The state when it was made already, else null (for callers that must not make it).
     template <class T>
     T* SystemIfMade() const {

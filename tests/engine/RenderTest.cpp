@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EnabledList.h"
 #include "engine/Log.h"
 #include "engine/Particles.h"
 #include "engine/Render.h"
@@ -374,4 +375,33 @@ TEST(ScreenCaptureTest, RequestsGoToTheWriterAndAreRecorded) {
     EXPECT_EQ(ScreenCapture::Requests().size(), 64u) << "a bounded record";
     EXPECT_EQ(ScreenCapture::Requests().back().path, "99.png");
     ScreenCapture::ClearRequests();
+}
+
+// What the platform draws comes from the world's lists of enabled renderers, in scene order
+// whatever the order of enabling, without the disabled, inactive or destroyed ones.
+TEST(EnabledRenderers, ListHoldsTheEnabledOnesInSceneOrder) {
+    World world;
+    auto& a = world.CreateObject("a").AddComponent<MeshRenderer>();
+    GameObject& bObject = world.CreateObject("b");
+    auto& b = bObject.AddComponent<SpriteRenderer>();
+    auto& c = world.CreateObject("c").AddComponent<MeshRenderer>();
+    auto& light = world.CreateObject("light").AddComponent<Light>();
+    auto items = [&] {
+        const auto& list = EnabledList<Renderer>::Of(world);
+        return std::vector<Renderer*>(list.begin(), list.end());
+    };
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &b, &c}));
+    a.SetEnabled(false);
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&b, &c}));
+    a.SetEnabled(true);  // enabled last, still drawn first
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &b, &c}));
+    bObject.SetActive(false);
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &c}));
+    bObject.SetActive(true);
+    world.Destroy(c.gameObject());
+    world.Step(0.016f);
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &b}));
+    EXPECT_EQ(EnabledList<Light>::Of(world), (std::vector<Light*>{&light}));
+    World other;
+    EXPECT_TRUE(EnabledList<Renderer>::Of(other).empty()) << "each world its own lists";
 }
