@@ -341,7 +341,7 @@ TEST_F(RenderTest, SceneFilesSetRenderKindsByFieldNames) {
 }
 
 TEST(ShaderTest, GlobalValuesByNameAndId) {
-    Shader::ClearGlobals();
+    World world;  // the values are the world's; the ids the process's
     int id = Shader::PropertyToID("_CurveStrength");
     EXPECT_EQ(Shader::PropertyToID("_CurveStrength"), id) << "ids are stable";
     EXPECT_NE(Shader::PropertyToID("_Other"), id);
@@ -360,7 +360,7 @@ TEST(ShaderTest, GlobalValuesByNameAndId) {
 }
 
 TEST(ScreenCaptureTest, RequestsGoToTheWriterAndAreRecorded) {
-    ScreenCapture::ClearRequests();
+    World world;  // the requests are the world's
     std::vector<std::string> written;
     ScreenCapture::SetWriter([&](const ScreenCapture::Request& r) {
         written.push_back(r.path + "@" + std::to_string(r.superSize));
@@ -374,7 +374,10 @@ TEST(ScreenCaptureTest, RequestsGoToTheWriterAndAreRecorded) {
     for (int i = 0; i < 100; ++i) ScreenCapture::CaptureScreenshot(std::to_string(i) + ".png");
     EXPECT_EQ(ScreenCapture::Requests().size(), 64u) << "a bounded record";
     EXPECT_EQ(ScreenCapture::Requests().back().path, "99.png");
-    ScreenCapture::ClearRequests();
+    World other;
+    other.MakeCurrent();
+    EXPECT_TRUE(ScreenCapture::Requests().empty()) << "another world has none";
+    world.MakeCurrent();
 }
 
 // What the platform draws comes from the world's lists of enabled renderers, in scene order

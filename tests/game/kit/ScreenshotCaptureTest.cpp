@@ -47,7 +47,6 @@ struct ScreenshotCaptureTest : ::testing::Test {
     World world;
     void SetUp() override {
         fs::current_path(dir.path());
-        ScreenCapture::ClearRequests();
         world.CreateObject("Camera").AddComponent<ScreenshotCapture>();
     }
     void TearDown() override {
