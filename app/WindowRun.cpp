@@ -128,12 +128,18 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
         if (window.CloseRequested()) break;
         if (window.Iconified()) {
             // Minimised: the application pause, and nothing runs until the window comes back.
-            if (!appPaused) session.Pause(appPaused = true);
+            if (!appPaused) {
+                appPaused = true;
+                session.Pause(true);
+            }
             window.PollEvents(true);
             last = Clock::now();
             continue;
         }
-        if (appPaused) session.Pause(appPaused = false);
+        if (appPaused) {
+            appPaused = false;
+            session.Pause(false);
+        }
 
         int fw = window.FramebufferWidth(), fh = window.FramebufferHeight();
         if (fw <= 0 || fh <= 0) continue;
