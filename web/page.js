@@ -165,11 +165,13 @@
   }
 
   // Service workers exist only on secure origins (HTTPS, or this machine): over plain HTTP on the
-  // network the page plays as it is, loaded from the server each time.
+  // network the page plays as it is, loaded from the server each time. The worker's address names
+  // the build, so a page from the network that is newer than the worker in charge brings its own
+  // worker in at once (to take over at the next start), not when the browser next thinks of it.
   function registerWorker() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     munch.worker = 'registering';
-    navigator.serviceWorker.register('sw.js').then(function () {
+    navigator.serviceWorker.register('sw.js?' + munch.version).then(function () {
       return navigator.serviceWorker.ready;
     }).then(function () {
       munch.worker = 'ready';

@@ -21,6 +21,7 @@ import re
 import socket
 import struct
 import sys
+import threading
 import urllib.parse
 
 # A content-named file, as web/pack.py names them.
@@ -28,6 +29,7 @@ HASHED = re.compile(r"\.[0-9a-f]{10}\.[A-Za-z0-9]+$")
 TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".wasm": "application/wasm",
          ".data": "application/octet-stream", ".png": "image/png", ".webmanifest": "application/manifest+json",
          ".json": "application/json"}
+LOG_LOCK = threading.Lock()
 # Preferred first: brotli packs the game a quarter smaller than gzip.
 ENCODINGS = [("br", ".br"), ("gzip", ".gz")]
 
@@ -123,7 +125,8 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data)
             sent += len(data)
         if self.log:
-            print(f"{self.command} {self.path} {status} {encoding} {sent}", flush=True)
+            with LOG_LOCK:  # answers come from several threads; their lines must not mix
+                print(f"{self.command} {self.path} {status} {encoding} {sent}", flush=True)
 
     def log_message(self, format, *args):
         pass  # --log prints its own lines, one per answer
