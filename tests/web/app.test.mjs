@@ -250,6 +250,34 @@ test('a first visit sends at most 700 KB and a second only the page; offline it 
   }
 });
 
+test('over plain HTTP from another address the page plays as before, without a service worker, ' +
+  'and a second visit takes the files from the browser\'s cache', { timeout: 90000 }, async () => {
+  // A name for this machine that is not "localhost": to the browser a plain-HTTP site on a network,
+  // where there are no service workers and no installing (the server is still on 127.0.0.1).
+  const browser = new Browser({ args: ['--host-resolver-rules=MAP munch.test 127.0.0.1'] });
+  try {
+    const url = server.url.replace('127.0.0.1', 'munch.test');
+    let page = await browser.open({ watch: false });
+    server.answers.length = 0;
+    await loadGame(page, url);
+    assert.equal(await page.evaluate(() => window.isSecureContext), false);
+    assert.equal(await page.evaluate(() => window.munch.worker), 'none');
+    await touch(page, 'start');
+    await touch(page, 'tap');
+    // Browsers offer brotli to secure origins only: over plain HTTP the files come gzipped.
+    assert.deepEqual(server.answers.filter((a) => a.path.endsWith('.wasm')).map((a) => a.encoding), ['gzip']);
+    await browser.close();
+    server.answers.length = 0;
+    page = await browser.open({ watch: false });
+    await loadGame(page, url);
+    assert.deepEqual(server.answers.map((a) => `${a.path} ${a.status}`), ['/ 304'],
+      'the second visit asked for more than the page');
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+});
+
 // Runs `act` in the page and reports what it asked of IndexedDB before returning: 'write' for each
 // read-write transaction begun, 'commit' for each committed at once. A phone may freeze or end a
 // hidden page right after its handlers return, so a save must be under way by then.

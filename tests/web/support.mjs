@@ -73,7 +73,9 @@ export const chromiumFlags = ['--headless', '--disable-gpu', '--disable-quic', '
 // Chromium with its own new profile (kept across close and launch of the same Browser object, so a
 // test can close the browser and open the page again as a player would).
 export class Browser {
-  constructor() {
+  // `args`: more Chromium flags.
+  constructor({ args = [] } = {}) {
+    this.args = args;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-chromium-'));
     this.executable = findOnPath(['chromium', 'chromium-browser']);
     this.outside = []; // requests that tried to leave this machine
@@ -83,7 +85,7 @@ export class Browser {
   // cache off, which the tests of caching need on.
   async open({ watch = true } = {}) {
     if (!this.executable) throw new Error('no chromium on PATH (scripts/deps.sh test installs it)');
-    const args = [...chromiumFlags];
+    const args = [...chromiumFlags, ...this.args];
     // Chromium's sandbox refuses to run as root; anyone else keeps it.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     this.context = await chromium.launchPersistentContext(this.profile, {
