@@ -227,7 +227,7 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
         out << "screen " << summary["screen"].get<std::string>() << ", money " << summary["money"]
             << ", weight " << summary["weight"] << "\n";
     }
-    return 0;
+    return ProgressExitCode(world, err);
 }
 
 }  // namespace app
