@@ -23,6 +23,14 @@ std::string ShortestText(float value) {
     return std::string(buffer, end);
 }
 
+// What makes two failed saves fail for the same reason: the step that failed and the system's
+// reason, without the paths between them (a temporary file's name may differ at every attempt).
+std::string ReasonOf(const std::string& error) {
+    const size_t path = error.find('/');
+    const size_t reason = error.rfind(": ");
+    return error.substr(0, path) + "|" + (reason == std::string::npos ? error : error.substr(reason + 2));
+}
+
 }  // namespace
 
 void DataManager::RepairLoaded(const std::string& what, const std::string& now) {
@@ -107,7 +115,8 @@ void DataManager::SaveData() {
         return;
     }
     ++SaveErrors;
-    if (error != _saveError)
+    if (error.empty()) error = "unknown error";
+    if (_saveError.empty() || ReasonOf(error) != ReasonOf(_saveError))
         engine::Log::Error(
             "Could not save " + SaveLoadManager::PathOf(_fileName, SaveLoadManager::DefaultFolderName) +
             ": " + error +

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "game/economy/AddMergeable.h"
 #include "game/economy/Income.h"
 #include "game/economy/SpeedUp.h"
+#include "game/persistence/Nrbf.h"
 
 namespace fs = std::filesystem;
 using feeding::FeedingWorld;
@@ -120,6 +122,25 @@ std::string ReadText(const fs::path& path) {
     std::string bytes;
     EXPECT_TRUE(engine::ReadWholeFile(path.string(), bytes)) << path;
     return bytes;
+}
+
+// A save whose AddMergable is 10, then one byte of that member's value flipped in the file:
+// 0x0000000A becomes 0x00FF000A, 16 711 690.
+constexpr int kFlipMe = -12345;
+void FlipBallsByte(const fs::path& save) {
+    GameData record;
+    record.AddMergable = 10;
+    std::string bytes = ZPEngine::Scripts::Managers::Helpers::Nrbf::Write(record);
+    record.AddMergable = 11;
+    const std::string other = ZPEngine::Scripts::Managers::Helpers::Nrbf::Write(record);
+    std::string file;
+    ASSERT_TRUE(engine::ReadWholeFile(save.string(), file));
+    const size_t at =
+        static_cast<size_t>(std::mismatch(bytes.begin(), bytes.end(), other.begin()).first - bytes.begin());
+    ASSERT_EQ(file.size(), bytes.size());
+    file.replace(at, 4, bytes, at, 4);  // the file's own AddMergable, 10
+    file[at + 2] = static_cast<char>(0xFF);
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << file;
 }
 
 GameData Money(float coins) {
@@ -381,8 +402,8 @@ TEST(Upgrades, OutOfRangeSavedValuesAreRepairedAndTheOriginalIsKept) {
         std::vector<std::string> saying;  // fragments of the warnings
     };
     const std::vector<Case> cases = {
-        {"balls 16711690",
-         [](GameData& r) { r.AddMergable = 16711690; },
+        {"balls 16711690 (10 with one byte flipped)",
+         [](GameData& r) { r.AddMergable = kFlipMe; },
          1,
          1,
          10,
@@ -426,6 +447,7 @@ TEST(Upgrades, OutOfRangeSavedValuesAreRepairedAndTheOriginalIsKept) {
         record.Weight = 1;
         c.damage(record);
         feeding::WriteSave(record);
+        if (record.AddMergable == kFlipMe) FlipBallsByte(w.data.path() / "GD" / "ZP.dat");
         const fs::path save = w.data.path() / "GD" / "ZP.dat";
         const std::string original = ReadText(save);
         engine::LogCapture log;
