@@ -37,14 +37,12 @@ void DataManager::RepairLoaded(const std::string& what, const std::string& now) 
     using Helpers::SaveLoadManager;
     const std::string path = SaveLoadManager::PathOf(_fileName, SaveLoadManager::DefaultFolderName);
     std::string kept;
-    if (!_repairKeptAside) {
+    if (!_repairKeptAside && !_loadedBytes.empty()) {
         _repairKeptAside = true;
         std::string error;
-        if (!_loadedBytes.empty())
-            _repairedCopy = SaveLoadManager::KeepCopyAside(_fileName, SaveLoadManager::DefaultFolderName,
-                                                           _loadedBytes, "repaired", &error);
-        if (_repairedCopy.empty())
-            kept = "; could not keep the file as it was (" + (error.empty() ? "not read" : error) + ")";
+        _repairedCopy = SaveLoadManager::KeepCopyAside(_fileName, SaveLoadManager::DefaultFolderName,
+                                                       _loadedBytes, "repaired", &error);
+        if (_repairedCopy.empty()) kept = "; could not keep the file as it was (" + error + ")";
         _loadedBytes.clear();
         _loadedBytes.shrink_to_fit();
     }
