@@ -28,6 +28,10 @@ int RunCommandLine(int argc, char** argv) {
     auto* startValueOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;
+    std::string sizeText;
+    cli.add_option("--size", sizeText,
+                   "Screen size WIDTHxHEIGHT in pixels: the window's, and the one the headless run lays "
+                   "the interface out for (window: 540x960)");
     std::vector<std::string> screenshots;
     cli.add_flag("--fixed-step", window.fixedStep, "Window: 1/60 s of game time per step, as fast as frames draw");
     cli.add_option("--steps-per-frame", window.stepsPerFrame, "Window with --fixed-step: steps between drawn frames")
@@ -56,6 +60,16 @@ int RunCommandLine(int argc, char** argv) {
     if (themesSave->parsed()) return ThemesSave(assets, std::cout, std::cerr);
     if (themesLoad->parsed()) return ThemesLoad(assets, themesFile, std::cout, std::cerr);
 
+    if (!sizeText.empty()) {
+        std::pair<int, int> size;
+        if (!ParseSizeOption(sizeText, size)) {
+            std::cerr << "munch: --size takes WIDTHxHEIGHT in pixels (1 to 16384 each), not " << sizeText << "\n";
+            return 2;
+        }
+        run.size = size;
+        window.width = size.first;
+        window.height = size.second;
+    }
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
     if (startValueOption->count() > 0) run.randomStart = randomStart;
     if (!headless) {

@@ -7,12 +7,16 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Script.h"
 
 namespace engine {
 class World;
+}
+namespace platform {
+class UiPointer;
 }
 
 namespace app {
@@ -24,7 +28,12 @@ struct RunOptions {
     bool json = false;
     std::optional<uint64_t> randomStart;
     std::string assetsDir;
+    // The screen the interface is laid out for, in pixels; none: the canvases' own reference size.
+    std::optional<std::pair<int, int>> size;
 };
+
+// Reads "WIDTHxHEIGHT" (e.g. "390x844"), each 1 to 16384; false for anything else.
+bool ParseSizeOption(const std::string& text, std::pair<int, int>& out);
 
 // One headless run, in steps, so tests can look at the world before it goes away.
 class HeadlessSession {
@@ -55,6 +64,8 @@ private:
     int performed_ = 0;
     std::vector<Ignored> ignored_;
     std::unique_ptr<engine::World> world_;
+    // Scripted presses reach the interface as a finger's would.
+    std::unique_ptr<platform::UiPointer> pointer_;
 };
 
 // Returns the process exit code; the summary goes to `out`, problems to `err` (one line each).

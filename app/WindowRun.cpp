@@ -86,8 +86,11 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
 
+    // The interface is laid out for the window from the first frame on.
+    RunOptions sized = run;
+    sized.size = std::pair{std::max(1, window.FramebufferWidth()), std::max(1, window.FramebufferHeight())};
     HeadlessSession session;
-    if (int code = session.Load(run, err); code != 0) return code;
+    if (int code = session.Load(sized, err); code != 0) return code;
     engine::World& world = session.world();
     std::vector<ScriptAction> actions = ReadActions(run.scriptPath);
     size_t nextAction = 0;
@@ -163,7 +166,6 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
                 // The interface as the player sees it now, for the pointer.
                 std::vector<platform::UiElement> seen = platform::CollectUi(world);
                 pointer.Update(seen);
-                if (step == 0) pointer.Scroll(seen, engine::Input::PointerPosition(), window.TakeScroll());
             }
             world.Step(dt);
             drawnDt += dt;

@@ -96,7 +96,6 @@ void Frame() {
         // The interface as the player sees it now, for the pointer.
         std::vector<platform::UiElement> seen = platform::CollectUi(world);
         game->pointer.Update(seen);
-        game->pointer.Scroll(seen, engine::Input::PointerPosition(), game->window.TakeScroll());
     }
     world.Step(dt);
     game->particles.Step(world, dt);
