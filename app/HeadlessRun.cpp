@@ -20,10 +20,10 @@
 #include "game/economy/Enhancement.h"
 #include "game/economy/EnhancementsController.h"
 #include "game/economy/ShopController.h"
+#include "game/economy/ShopItemUi.h"
 #include "game/economy/UIButtons.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Screens.h"
-#include "game/economy/ShopItemUi.h"
 #include "game/persistence/DataManager.h"
 #include "game/persistence/SaveLoadManager.h"
 #include "platform/UiPointer.h"
@@ -75,7 +75,8 @@ std::string ControlName(const engine::GameObject& go) {
         std::string part = o.name();
         const engine::Transform* parent = t->Parent();
         if (parent && parent->gameObject().GetComponent<engine::GridLayoutGroup>())
-            if (const auto* view = o.GetComponent<ShopItemUi>(); view && view->ShopItem) part = view->ShopItem->Id;
+            if (const auto* view = o.GetComponent<ShopItemUi>(); view && view->ShopItem)
+                part = view->ShopItem->Id;
         name = name.empty() ? part : part + "/" + name;
     }
     return name;

@@ -94,7 +94,8 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                     return fail("the pointer positions must be numbers of pixels, 0 or more");
             double length = kDragSeconds;
             if (w.size() == 7 && (!ParseNumber(w[6], length) || length < 0 || length > 60))
-                return fail("the drag's length must be a number of seconds from 0 to 60, not \"" + w[6] + "\"");
+                return fail("the drag's length must be a number of seconds from 0 to 60, not \"" + w[6] +
+                            "\"");
             const int moves = std::max(1, static_cast<int>(std::lround(length / kFrameSeconds)));
             auto at = [&](double f) {
                 return engine::Vector2{static_cast<float>(c[0] + (c[2] - c[0]) * f),

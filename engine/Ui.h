@@ -58,7 +58,10 @@ public:
     // Keeps the distance from the anchors when the parent's rectangle is no longer the one the
     // position was set against; the first call only remembers the parent's rectangle.
     void FollowParent(const Rect& parent);
-    void SetPlacedIn(const Rect& parent) { placedIn_ = parent; hasPlacedIn_ = true; }
+    void SetPlacedIn(const Rect& parent) {
+        placedIn_ = parent;
+        hasPlacedIn_ = true;
+    }
 
     void Fields(FieldVisitor& v) override {
         v("anchorMin", anchorMin);

@@ -1,8 +1,9 @@
 #pragma once
 // What the primary pointer does to the interface: a press on a button holds it (drawn darker), a
 // release over the same button clicks it, and a drag inside a scroll view scrolls the view instead
-// (and lets go of the button); let go, the view glides on for a moment. It reads the engine's input state once a frame, before the world's
-// step, so presses from the window, from scripts and from tests all reach the buttons the same way.
+// (and lets go of the button); let go, the view glides on for a moment. It reads the engine's input state
+// once a frame, before the world's step, so presses from the window, from scripts and from tests all reach
+// the buttons the same way.
 #include <vector>
 
 #include "engine/Object.h"
