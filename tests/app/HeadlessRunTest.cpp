@@ -127,6 +127,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     options.scriptPath = WriteScript(data,
                                      "0.5 buy Income  # the upgrades are hidden until the start\n"
                                      "1 start\n"
+                                     "1.2 open bag  # the bag's entries are in its panel\n"
                                      "1.5 buyfood\n"
                                      "2 buyfood " +
                                          ids[2] +
@@ -199,7 +200,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     EXPECT_EQ(summary["money"].get<float>(), expected) << "the summary shows the shortest form of the amount";
     ASSERT_EQ(summary["actions"]["ignored"].size(), 1u);
     EXPECT_EQ(summary["actions"]["ignored"][0]["line"], 1);
-    EXPECT_EQ(summary["actions"]["performed"], 8) << "the second sale is pressed, and the lock ignores it";
+    EXPECT_EQ(summary["actions"]["performed"], 9) << "the second sale is pressed, and the lock ignores it";
 
     auto saved = SaveLoadManager::Load("ZP.dat", SaveLoadManager::DefaultFolderName);
     ASSERT_TRUE(saved.Ok());
