@@ -140,6 +140,14 @@ TEST_P(FeedingLayout, EveryShownControlIsWholeOnTheScreenTheTopmostTargetAndOver
     engine::GameObject* badge = session_.world().Find("Canvas/Hud/UpgradesBadge");
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(badge->activeInHierarchy()) << "three upgrades are affordable";
+    const std::vector<platform::UiElement> ui = platform::CollectUi(session_.world());
+    for (const platform::UiElement& e : ui) {
+        if (&e.graphic->gameObject() != badge) continue;
+        const platform::UiElement* hit = platform::HitTest(ui, (e.corners[0] + e.corners[2]) * 0.5f);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->graphic->gameObject().name(), "UpgradesButton")
+            << "a tap on the badge opens the upgrades";
+    }
 }
 
 TEST_P(FeedingLayout, DraggingTheBagReachesEveryEntryAndADragFromAButtonDoesNotPressIt) {
