@@ -56,15 +56,18 @@ protected:
         record.LastActivatedItem = ids_.front();
         ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
 
+        Load("0.1 start\n0.2 open bag\n", session_);
+    }
+    void Load(const std::string& text, app::HeadlessSession& session) {
         std::string script = (data_.path() / "script.txt").string();
-        std::ofstream(script) << "0.1 start\n0.2 open bag\n";
+        std::ofstream(script) << text;
         app::RunOptions options;
         options.scriptPath = script;
         options.size = std::pair{GetParam().width, GetParam().height};
         std::ostringstream err;
-        ASSERT_EQ(session_.Load(options, err), 0) << err.str();
+        ASSERT_EQ(session.Load(options, err), 0) << err.str();
         engine::Input::SetSafeAreaInsets(GetParam().insets);
-        session_.Run(0.5);
+        session.Run(0.5);
     }
     void TearDown() override { engine::Input::Reset(); }
 
@@ -110,23 +113,14 @@ protected:
     app::HeadlessSession session_;
 };
 
-TEST_P(FeedingLayout, EveryShownControlIsWholeOnTheScreenTheTopmostTargetAndOverlapsNoOther) {
-    json s = Summary();
-    const json& controls = s["controls"];
+// Whole, reachable and apart from each other; the names of the controls.
+std::set<std::string> ExpectWholeReachableApart(const json& controls) {
     std::set<std::string> names;
     for (const json& c : controls) {
         names.insert(c["name"]);
         EXPECT_TRUE(c["onScreen"].get<bool>()) << c.dump();
         EXPECT_TRUE(c["reachable"].get<bool>()) << c.dump();
     }
-    for (const char* needed :
-         {"Canvas/Hud/Sell", "Canvas/Hud/ClickButton", "Canvas/Hud/QuickShop/Buy", "Canvas/Hud/BagButton",
-          "Canvas/Hud/UpgradesButton", "Canvas/Hud/ShopPanel/Close", "Canvas/Loadout/UpgradeMarket/Close",
-          "Canvas/Loadout/UpgradeMarket/Income/Buy", "Canvas/Loadout/UpgradeMarket/SpeedUp/Buy",
-          "Canvas/Loadout/UpgradeMarket/AddMergeable/Buy"})
-        EXPECT_TRUE(names.contains(needed)) << needed << " is not shown: " << controls.dump();
-    EXPECT_TRUE(names.contains("Canvas/Hud/ShopPanel/Viewport/Grid/" + ids_[1] + "/Activate"))
-        << controls.dump();
     for (size_t i = 0; i < controls.size(); ++i)
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const json &a = controls[i]["rect"], &b = controls[j]["rect"];
@@ -136,6 +130,21 @@ TEST_P(FeedingLayout, EveryShownControlIsWholeOnTheScreenTheTopmostTargetAndOver
                                b[1].get<double>() + b[3].get<double>() <= a[1].get<double>() + 0.5;
             EXPECT_TRUE(apart) << controls[i]["name"] << " overlaps " << controls[j]["name"];
         }
+    return names;
+}
+
+TEST_P(FeedingLayout, EveryShownControlIsWholeOnTheScreenTheTopmostTargetAndOverlapsNoOther) {
+    json s = Summary();
+    const json& controls = s["controls"];
+    std::set<std::string> names = ExpectWholeReachableApart(controls);
+    for (const char* needed :
+         {"Canvas/Hud/Sell", "Canvas/Hud/ClickButton", "Canvas/Hud/QuickShop/Buy", "Canvas/Hud/BagButton",
+          "Canvas/Hud/UpgradesButton", "Canvas/Hud/ShopPanel/Close", "Canvas/Loadout/UpgradeMarket/Close",
+          "Canvas/Loadout/UpgradeMarket/Income/Buy", "Canvas/Loadout/UpgradeMarket/SpeedUp/Buy",
+          "Canvas/Loadout/UpgradeMarket/AddMergeable/Buy"})
+        EXPECT_TRUE(names.contains(needed)) << needed << " is not shown: " << controls.dump();
+    EXPECT_TRUE(names.contains("Canvas/Hud/ShopPanel/Viewport/Grid/" + ids_[1] + "/Activate"))
+        << controls.dump();
     // The badge on UP shows a count and lets the taps through to UP.
     engine::GameObject* badge = session_.world().Find("Canvas/Hud/UpgradesBadge");
     ASSERT_NE(badge, nullptr);
@@ -148,6 +157,15 @@ TEST_P(FeedingLayout, EveryShownControlIsWholeOnTheScreenTheTopmostTargetAndOver
         EXPECT_EQ(hit->graphic->gameObject().name(), "UpgradesButton")
             << "a tap on the badge opens the upgrades";
     }
+}
+
+TEST_P(FeedingLayout, BeforeTheStartTheStartZoneTheUpgradesAndTheBagShowTogetherApart) {
+    app::HeadlessSession fresh;
+    Load("0.1 open upgrades\n0.2 open bag\n", fresh);
+    json s = fresh.Summary();
+    std::set<std::string> names = ExpectWholeReachableApart(s["controls"]);
+    EXPECT_TRUE(names.contains("Canvas/Loadout/StartZone/StartButton")) << s["controls"].dump();
+    EXPECT_TRUE(names.contains("Canvas/Loadout/UpgradeMarket/Income/Buy")) << s["controls"].dump();
 }
 
 TEST_P(FeedingLayout, DraggingTheBagReachesEveryEntryAndADragFromAButtonDoesNotPressIt) {
