@@ -96,3 +96,13 @@ TEST(SizeOption, ReadsWidthByHeightAndRefusesAnythingElse) {
     EXPECT_NE(refused.err.find("--size takes WIDTHxHEIGHT"), std::string::npos) << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
+
+// An empty data folder name would quietly mean the player's real data folder.
+TEST(RunFlags, AnEmptyDataFolderIsRefused) {
+    testsupport::TempDataFolder data;
+    CliRun r = RunMunch({"--headless", "--seconds", "1", "--data-dir", ""});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("--data-dir"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "nothing ran";
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "GD"));
+}
