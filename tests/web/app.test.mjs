@@ -346,24 +346,73 @@ test('a save is in the browser\'s storage when the page is closed or put away ri
 // A notched phone in portrait: the notch's band at the top, the home bar's at the bottom (CSS pixels).
 const notch = { top: 47, bottom: 34, left: 0, right: 0 };
 
-test('a notched phone\'s safe-area insets reach the game in screen pixels', { timeout: 60000 }, async () => {
-  const browser = new Browser();
-  try {
-    const page = await browser.open();
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: notch });
-    await loadGame(page, server.url);
-    await frames(page);
-    const ratio = await page.evaluate(() => document.getElementById('game').width / innerWidth);
-    const want = { left: 0, top: notch.top * ratio, right: 0, bottom: notch.bottom * ratio };
-    assert.deepEqual(await page.evaluate(() => window.munch.safeArea()), want);
-    // Turned sideways: the notch is on the left now, and the game hears of it.
-    const sideways = { top: 0, bottom: 21, left: 47, right: 47 };
-    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: sideways });
-    await page.waitForFunction((w) => Object.entries(w).every(([k, v]) => window.munch.safeArea()[k] === v),
-      { left: 47 * ratio, top: 0, right: 47 * ratio, bottom: 21 * ratio }, { timeout: 5000 });
-    assert.deepEqual(browser.errors, []);
-  } finally {
-    await browser.dispose();
+// Every control the game lists is whole on the screen, the topmost target at its centre, and clear
+// of the insets (canvas pixels; the game's rectangles are [x, y, width, height] from the bottom left).
+async function expectControlsSafe(page, when) {
+  const s = await summary(page);
+  const insets = await page.evaluate(() => window.munch.safeArea());
+  const [w, h] = await page.evaluate(() => [document.getElementById('game').width, document.getElementById('game').height]);
+  assert.ok(s.controls.length > 0, `${when}: no controls`);
+  for (const c of s.controls) {
+    const [x, y, cw, ch] = c.rect;
+    const what = `${when}: ${c.name} at ${c.rect}`;
+    assert.ok(c.onScreen, `${what} is not whole on the screen`);
+    assert.ok(c.reachable, `${what} is covered at its centre`);
+    const slack = 1;
+    assert.ok(x >= insets.left - slack && x + cw <= w - insets.right + slack, `${what} is under a side inset`);
+    assert.ok(y >= insets.bottom - slack && y + ch <= h - insets.top + slack, `${what} is under the notch or the home bar`);
   }
-});
+  return s.controls.map((c) => c.name);
+}
+
+test('with a notched phone\'s safe-area insets every control stays whole, reachable and clear of them',
+  { timeout: 90000 }, async () => {
+    const browser = new Browser();
+    try {
+      const page = await browser.open();
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: notch });
+      await loadGame(page, server.url);
+      await frames(page);
+      // The insets reach the game in screen pixels.
+      const ratio = await page.evaluate(() => document.getElementById('game').width / innerWidth);
+      assert.deepEqual(await page.evaluate(() => window.munch.safeArea()),
+        { left: 0, top: notch.top * ratio, right: 0, bottom: notch.bottom * ratio });
+
+      await frames(page, 3);
+      const seen = new Set(await expectControlsSafe(page, 'before the start'));
+      await touch(page, 'start');
+      await frames(page, 10);
+      for (const name of await expectControlsSafe(page, 'upgrades shown')) seen.add(name);
+      await touch(page, 'close upgrades');
+      await touch(page, 'open bag');
+      await frames(page, 10);
+      for (const name of await expectControlsSafe(page, 'bag shown')) seen.add(name);
+      // The sale and the food button are pressed by a finger above the home bar.
+      await touch(page, 'close bag');
+      const clicks = await page.evaluate(() => window.munch.clicks());
+      await touch(page, 'tap');
+      await touch(page, 'sell');
+      assert.equal(await page.evaluate(() => window.munch.clicks()), clicks + 2);
+      for (const name of ['Canvas/Hud/Sell', 'Canvas/Hud/ClickButton', 'Canvas/Hud/BagButton', 'Canvas/Hud/UpgradesButton']) {
+        assert.ok(seen.has(name), `${name} was never on the screen`);
+      }
+
+      // Rounded corners and a notch at both sides (a phone held with its camera to the left, say).
+      const sideways = { top: 0, bottom: 21, left: 47, right: 47 };
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: sideways });
+      await page.waitForFunction((want) => Object.entries(want).every(([k, v]) => window.munch.safeArea()[k] === v),
+        { left: 47 * ratio, top: 0, right: 47 * ratio, bottom: 21 * ratio }, { timeout: 5000 });
+      await frames(page, 5);
+      await expectControlsSafe(page, 'insets at the sides');
+      // Far deeper bands than any phone's: the controls move with them rather than fitting by luck.
+      const deep = { top: 150, bottom: 120, left: 0, right: 0 };
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: deep });
+      await page.waitForFunction((top) => window.munch.safeArea().top === top, 150 * ratio, { timeout: 5000 });
+      await frames(page, 5);
+      await expectControlsSafe(page, 'deep insets');
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.dispose();
+    }
+  });
