@@ -6,6 +6,7 @@
 // Items() is in the order a scene search would give (object creation order, then the component's
 // place on its object), which is also the order things are drawn in.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "engine/World.h"
@@ -21,7 +22,11 @@ public:
         items_.push_back(&item);
         sorted_ = false;
     }
-    void Remove(T& item) { std::erase(items_, &item); }
+    // Searched from the end: what goes soonest (pop-ups, effects) was made last.
+    void Remove(T& item) {
+        auto it = std::find(items_.rbegin(), items_.rend(), &item);
+        if (it != items_.rend()) items_.erase(std::next(it).base());
+    }
 
     const std::vector<T*>& Items() {
         if (!sorted_) {

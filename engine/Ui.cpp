@@ -181,7 +181,9 @@ void Follow(const Transform& node, const Rect& nodeRect, Vector2 screen) {
         }
         rt->FollowParent(nodeRect);
         if (SafeArea* safe = go.GetComponent<SafeArea>()) safe->Apply(screen);
-        Follow(*child, rt->rect(), screen);
+        // The child's rectangle from the one just worked out, not by asking up to the root again:
+        // below a canvas no object is a root canvas, so this is what rect() would say.
+        Follow(*child, rt->RectIn(nodeRect), screen);
     }
 }
 
@@ -255,7 +257,8 @@ int GridLayoutGroup::ColumnCount(int childCount) const {
 }
 
 void GridLayoutGroup::Layout() {
-    std::vector<Transform*> items;
+    std::vector<Transform*>& items = items_;  // kept: laid out every late frame
+    items.clear();
     for (Transform* child : transform().Children()) {
         GameObject& go = child->gameObject();
         if (!go.activeSelf()) continue;

@@ -368,6 +368,9 @@ public:
         v("constraint", constraint);
         v("constraintCount", constraintCount);
     }
+
+private:
+    std::vector<Transform*> items_;
 };
 
 enum class ScrollMovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };

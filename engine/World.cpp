@@ -341,6 +341,7 @@ void World::DestroyComponentNow(Component& component) {
     component.MarkDestroyed();
     auto owned = std::move(*it);
     object.components_.erase(it);
+    object.ForgetLookups();
 }
 
 void World::FlushDestroyQueue() {
