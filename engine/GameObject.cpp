@@ -15,6 +15,7 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 GameObject::~GameObject() {
     // Components asking for each other while they go must not get a cached one already gone.
     ForgetLookups();
+    NoteStructureChanged();
 }
 
 GameObject& GameObject::Create(std::string name) {
@@ -42,6 +43,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.gameObject_ = this;
     components_.push_back(std::move(component));
+    NoteStructureChanged();
     world_->ComponentAttached(c);
     return c;
 }

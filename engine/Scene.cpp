@@ -60,7 +60,8 @@ private:
         std::string fieldPath;
     };
 
-    [[noreturn]] void Fail(const std::string& objectPath, const std::string& field, const std::string& what) const {
+    [[noreturn]] void Fail(const std::string& objectPath, const std::string& field,
+                           const std::string& what) const {
         std::string msg = source_ + ":";
         if (!objectPath.empty()) msg += " " + objectPath + ":";
         if (!field.empty()) msg += " " + field + ":";
@@ -81,9 +82,11 @@ private:
         if (!node.is_object()) Fail(parentPath, "", "expected an object, got " + KindOf(node));
         auto nameIt = node.find("name");
         if (nameIt == node.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
-            Fail(parentPath.empty() || parentPath == "$" ? "" : parentPath, "name", "every object needs a name");
+            Fail(parentPath.empty() || parentPath == "$" ? "" : parentPath, "name",
+                 "every object needs a name");
         std::string name = nameIt->get<std::string>();
-        std::string path = parentPath.empty() ? name : (parentPath == "$" ? "$" + name : parentPath + "/" + name);
+        std::string path =
+            parentPath.empty() ? name : (parentPath == "$" ? "$" + name : parentPath + "/" + name);
 
         auto owned = std::unique_ptr<GameObject>(new GameObject(world_, name));
         GameObject& object = *owned;
@@ -91,6 +94,7 @@ private:
         if (parent) {
             object.transform_->parent_ = parent->transform_;
             parent->transform_->children_.push_back(object.transform_);
+            NoteStructureChanged();
         }
         out.push_back(std::move(owned));
 
@@ -140,12 +144,14 @@ private:
         if (!info) Fail(path, type, "unknown component type '" + type + "'");
         if (!info->create) Fail(path, type, "component type '" + type + "' cannot be created (abstract)");
         for (auto& [key, value] : node.items())
-            if (key != "type" && key != "fields" && key != "enabled") Fail(path, type + "." + key, "unknown component property");
+            if (key != "type" && key != "fields" && key != "enabled")
+                Fail(path, type + "." + key, "unknown component property");
 
         std::unique_ptr<Component> component = info->create();
         Component* raw = component.get();
         component->gameObject_ = &object;
         object.components_.push_back(std::move(component));
+        NoteStructureChanged();
         if (auto it = node.find("enabled"); it != node.end()) {
             if (!it->is_boolean()) Fail(path, type + ".enabled", "expected a boolean, got " + KindOf(*it));
             if (!raw->IsBehaviour()) Fail(path, type + ".enabled", "only behaviours can be disabled");
@@ -159,7 +165,8 @@ private:
         }
     }
 
-    void ReadStruct(const json& value, const FieldList& list, const std::string& path, const std::string& prefix) {
+    void ReadStruct(const json& value, const FieldList& list, const std::string& path,
+                    const std::string& prefix) {
         for (auto& [key, v] : value.items()) {
             const FieldList::Entry* entry = nullptr;
             for (auto& e : list.entries)
@@ -181,8 +188,8 @@ private:
                                   const std::string& field) {
         if (!v.is_array() || v.size() < min || v.size() > max)
             Fail(path, field,
-                 "expected an array of " + std::to_string(min) + (min == max ? "" : " to " + std::to_string(max)) +
-                     " numbers, got " + KindOf(v));
+                 "expected an array of " + std::to_string(min) +
+                     (min == max ? "" : " to " + std::to_string(max)) + " numbers, got " + KindOf(v));
         std::vector<float> out;
         for (auto& x : v) {
             if (!x.is_number()) Fail(path, field, "expected numbers in the array, got " + KindOf(x));
@@ -205,7 +212,8 @@ private:
         constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
         if (v.is_number_integer()) {
             if (v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(hi)
-                                       : (v.get<int64_t>() >= static_cast<int64_t>(lo) && v.get<int64_t>() <= static_cast<int64_t>(hi)))
+                                       : (v.get<int64_t>() >= static_cast<int64_t>(lo) &&
+                                          v.get<int64_t>() <= static_cast<int64_t>(hi)))
                 return static_cast<int>(v.get<int64_t>());
             Fail(path, field, "integer out of range");
         }
@@ -223,10 +231,13 @@ private:
             std::string s = v.get<std::string>();
             if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
                 s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-                auto byte = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+                auto byte = [&](size_t i) {
+                    return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
+                };
                 return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
             }
-            Fail(path, field, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\" or [r, g, b, a], got \"" + s + "\"");
+            Fail(path, field,
+                 "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\" or [r, g, b, a], got \"" + s + "\"");
         }
         auto a = ReadFloats(v, 3, 4, path, field);
         return {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
@@ -260,7 +271,9 @@ private:
                 *static_cast<Vector2*>(f.ptr) = {a[0], a[1]};
                 return;
             }
-            case FieldKind::Vector3: *static_cast<Vector3*>(f.ptr) = ReadVector3(v, path, field); return;
+            case FieldKind::Vector3:
+                *static_cast<Vector3*>(f.ptr) = ReadVector3(v, path, field);
+                return;
             case FieldKind::Vector4: {
                 auto a = ReadFloats(v, 4, 4, path, field);
                 *static_cast<Vector4*>(f.ptr) = {a[0], a[1], a[2], a[3]};
@@ -268,11 +281,14 @@ private:
             }
             case FieldKind::Quaternion: {
                 auto a = ReadFloats(v, 3, 4, path, field);
-                *static_cast<Quaternion*>(f.ptr) =
-                    a.size() == 3 ? Quaternion::Euler(a[0], a[1], a[2]) : Quaternion::Normalize({a[0], a[1], a[2], a[3]});
+                *static_cast<Quaternion*>(f.ptr) = a.size() == 3
+                                                       ? Quaternion::Euler(a[0], a[1], a[2])
+                                                       : Quaternion::Normalize({a[0], a[1], a[2], a[3]});
                 return;
             }
-            case FieldKind::Color: *static_cast<Color*>(f.ptr) = ReadColor(v, path, field); return;
+            case FieldKind::Color:
+                *static_cast<Color*>(f.ptr) = ReadColor(v, path, field);
+                return;
             case FieldKind::Enum: {
                 const std::vector<std::string>* names = f.ops->enumNames();
                 if (v.is_string() && names) {
@@ -332,11 +348,11 @@ private:
 
     void Resolve(const Pending& p) {
         GameObject* target = FindStaged(p.path);
-        if (!target) Fail(p.objectPath, p.fieldPath, "reference \"" + p.path + "\" does not resolve to an object");
+        if (!target)
+            Fail(p.objectPath, p.fieldPath, "reference \"" + p.path + "\" does not resolve to an object");
         Object* resolved = p.field.ops->fromGameObject(target);
         if (!resolved)
-            Fail(p.objectPath, p.fieldPath,
-                 "object \"" + p.path + "\" has no component of the field's type");
+            Fail(p.objectPath, p.fieldPath, "object \"" + p.path + "\" has no component of the field's type");
         if (!p.field.ops->setRef(p.field.ptr, resolved))
             Fail(p.objectPath, p.fieldPath, "reference \"" + p.path + "\" has the wrong type");
     }
