@@ -19,8 +19,10 @@ public:
     explicit EnabledList(World& world) : world_(&world) {}
 
     void Add(T& item) {
+        // Most joiners are new objects, which come last: the list stays in order without a sort.
+        if (sorted_ && !items_.empty() && !(world_->CreationPlace(*items_.back()) < world_->CreationPlace(item)))
+            sorted_ = false;
         items_.push_back(&item);
-        sorted_ = false;
     }
     // Searched from the end: what goes soonest (pop-ups, effects) was made last.
     void Remove(T& item) {
