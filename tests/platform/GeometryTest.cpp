@@ -81,16 +81,53 @@ TEST(MeshesTest, LongBoxesAndPlanesAreDividedSoTheWorldCanBend) {
     EXPECT_GE(platform::MakePlane().VertexCount(), 100u);
 }
 
-TEST(MeshesTest, ModelsFitTheBoxTheSceneGivesThem) {
+TEST(MeshesTest, ModelsFillTheBoxTheSceneGivesThemOrKeepTheirProportions) {
     Bounds box({0.5f, 1, -2}, {0.4f, 0.2f, 0.6f});
-    for (const char* name : {"Table", "Donut", "Burger", "Cake", "Carrot", "Mystery"}) {
-        SCOPED_TRACE(name);
-        Bounds got = platform::MakeModel(name, box).ComputeBounds();
+    for (std::string_view recipe : platform::ModelRecipes()) {
+        SCOPED_TRACE(std::string(recipe));
+        platform::MeshData mesh;
+        std::vector<engine::Color> parts;
+        ASSERT_TRUE(platform::MakeModel(recipe, box, mesh, parts));
+        Bounds got = mesh.ComputeBounds();
         ExpectNear(got.center, box.center, 1e-3f);
         ExpectNear(got.size(), box.size(), 1e-3f);
+        // One colour per part, and the parts cover every triangle.
+        ASSERT_EQ(parts.size(), mesh.submeshes.size());
+        uint32_t covered = 0;
+        for (const auto& sm : mesh.submeshes) covered += sm.count;
+        EXPECT_EQ(covered, mesh.indices.size());
+        // No box: its own shape, the longest side 1.
+        platform::MeshData own;
+        ASSERT_TRUE(platform::MakeModel(recipe, Bounds{}, own, parts));
+        Vector3 size = own.ComputeBounds().size();
+        EXPECT_NEAR(std::max({size.x, size.y, size.z}), 1.0f, 1e-3f);
+        ExpectNear(own.ComputeBounds().center, {}, 1e-3f);
     }
-    // No box: the unit box.
-    ExpectNear(platform::MakeModel("Thing", Bounds{}).ComputeBounds().size(), {1, 1, 1}, 1e-3f);
+    platform::MeshData none;
+    std::vector<engine::Color> parts;
+    EXPECT_FALSE(platform::MakeModel("Mystery", Bounds{}, none, parts)) << "a key is a recipe or nothing";
+    EXPECT_FALSE(platform::MakeModel("table", Bounds{}, none, parts)) << "keys are exact, not guessed";
+}
+
+TEST(MeshesTest, EveryFoodModelHasItsOwnShape) {
+    // Compared by the proportions of their boxes and their part colours: no two foods alike.
+    std::vector<std::pair<std::string, std::vector<float>>> seen;
+    for (std::string_view recipe : platform::ModelRecipes()) {
+        if (recipe == "Table") continue;
+        platform::MeshData mesh;
+        std::vector<engine::Color> parts;
+        ASSERT_TRUE(platform::MakeModel(recipe, Bounds{}, mesh, parts));
+        Vector3 size = mesh.ComputeBounds().size();
+        std::vector<float> key{size.x, size.y, size.z, static_cast<float>(parts.size())};
+        for (const engine::Color& c : parts) key.insert(key.end(), {c.r, c.g, c.b});
+        for (const auto& [other, otherKey] : seen) {
+            bool same = otherKey.size() == key.size();
+            for (size_t i = 0; same && i < key.size(); ++i) same = std::fabs(otherKey[i] - key[i]) < 0.02f;
+            EXPECT_FALSE(same) << recipe << " looks like " << other;
+        }
+        seen.emplace_back(std::string(recipe), key);
+    }
+    EXPECT_EQ(seen.size(), 10u);
 }
 
 TEST(MeshesTest, RecomputedNormalsPointOutOfClosedMeshes) {
