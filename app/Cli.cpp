@@ -1,6 +1,7 @@
 #include "app/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <iostream>
 
 #include "app/HeadlessRun.h"
@@ -20,8 +21,9 @@ int RunCommandLine(int argc, char** argv) {
     uint64_t randomStart = 0;
     cli.add_flag("--headless", headless, "Run without a window");
     cli.add_option("--scene", run.scene, "Scene to load (a file in assets/scenes, without .json)");
-    auto* secondsOption = cli.add_option("--seconds", run.seconds, "Seconds of game time to run (headless: 60)")
-                              ->check(CLI::NonNegativeNumber);
+    auto* secondsOption =
+        cli.add_option("--seconds", run.seconds, "Seconds of game time to run (headless: 60)")
+            ->check(CLI::NonNegativeNumber);
     cli.add_option("--script", run.scriptPath, "Player actions to replay")->check(CLI::ExistingFile);
     cli.add_flag("--json", run.json, "Print the summary as one JSON object");
     cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences");
@@ -29,19 +31,34 @@ int RunCommandLine(int argc, char** argv) {
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;
     std::vector<std::string> screenshots;
-    cli.add_flag("--fixed-step", window.fixedStep, "Window: 1/60 s of game time per step, as fast as frames draw");
-    cli.add_option("--steps-per-frame", window.stepsPerFrame, "Window with --fixed-step: steps between drawn frames")
+    cli.add_flag("--fixed-step", window.fixedStep,
+                 "Window: 1/60 s of game time per step, as fast as frames draw");
+    cli.add_option("--steps-per-frame", window.stepsPerFrame,
+                   "Window with --fixed-step: steps between drawn frames")
         ->check(CLI::Range(1, 600));
-    cli.add_option("--screenshot", screenshots, "Window: SECONDS:FILE writes a PNG of the first frame at or after SECONDS");
+    cli.add_option("--screenshot", screenshots,
+                   "Window: SECONDS:FILE writes a PNG of the first frame at or after SECONDS");
+    std::string size;
+    cli.add_option("--size", size, "Window: WIDTHxHEIGHT in pixels (default 540x960)")
+        ->check([](const std::string& text) -> std::string {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 64 ||
+                h < 64 || w > 8192 || h > 8192)
+                return "expected WIDTHxHEIGHT, each 64 to 8192, got " + text;
+            return "";
+        });
 
     // Tools: each subcommand runs instead of the game.
     auto* save = cli.add_subcommand("save", "Read or write a save file as JSON")->require_subcommand(1);
     std::string saveFile;
     auto* saveDump = save->add_subcommand("dump", "Print the save file as one JSON object");
     saveDump->add_option("FILE", saveFile, "Save file")->required();
-    auto* saveWrite = save->add_subcommand("write", "Write the save file from a JSON object on standard input");
+    auto* saveWrite =
+        save->add_subcommand("write", "Write the save file from a JSON object on standard input");
     saveWrite->add_option("FILE", saveFile, "Save file")->required();
-    auto* themes = cli.add_subcommand("themes", "Print or read the text form of the themes")->require_subcommand(1);
+    auto* themes =
+        cli.add_subcommand("themes", "Print or read the text form of the themes")->require_subcommand(1);
     std::string themesFile;
     auto* themesSave = themes->add_subcommand("save", "Print the text of all themes, one line each");
     auto* themesLoad =
@@ -49,9 +66,12 @@ int RunCommandLine(int argc, char** argv) {
     themesLoad->add_option("FILE", themesFile, "Themes text")->required();
 
     CLI11_PARSE(cli, argc, argv);
+    if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &window.width, &window.height);
 
-    if (saveDump->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
-    if (saveWrite->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveWrite(saveFile, std::cin, std::cerr);
+    if (saveDump->parsed())
+        return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
+    if (saveWrite->parsed())
+        return ZPEngine::Scripts::Managers::Helpers::SaveWrite(saveFile, std::cin, std::cerr);
     const std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (themesSave->parsed()) return ThemesSave(assets, std::cout, std::cerr);
     if (themesLoad->parsed()) return ThemesLoad(assets, themesFile, std::cout, std::cerr);

@@ -118,7 +118,8 @@ void ReadNamedAsset(std::string_view folder, std::string_view name, T& asset,
     }
     try {
         if (prepare) prepare(doc);
-        detail::ReadJsonFields(doc, [&asset](FieldVisitor& v) { asset.Fields(v); }, "");
+        detail::ReadJsonFields(
+            doc, [&asset](FieldVisitor& v) { asset.Fields(v); }, "");
     } catch (const std::exception& e) {
         Log::Error(file + ": " + e.what() + "; using the defaults for the rest.");
     }

@@ -15,8 +15,8 @@
 //
 // Loaded data assets are owned by Resources and live until UnloadAll (or SetRoot); keep them in
 // Ref<T> to see that. Loading is synchronous and cached: loading a path again gives the same object.
-#include <filesystem>
 #include <concepts>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -176,8 +176,8 @@ public:
                           T::kFolder;
                       }) {
             if (!name_.empty() && !T::Exists(name_))
-                return "\"" + name_ + "\" names no asset (there is no " + std::string(T::kFolder) + "/" + name_ +
-                       ".json)";
+                return "\"" + name_ + "\" names no asset (there is no " + std::string(T::kFolder) + "/" +
+                       name_ + ".json)";
         }
         return "";
     }

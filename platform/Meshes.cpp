@@ -271,7 +271,10 @@ struct PartBuilder {
         mesh.submeshes.push_back({static_cast<uint32_t>(mesh.indices.size()), 0});
         colors.push_back(c);
     }
-    void End() { mesh.submeshes.back().count = static_cast<uint32_t>(mesh.indices.size()) - mesh.submeshes.back().first; }
+    void End() {
+        mesh.submeshes.back().count =
+            static_cast<uint32_t>(mesh.indices.size()) - mesh.submeshes.back().first;
+    }
     // One part from one piece.
     void Part(Color c, const MeshData& piece) {
         Begin(c);
@@ -283,7 +286,8 @@ struct PartBuilder {
 MeshData Moved(MeshData m, Vector3 scale, Vector3 offset, float turnY = 0) {
     Quaternion q = Quaternion::AngleAxis(turnY, Vector3::Up());
     for (Vector3& p : m.positions) p = q * Vector3::Scale(p, scale) + offset;
-    Vector3 inv{scale.x != 0 ? 1 / scale.x : 0, scale.y != 0 ? 1 / scale.y : 0, scale.z != 0 ? 1 / scale.z : 0};
+    Vector3 inv{scale.x != 0 ? 1 / scale.x : 0, scale.y != 0 ? 1 / scale.y : 0,
+                scale.z != 0 ? 1 / scale.z : 0};
     for (Vector3& n : m.normals) n = (q * Vector3::Scale(n, inv)).Normalized();
     return m;
 }
@@ -332,26 +336,31 @@ void BuildModel(std::string_view recipe, PartBuilder& b) {
         b.Part(wood, Moved(MakeCube(2), {1.0f, 0.1f, 1.0f}, {0, 0.45f, 0}));
         b.Begin(Color{0.36f, 0.22f, 0.12f, 1});
         for (float x : {-0.42f, 0.42f})
-            for (float z : {-0.42f, 0.42f}) b.mesh.Append(Moved(MakeCylinder(10), {0.08f, 0.225f, 0.08f}, {x, -0.175f, z}));
+            for (float z : {-0.42f, 0.42f})
+                b.mesh.Append(Moved(MakeCylinder(10), {0.08f, 0.225f, 0.08f}, {x, -0.175f, z}));
         b.End();
     } else if (recipe == "Apple") {
         b.Part({0.86f, 0.12f, 0.1f, 1}, Ellipsoid({}, {0.5f, 0.45f, 0.5f}));
         b.Part(brown, CapsuleBetween({0, 0.38f, 0}, {0.05f, 0.6f, 0}, 0.04f, 8, 3));
-        b.Part(green, Moved(Ellipsoid({}, {0.14f, 0.03f, 0.07f}, 10, 6), Vector3::One(), {0.14f, 0.52f, 0}, 20));
+        b.Part(green,
+               Moved(Ellipsoid({}, {0.14f, 0.03f, 0.07f}, 10, 6), Vector3::One(), {0.14f, 0.52f, 0}, 20));
     } else if (recipe == "Banana") {
         // A curved chain of capsules, brown at both tips.
         b.Begin({1.0f, 0.86f, 0.22f, 1});
         const int n = 6;
         for (int i = 0; i < n; ++i) {
-            float t0 = -0.9f + 1.8f * static_cast<float>(i) / n, t1 = -0.9f + 1.8f * static_cast<float>(i + 1) / n;
+            float t0 = -0.9f + 1.8f * static_cast<float>(i) / n,
+                  t1 = -0.9f + 1.8f * static_cast<float>(i + 1) / n;
             auto at = [](float t) { return Vector3{0.6f * std::sin(t), -0.45f * std::cos(t) + 0.2f, 0}; };
             float r = 0.16f * (1.0f - 0.35f * std::fabs(t0 + t1) / 1.8f);
             b.mesh.Append(CapsuleBetween(at(t0), at(t1), r, 12, 3));
         }
         b.End();
         b.Begin(brown);
-        b.mesh.Append(Ellipsoid({0.6f * std::sin(-0.95f), -0.45f * std::cos(-0.95f) + 0.2f, 0}, {0.06f, 0.06f, 0.06f}, 8, 5));
-        b.mesh.Append(Ellipsoid({0.6f * std::sin(0.95f), -0.45f * std::cos(0.95f) + 0.2f, 0}, {0.06f, 0.06f, 0.06f}, 8, 5));
+        b.mesh.Append(Ellipsoid({0.6f * std::sin(-0.95f), -0.45f * std::cos(-0.95f) + 0.2f, 0},
+                                {0.06f, 0.06f, 0.06f}, 8, 5));
+        b.mesh.Append(Ellipsoid({0.6f * std::sin(0.95f), -0.45f * std::cos(0.95f) + 0.2f, 0},
+                                {0.06f, 0.06f, 0.06f}, 8, 5));
         b.End();
     } else if (recipe == "Sandwich") {
         // Two triangles of bread with ham and lettuce between.
@@ -390,7 +399,8 @@ void BuildModel(std::string_view recipe, PartBuilder& b) {
         b.End();
     } else if (recipe == "FriedChicken") {
         // A drumstick: crumbed meat on a bone.
-        b.Part({0.78f, 0.46f, 0.14f, 1}, Moved(Ellipsoid({}, {0.36f, 0.3f, 0.3f}), Vector3::One(), {-0.15f, 0, 0}, 0));
+        b.Part({0.78f, 0.46f, 0.14f, 1},
+               Moved(Ellipsoid({}, {0.36f, 0.3f, 0.3f}), Vector3::One(), {-0.15f, 0, 0}, 0));
         b.Begin(white);
         b.mesh.Append(CapsuleBetween({0.1f, 0, 0}, {0.5f, 0, 0}, 0.07f, 10, 3));
         b.mesh.Append(Ellipsoid({0.52f, 0.06f, 0}, {0.08f, 0.08f, 0.08f}, 10, 6));
@@ -403,20 +413,26 @@ void BuildModel(std::string_view recipe, PartBuilder& b) {
     } else if (recipe == "SushiPlatter") {
         b.Part({0.2f, 0.2f, 0.22f, 1}, Moved(MakeCube(2), {1.0f, 0.08f, 0.6f}, {0, -0.2f, 0}));
         b.Begin(white);
-        for (int i = 0; i < 3; ++i) b.mesh.Append(Moved(MakeCube(1), {0.24f, 0.14f, 0.3f}, {-0.32f + 0.32f * static_cast<float>(i), -0.09f, 0}));
+        for (int i = 0; i < 3; ++i)
+            b.mesh.Append(Moved(MakeCube(1), {0.24f, 0.14f, 0.3f},
+                                {-0.32f + 0.32f * static_cast<float>(i), -0.09f, 0}));
         b.End();
         b.Part({1.0f, 0.5f, 0.3f, 1}, [&] {
             MeshData fish;
-            for (int i = 0; i < 3; ++i) fish.Append(Moved(MakeCube(1), {0.27f, 0.06f, 0.34f}, {-0.32f + 0.32f * static_cast<float>(i), 0.01f, 0}));
+            for (int i = 0; i < 3; ++i)
+                fish.Append(Moved(MakeCube(1), {0.27f, 0.06f, 0.34f},
+                                  {-0.32f + 0.32f * static_cast<float>(i), 0.01f, 0}));
             return fish;
         }());
     } else if (recipe == "RoastTurkey") {
         b.Part({0.66f, 0.36f, 0.14f, 1}, Ellipsoid({0, 0.02f, 0}, {0.42f, 0.3f, 0.34f}));
         b.Begin({0.6f, 0.3f, 0.1f, 1});
-        for (float x : {-1.0f, 1.0f}) b.mesh.Append(Ellipsoid({0.2f * x, 0.0f, 0.3f}, {0.12f, 0.12f, 0.2f}, 12, 8));
+        for (float x : {-1.0f, 1.0f})
+            b.mesh.Append(Ellipsoid({0.2f * x, 0.0f, 0.3f}, {0.12f, 0.12f, 0.2f}, 12, 8));
         b.End();
         b.Begin(white);
-        for (float x : {-1.0f, 1.0f}) b.mesh.Append(CapsuleBetween({0.22f * x, 0.02f, 0.45f}, {0.24f * x, 0.05f, 0.58f}, 0.04f, 8, 3));
+        for (float x : {-1.0f, 1.0f})
+            b.mesh.Append(CapsuleBetween({0.22f * x, 0.02f, 0.45f}, {0.24f * x, 0.05f, 0.58f}, 0.04f, 8, 3));
         b.End();
         b.Part(plate, Disc(0.55f, 0.04f, {0, -0.3f, 0}));
     }
@@ -425,8 +441,9 @@ void BuildModel(std::string_view recipe, PartBuilder& b) {
 }  // namespace
 
 const std::vector<std::string_view>& ModelRecipes() {
-    static const std::vector<std::string_view> recipes{"Table", "Apple", "Banana", "Sandwich", "Donut", "Burger",
-                                                       "Pizza", "FriedChicken", "Cake", "SushiPlatter", "RoastTurkey"};
+    static const std::vector<std::string_view> recipes{"Table", "Apple",        "Banana",     "Sandwich",
+                                                       "Donut", "Burger",       "Pizza",      "FriedChicken",
+                                                       "Cake",  "SushiPlatter", "RoastTurkey"};
     return recipes;
 }
 
@@ -442,7 +459,8 @@ bool MakeModel(std::string_view recipe, const Bounds& box, MeshData& out, std::v
     float longest = std::max({size.x, size.y, size.z, 1e-6f});
     Vector3 want = noBox ? size / longest : box.size();
     Vector3 centre = noBox ? Vector3{} : box.center;
-    Vector3 k{size.x > 0 ? want.x / size.x : 1, size.y > 0 ? want.y / size.y : 1, size.z > 0 ? want.z / size.z : 1};
+    Vector3 k{size.x > 0 ? want.x / size.x : 1, size.y > 0 ? want.y / size.y : 1,
+              size.z > 0 ? want.z / size.z : 1};
     for (Vector3& p : b.mesh.positions) p = centre + Vector3::Scale(p - own.center, k);
     Vector3 inv{k.x != 0 ? 1 / k.x : 0, k.y != 0 ? 1 / k.y : 0, k.z != 0 ? 1 / k.z : 0};
     for (Vector3& n : b.mesh.normals) n = Vector3::Scale(n, inv).Normalized();

@@ -113,13 +113,16 @@ float Ellipse(float x, float y, float cx, float cy, float rx, float ry) {
 }
 
 void PaintApple(Canvas& cv) {
-    cv.Fill([](float x, float y) { return Segment(x, y, 0, 0.55f, 0.08f, 0.85f, 0.06f); }, {0.4f, 0.25f, 0.1f, 1});
+    cv.Fill([](float x, float y) { return Segment(x, y, 0, 0.55f, 0.08f, 0.85f, 0.06f); },
+            {0.4f, 0.25f, 0.1f, 1});
     Ball(cv, 0, -0.08f, 0.72f, {0.9f, 0.15f, 0.12f, 1});
     Leaf(cv, 0.08f, 0.7f);
 }
 
 void PaintBanana(Canvas& cv) {
-    auto body = [](float x, float y) { return std::max(Circle(x, y, 0, 0.35f, 0.8f), -Circle(x, y, 0, 0.65f, 0.85f)); };
+    auto body = [](float x, float y) {
+        return std::max(Circle(x, y, 0, 0.35f, 0.8f), -Circle(x, y, 0, 0.65f, 0.85f));
+    };
     Shape(cv, body, {1, 0.88f, 0.25f, 1}, 0, -0.1f, 0.8f);
     cv.Fill([](float x, float y) { return Circle(x, y, -0.72f, 0.1f, 0.07f); }, {0.35f, 0.22f, 0.1f, 1});
     cv.Fill([](float x, float y) { return Circle(x, y, 0.72f, 0.1f, 0.07f); }, {0.35f, 0.22f, 0.1f, 1});
@@ -128,55 +131,76 @@ void PaintBanana(Canvas& cv) {
 void PaintSandwich(Canvas& cv) {
     // A triangle cut seen from the side: bread, lettuce, ham, cheese, bread.
     auto tri = [](float x, float y, float grow) {
-        float d1 = (0.85f * x + 0.5f * y - 0.42f) / 0.99f, d2 = (-0.85f * x + 0.5f * y - 0.42f) / 0.99f, d3 = -y - 0.7f;
+        float d1 = (0.85f * x + 0.5f * y - 0.42f) / 0.99f, d2 = (-0.85f * x + 0.5f * y - 0.42f) / 0.99f,
+              d3 = -y - 0.7f;
         return std::max(std::max(d1, d2), d3) - grow;
     };
     cv.Fill([&](float x, float y) { return tri(x, y, 0.05f); }, kOutline);
     cv.Paint([&](float x, float y) { return tri(x, y, 0); },
-             [](float x, float y) { return Shade({0.97f, 0.88f, 0.64f, 1}, x, y, 0, 0, 1); });
+             [](float x, float y) {
+                 return Shade({0.97f, 0.88f, 0.64f, 1}, x, y, 0, 0, 1);
+             });
     struct Band {
         float y0, y1;
         Color c;
     };
-    for (Band band : {Band{-0.3f, -0.18f, {0.3f, 0.75f, 0.2f, 1}}, Band{-0.18f, -0.04f, {0.95f, 0.55f, 0.6f, 1}},
-                      Band{-0.04f, 0.06f, {1, 0.82f, 0.2f, 1}}})
-        cv.Fill([&](float x, float y) { return std::max(tri(x, y, -0.06f), std::max(band.y0 - y, y - band.y1)); },
-                band.c);
+    for (Band band :
+         {Band{-0.3f, -0.18f, {0.3f, 0.75f, 0.2f, 1}}, Band{-0.18f, -0.04f, {0.95f, 0.55f, 0.6f, 1}},
+          Band{-0.04f, 0.06f, {1, 0.82f, 0.2f, 1}}})
+        cv.Fill(
+            [&](float x, float y) { return std::max(tri(x, y, -0.06f), std::max(band.y0 - y, y - band.y1)); },
+            band.c);
 }
 
 void PaintDonut(Canvas& cv) {
-    Shape(cv, [](float x, float y) { return std::max(Circle(x, y, 0, 0, 0.8f), -Circle(x, y, 0, 0, 0.3f)); },
-          {0.85f, 0.6f, 0.35f, 1}, 0, 0, 0.8f);
-    cv.Paint([](float x, float y) { return std::max(Circle(x, y, 0, 0.04f, 0.7f), -Circle(x, y, 0, 0.02f, 0.4f)); },
-             [](float x, float y) { return Shade({1, 0.5f, 0.75f, 1}, x, y, 0, 0, 0.7f); });
+    Shape(
+        cv, [](float x, float y) { return std::max(Circle(x, y, 0, 0, 0.8f), -Circle(x, y, 0, 0, 0.3f)); },
+        {0.85f, 0.6f, 0.35f, 1}, 0, 0, 0.8f);
+    cv.Paint([](float x,
+                float y) { return std::max(Circle(x, y, 0, 0.04f, 0.7f), -Circle(x, y, 0, 0.02f, 0.4f)); },
+             [](float x, float y) {
+                 return Shade({1, 0.5f, 0.75f, 1}, x, y, 0, 0, 0.7f);
+             });
     for (float a : {0.3f, 1.4f, 2.5f, 3.7f, 4.6f, 5.6f})
-        cv.Fill([=](float x, float y) {
-            float r = 0.55f;
-            return Segment(x, y, r * std::cos(a), r * std::sin(a), r * std::cos(a) + 0.08f, r * std::sin(a) + 0.05f, 0.025f);
-        }, {1, 1, 1, 1});
+        cv.Fill(
+            [=](float x, float y) {
+                float r = 0.55f;
+                return Segment(x, y, r * std::cos(a), r * std::sin(a), r * std::cos(a) + 0.08f,
+                               r * std::sin(a) + 0.05f, 0.025f);
+            },
+            {1, 1, 1, 1});
 }
 
 void PaintBurger(Canvas& cv) {
     cv.Fill([](float x, float y) { return Box(x, y, 0, 0, 0.86f, 0.72f, 0.4f); }, kOutline);
     cv.Paint([](float x, float y) { return Box(x, y, 0, -0.45f, 0.8f, 0.2f, 0.18f); },
-             [](float x, float y) { return Shade({0.85f, 0.55f, 0.25f, 1}, x, y, 0, -0.4f, 0.9f); });
-    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.15f, 0.84f, 0.12f, 0.1f); }, {0.45f, 0.2f, 0.1f, 1});
+             [](float x, float y) {
+                 return Shade({0.85f, 0.55f, 0.25f, 1}, x, y, 0, -0.4f, 0.9f);
+             });
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.15f, 0.84f, 0.12f, 0.1f); },
+            {0.45f, 0.2f, 0.1f, 1});
     cv.Fill([](float x, float y) { return Box(x, y, 0, 0.0f, 0.86f, 0.07f, 0.06f); }, {0.3f, 0.75f, 0.2f, 1});
     cv.Paint([](float x, float y) { return std::max(Circle(x, y, 0, -0.05f, 0.8f), -(y - 0.08f)); },
-             [](float x, float y) { return Shade({0.95f, 0.65f, 0.3f, 1}, x, y, 0, 0.1f, 0.8f); });
+             [](float x, float y) {
+                 return Shade({0.95f, 0.65f, 0.3f, 1}, x, y, 0, 0.1f, 0.8f);
+             });
     for (float sx : {-0.35f, 0.0f, 0.3f})
-        cv.Fill([=](float x, float y) { return Ellipse(x, y, sx, 0.45f + (sx == 0 ? 0.1f : 0), 0.06f, 0.035f); },
-                {1, 0.95f, 0.8f, 1});
+        cv.Fill(
+            [=](float x, float y) { return Ellipse(x, y, sx, 0.45f + (sx == 0 ? 0.1f : 0), 0.06f, 0.035f); },
+            {1, 0.95f, 0.8f, 1});
 }
 
 void PaintPizza(Canvas& cv) {
     auto wedge = [](float x, float y, float grow) {
-        float d1 = (0.8f * x - 0.45f * y - 0.36f) / 0.92f, d2 = (-0.8f * x - 0.45f * y - 0.36f) / 0.92f, d3 = y - 0.6f;
+        float d1 = (0.8f * x - 0.45f * y - 0.36f) / 0.92f, d2 = (-0.8f * x - 0.45f * y - 0.36f) / 0.92f,
+              d3 = y - 0.6f;
         return std::max(std::max(d1, d2), d3) - grow;
     };
     cv.Fill([&](float x, float y) { return wedge(x, y, 0.05f); }, kOutline);
     cv.Paint([&](float x, float y) { return wedge(x, y, 0.0f); },
-             [](float x, float y) { return Shade({1, 0.8f, 0.3f, 1}, x, y, 0, 0.2f, 1.0f); });
+             [](float x, float y) {
+                 return Shade({1, 0.8f, 0.3f, 1}, x, y, 0, 0.2f, 1.0f);
+             });
     cv.Fill([](float x, float y) { return Box(x, y, 0, 0.62f, 0.72f, 0.12f, 0.1f); }, {0.8f, 0.5f, 0.2f, 1});
     for (auto [px, py] : {std::pair{-0.25f, 0.3f}, {0.22f, 0.25f}, {0.0f, -0.1f}, {-0.05f, 0.35f}})
         cv.Fill([=](float x, float y) { return Circle(x, y, px, py, 0.11f); }, {0.8f, 0.15f, 0.12f, 1});
@@ -184,20 +208,25 @@ void PaintPizza(Canvas& cv) {
 
 void PaintFriedChicken(Canvas& cv) {
     // A drumstick leaning right: a white bone with two knobs and a golden, crumbed piece of meat.
-    cv.Fill([](float x, float y) {
-        return std::min(Segment(x, y, 0.1f, -0.1f, 0.62f, -0.62f, 0.12f),
-                        std::min(Circle(x, y, 0.62f, -0.78f, 0.14f), Circle(x, y, 0.78f, -0.62f, 0.14f)));
-    }, kOutline);
-    cv.Fill([](float x, float y) {
-        return std::min(Segment(x, y, 0.1f, -0.1f, 0.62f, -0.62f, 0.08f),
-                        std::min(Circle(x, y, 0.62f, -0.78f, 0.1f), Circle(x, y, 0.78f, -0.62f, 0.1f)));
-    }, {0.98f, 0.96f, 0.9f, 1});
+    cv.Fill(
+        [](float x, float y) {
+            return std::min(Segment(x, y, 0.1f, -0.1f, 0.62f, -0.62f, 0.12f),
+                            std::min(Circle(x, y, 0.62f, -0.78f, 0.14f), Circle(x, y, 0.78f, -0.62f, 0.14f)));
+        },
+        kOutline);
+    cv.Fill(
+        [](float x, float y) {
+            return std::min(Segment(x, y, 0.1f, -0.1f, 0.62f, -0.62f, 0.08f),
+                            std::min(Circle(x, y, 0.62f, -0.78f, 0.1f), Circle(x, y, 0.78f, -0.62f, 0.1f)));
+        },
+        {0.98f, 0.96f, 0.9f, 1});
     auto meat = [](float x, float y) {
         float u = (x + y) * 0.7071f, v = (x - y) * 0.7071f;  // along the leg and across
         return Ellipse(u, v, 0.0f, -0.33f, 0.5f, 0.68f) + 0.03f * std::sin(x * 23) * std::sin(y * 19);
     };
     Shape(cv, meat, {0.82f, 0.5f, 0.16f, 1}, -0.25f, 0.25f, 0.7f);
-    for (auto [px, py] : {std::pair{-0.4f, 0.3f}, {-0.1f, 0.45f}, {-0.3f, 0.0f}, {0.0f, 0.15f}, {-0.55f, 0.05f}})
+    for (auto [px, py] :
+         {std::pair{-0.4f, 0.3f}, {-0.1f, 0.45f}, {-0.3f, 0.0f}, {0.0f, 0.15f}, {-0.55f, 0.05f}})
         cv.Fill([=](float x, float y) { return Circle(x, y, px, py, 0.045f); }, {0.62f, 0.32f, 0.08f, 1});
 }
 
@@ -205,35 +234,46 @@ void PaintCake(Canvas& cv) {
     // A round cake from the side: sponge, a cream layer, pink icing dripping, a cherry on top.
     cv.Fill([](float x, float y) { return Box(x, y, 0, -0.25f, 0.82f, 0.5f, 0.12f); }, kOutline);
     cv.Paint([](float x, float y) { return Box(x, y, 0, -0.25f, 0.76f, 0.45f, 0.08f); },
-             [](float x, float y) { return Shade({0.95f, 0.82f, 0.6f, 1}, x, y, 0, -0.2f, 1.2f); });
+             [](float x, float y) {
+                 return Shade({0.95f, 0.82f, 0.6f, 1}, x, y, 0, -0.2f, 1.2f);
+             });
     cv.Fill([](float x, float y) { return Box(x, y, 0, -0.28f, 0.76f, 0.06f, 0.02f); }, {1, 0.97f, 0.92f, 1});
-    cv.Fill([](float x, float y) {
-        float drip = 0.08f * (0.5f + 0.5f * std::cos(x * 14));
-        return std::max(Box(x, y, 0, 0.1f, 0.8f, 0.16f, 0.1f), -(y - (0.0f - drip)));
-    }, {1, 0.5f, 0.7f, 1});
-    cv.Fill([](float x, float y) { return Segment(x, y, 0.02f, 0.42f, 0.16f, 0.72f, 0.03f); }, {0.3f, 0.5f, 0.15f, 1});
+    cv.Fill(
+        [](float x, float y) {
+            float drip = 0.08f * (0.5f + 0.5f * std::cos(x * 14));
+            return std::max(Box(x, y, 0, 0.1f, 0.8f, 0.16f, 0.1f), -(y - (0.0f - drip)));
+        },
+        {1, 0.5f, 0.7f, 1});
+    cv.Fill([](float x, float y) { return Segment(x, y, 0.02f, 0.42f, 0.16f, 0.72f, 0.03f); },
+            {0.3f, 0.5f, 0.15f, 1});
     Ball(cv, 0, 0.42f, 0.16f, {0.85f, 0.05f, 0.15f, 1});
 }
 
 void PaintSushiPlatter(Canvas& cv) {
     // A dark wooden board with three pieces: white rice under salmon, one wrapped in seaweed.
     cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.95f, 0.22f, 0.1f); }, kOutline);
-    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.9f, 0.17f, 0.08f); }, {0.45f, 0.28f, 0.15f, 1});
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.9f, 0.17f, 0.08f); },
+            {0.45f, 0.28f, 0.15f, 1});
     for (float cx : {-0.55f, 0.0f, 0.55f}) {
         bool maki = cx == 0.0f;
         cv.Fill([=](float x, float y) { return Box(x, y, cx, -0.02f, 0.25f, 0.22f, 0.1f); }, kOutline);
         cv.Paint([=](float x, float y) { return Box(x, y, cx, -0.02f, 0.21f, 0.18f, 0.08f); },
                  [=](float x, float y) {
-                     return Shade(maki ? Color{0.12f, 0.2f, 0.12f, 1} : Color{0.98f, 0.98f, 0.95f, 1}, x, y, cx, 0, 0.5f);
+                     return Shade(maki ? Color{0.12f, 0.2f, 0.12f, 1} : Color{0.98f, 0.98f, 0.95f, 1}, x, y,
+                                  cx, 0, 0.5f);
                  });
         if (maki) {
-            cv.Fill([=](float x, float y) { return Circle(x, y, cx, -0.02f, 0.13f); }, {0.98f, 0.98f, 0.95f, 1});
+            cv.Fill([=](float x, float y) { return Circle(x, y, cx, -0.02f, 0.13f); },
+                    {0.98f, 0.98f, 0.95f, 1});
             cv.Fill([=](float x, float y) { return Circle(x, y, cx, -0.02f, 0.06f); }, {1, 0.5f, 0.3f, 1});
         } else {
             cv.Paint([=](float x, float y) { return Box(x, y, cx, 0.2f, 0.26f, 0.09f, 0.08f); },
-                     [=](float x, float y) { return Shade({1, 0.5f, 0.3f, 1}, x, y, cx, 0.2f, 0.4f); });
+                     [=](float x, float y) {
+                         return Shade({1, 0.5f, 0.3f, 1}, x, y, cx, 0.2f, 0.4f);
+                     });
             for (float k : {-0.1f, 0.05f, 0.18f})
-                cv.Fill([=](float x, float y) { return Segment(x, y, cx + k, 0.14f, cx + k + 0.06f, 0.26f, 0.015f); },
+                cv.Fill([=](float x,
+                            float y) { return Segment(x, y, cx + k, 0.14f, cx + k + 0.06f, 0.26f, 0.015f); },
                         {1, 0.85f, 0.75f, 1});
         }
     }
@@ -244,16 +284,20 @@ void PaintRoastTurkey(Canvas& cv) {
     cv.Fill([](float x, float y) { return Ellipse(x, y, 0, -0.55f, 0.95f, 0.25f); }, {0.55f, 0.55f, 0.6f, 1});
     cv.Fill([](float x, float y) { return Ellipse(x, y, 0, -0.52f, 0.88f, 0.2f); }, {0.97f, 0.97f, 1, 1});
     for (float sx : {-1.0f, 1.0f}) {
-        cv.Fill([=](float x, float y) { return Segment(x, y, 0.45f * sx, 0.05f, 0.72f * sx, 0.55f, 0.1f); }, kOutline);
+        cv.Fill([=](float x, float y) { return Segment(x, y, 0.45f * sx, 0.05f, 0.72f * sx, 0.55f, 0.1f); },
+                kOutline);
         cv.Fill([=](float x, float y) { return Segment(x, y, 0.45f * sx, 0.05f, 0.72f * sx, 0.55f, 0.06f); },
                 {0.98f, 0.96f, 0.9f, 1});
-        cv.Fill([=](float x, float y) { return Circle(x, y, 0.74f * sx, 0.6f, 0.09f); }, {0.98f, 0.96f, 0.9f, 1});
+        cv.Fill([=](float x, float y) { return Circle(x, y, 0.74f * sx, 0.6f, 0.09f); },
+                {0.98f, 0.96f, 0.9f, 1});
     }
-    Shape(cv, [](float x, float y) { return Ellipse(x, y, 0, -0.12f, 0.72f, 0.48f); }, {0.72f, 0.4f, 0.16f, 1}, -0.1f,
-          0.1f, 0.8f);
+    Shape(
+        cv, [](float x, float y) { return Ellipse(x, y, 0, -0.12f, 0.72f, 0.48f); }, {0.72f, 0.4f, 0.16f, 1},
+        -0.1f, 0.1f, 0.8f);
     for (float sx : {-1.0f, 1.0f})
-        Shape(cv, [=](float x, float y) { return Ellipse(x, y, 0.42f * sx, 0.0f, 0.22f, 0.28f); },
-              {0.66f, 0.34f, 0.12f, 1}, 0.42f * sx, 0.1f, 0.3f);
+        Shape(
+            cv, [=](float x, float y) { return Ellipse(x, y, 0.42f * sx, 0.0f, 0.22f, 0.28f); },
+            {0.66f, 0.34f, 0.12f, 1}, 0.42f * sx, 0.1f, 0.3f);
 }
 
 using Painter = void (*)(Canvas&);
@@ -280,41 +324,52 @@ void PaintHand(Canvas& cv) {
 void PaintCoin(Canvas& cv) {
     cv.Fill([](float x, float y) { return Circle(x, y, 0, 0, 0.96f); }, {0.8f, 0.55f, 0.05f, 1});
     cv.Paint([](float x, float y) { return Circle(x, y, 0, 0, 0.8f); },
-             [](float x, float y) { return Shade({1, 0.82f, 0.2f, 1}, x, y, 0, 0, 0.9f); });
-    cv.Fill([](float x, float y) {
-        // A dollar sign: two bowls and a bar.
-        float s1 = std::fabs(Circle(x, y, 0, 0.2f, 0.22f)) - 0.07f;
-        float s2 = std::fabs(Circle(x, y, 0, -0.2f, 0.22f)) - 0.07f;
-        float upper = std::max(s1, -(x + 0.02f) * (y > 0.2f ? -1.0f : 1.0f));
-        float lower = std::max(s2, (x - 0.02f) * (y < -0.2f ? -1.0f : 1.0f));
-        return std::min(std::min(upper, lower), Segment(x, y, 0, -0.6f, 0, 0.6f, 0.05f));
-    }, {0.75f, 0.5f, 0.05f, 1});
+             [](float x, float y) {
+                 return Shade({1, 0.82f, 0.2f, 1}, x, y, 0, 0, 0.9f);
+             });
+    cv.Fill(
+        [](float x, float y) {
+            // A dollar sign: two bowls and a bar.
+            float s1 = std::fabs(Circle(x, y, 0, 0.2f, 0.22f)) - 0.07f;
+            float s2 = std::fabs(Circle(x, y, 0, -0.2f, 0.22f)) - 0.07f;
+            float upper = std::max(s1, -(x + 0.02f) * (y > 0.2f ? -1.0f : 1.0f));
+            float lower = std::max(s2, (x - 0.02f) * (y < -0.2f ? -1.0f : 1.0f));
+            return std::min(std::min(upper, lower), Segment(x, y, 0, -0.6f, 0, 0.6f, 0.05f));
+        },
+        {0.75f, 0.5f, 0.05f, 1});
 }
 void PaintStar(Canvas& cv) {
     cv.Fill([](float x, float y) { return Star(x, y - 0.05f, 0.95f); }, Color::White());
 }
 void PaintHeart(Canvas& cv) {
-    cv.Fill([](float x, float y) {
-        float a = Circle(x, y, -0.42f, 0.3f, 0.5f), b = Circle(x, y, 0.42f, 0.3f, 0.5f);
-        float tip = std::max(std::fabs(x) * 0.9f + (y + 0.85f) * -0.62f, y - 0.35f);
-        return std::min(std::min(a, b), std::max(tip, -1.0f));
-    }, Color::White());
+    cv.Fill(
+        [](float x, float y) {
+            float a = Circle(x, y, -0.42f, 0.3f, 0.5f), b = Circle(x, y, 0.42f, 0.3f, 0.5f);
+            float tip = std::max(std::fabs(x) * 0.9f + (y + 0.85f) * -0.62f, y - 0.35f);
+            return std::min(std::min(a, b), std::max(tip, -1.0f));
+        },
+        Color::White());
 }
 void PaintArrow(Canvas& cv) {
-    cv.Fill([](float x, float y) {
-        float shaft = Box(x, y, -0.25f, 0, 0.5f, 0.2f, 0.05f);
-        float head = std::max(std::max(-(x - 0.1f), (x - 0.1f) + std::fabs(y) * 1.1f - 0.8f), -1.0f);
-        return std::min(shaft, head);
-    }, Color::White());
+    cv.Fill(
+        [](float x, float y) {
+            float shaft = Box(x, y, -0.25f, 0, 0.5f, 0.2f, 0.05f);
+            float head = std::max(std::max(-(x - 0.1f), (x - 0.1f) + std::fabs(y) * 1.1f - 0.8f), -1.0f);
+            return std::min(shaft, head);
+        },
+        Color::White());
 }
 void PaintLock(Canvas& cv) {
     cv.Fill([](float x, float y) { return std::fabs(Circle(x, y, 0, 0.3f, 0.4f)) - 0.1f; }, Color::White());
     cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.65f, 0.5f, 0.12f); }, Color::White());
 }
 void PaintCheck(Canvas& cv) {
-    cv.Fill([](float x, float y) {
-        return std::min(Segment(x, y, -0.65f, 0.0f, -0.2f, -0.5f, 0.14f), Segment(x, y, -0.2f, -0.5f, 0.7f, 0.6f, 0.14f));
-    }, Color::White());
+    cv.Fill(
+        [](float x, float y) {
+            return std::min(Segment(x, y, -0.65f, 0.0f, -0.2f, -0.5f, 0.14f),
+                            Segment(x, y, -0.2f, -0.5f, 0.7f, 0.6f, 0.14f));
+        },
+        Color::White());
 }
 
 struct Recipe {
@@ -323,12 +378,24 @@ struct Recipe {
 };
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes{
-        {"Panel", PaintPanel},       {"Circle", PaintCircle},   {"Hand", PaintHand},
-        {"Coin", PaintCoin},         {"Star", PaintStar},       {"Heart", PaintHeart},
-        {"Arrow", PaintArrow},       {"Lock", PaintLock},       {"Check", PaintCheck},
-        {"Apple", PaintApple},       {"Banana", PaintBanana},   {"Sandwich", PaintSandwich},
-        {"Donut", PaintDonut},       {"Burger", PaintBurger},   {"Pizza", PaintPizza},
-        {"FriedChicken", PaintFriedChicken}, {"Cake", PaintCake}, {"SushiPlatter", PaintSushiPlatter},
+        {"Panel", PaintPanel},
+        {"Circle", PaintCircle},
+        {"Hand", PaintHand},
+        {"Coin", PaintCoin},
+        {"Star", PaintStar},
+        {"Heart", PaintHeart},
+        {"Arrow", PaintArrow},
+        {"Lock", PaintLock},
+        {"Check", PaintCheck},
+        {"Apple", PaintApple},
+        {"Banana", PaintBanana},
+        {"Sandwich", PaintSandwich},
+        {"Donut", PaintDonut},
+        {"Burger", PaintBurger},
+        {"Pizza", PaintPizza},
+        {"FriedChicken", PaintFriedChicken},
+        {"Cake", PaintCake},
+        {"SushiPlatter", PaintSushiPlatter},
         {"RoastTurkey", PaintRoastTurkey},
     };
     return recipes;

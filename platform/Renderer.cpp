@@ -146,8 +146,8 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
     MeshEntry entry;
     if (!primitive && !MakeModel(recipe, filter.bounds, data, entry.partColors)) {
         // Said once per mesh; the mesh is then not drawn.
-        engine::Log::Warning("munch: the mesh \"" + asset->name() + "\" has no recipe the renderer knows (\"" +
-                             recipe + "\"); it is not drawn.");
+        engine::Log::Warning("munch: the mesh \"" + asset->name() +
+                             "\" has no recipe the renderer knows (\"" + recipe + "\"); it is not drawn.");
         meshes_.emplace(key, MeshEntry{});
         return nullptr;
     }

@@ -389,9 +389,12 @@ TEST_F(RenderTest, ASceneNamingAnAssetThatDoesNotExistFailsToLoadNamingIt) {
 
     auto scene = [](const std::string& mesh, const std::string& material, const std::string& sprite) {
         return R"({"objects": [{"name": "Food", "components": [
-            {"type": "MeshFilter", "fields": {"mesh": {"name": ")" + mesh + R"("}}},
-            {"type": "MeshRenderer", "fields": {"materials": [{"name": ")" + material + R"("}]}},
-            {"type": "SpriteRenderer", "fields": {"sprite": {"name": ")" + sprite + R"("}}}]}]})";
+            {"type": "MeshFilter", "fields": {"mesh": {"name": ")" +
+               mesh + R"("}}},
+            {"type": "MeshRenderer", "fields": {"materials": [{"name": ")" +
+               material + R"("}]}},
+            {"type": "SpriteRenderer", "fields": {"sprite": {"name": ")" +
+               sprite + R"("}}}]}]})";
     };
     // Files and the built-in primitives load.
     for (const char* mesh : {"Apple", "Cube", "Sphere"}) {
@@ -407,10 +410,13 @@ TEST_F(RenderTest, ASceneNamingAnAssetThatDoesNotExistFailsToLoadNamingIt) {
     struct Case {
         std::string mesh, material, sprite, message;
     } cases[] = {
-        {"Banana", "Ball", "FoodApple", "MeshFilter.mesh: \"Banana\" names no asset (there is no meshes/Banana.json)"},
+        {"Banana", "Ball", "FoodApple",
+         "MeshFilter.mesh: \"Banana\" names no asset (there is no meshes/Banana.json)"},
         {"Apple", "FoodPear", "FoodApple", "MeshRenderer.materials[0]: \"FoodPear\" names no asset"},
-        {"Apple", "Ball", "FoodPear", "SpriteRenderer.sprite: \"FoodPear\" names no asset (there is no sprites/"},
-        {"cube", "Ball", "FoodApple", "MeshFilter.mesh: \"cube\" names no asset"},  // primitives: exact names only
+        {"Apple", "Ball", "FoodPear",
+         "SpriteRenderer.sprite: \"FoodPear\" names no asset (there is no sprites/"},
+        {"cube", "Ball", "FoodApple",
+         "MeshFilter.mesh: \"cube\" names no asset"},  // primitives: exact names only
     };
     for (const Case& c : cases) {
         World w;
