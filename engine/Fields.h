@@ -19,22 +19,7 @@ class Component;
 class Transform;
 class FieldVisitor;
 
-enum class FieldKind {
-    Bool,
-    Int,
-    Float,
-    Double,
-    String,
-    Vector2,
-    Vector3,
-    Vector4,
-    Quaternion,
-    Color,
-    Enum,
-    Ref,
-    List,
-    Struct
-};
+enum class FieldKind { Bool, Int, Float, Double, String, Vector2, Vector3, Vector4, Quaternion, Color, Enum, Ref, List, Struct };
 
 struct FieldRef;
 
@@ -86,9 +71,7 @@ struct IsVector<std::vector<T, A>> : std::true_type {
     using Element = T;
 };
 template <class T>
-concept HasFields = requires(T& t, FieldVisitor& v) {
-    t.Fields(v);
-};
+concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
 
 template <class T>
 FieldRef MakeFieldRef(T& value);
@@ -106,8 +89,7 @@ void Assign(void* dst, const void* src) {
 
 template <class T>
 const FieldOps* PlainOps() {
-    static const FieldOps ops{typeid(T).name(), &Assign<T>, nullptr, nullptr,
-                              nullptr,          nullptr,    nullptr, nullptr};
+    static const FieldOps ops{typeid(T).name(), &Assign<T>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     return &ops;
 }
 
@@ -188,36 +170,21 @@ template <class T>
 FieldRef MakeFieldRef(T& value) {
     using detail::PlainOps;
     void* p = &value;
-    if constexpr (std::is_same_v<T, bool>)
-        return {FieldKind::Bool, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, int>)
-        return {FieldKind::Int, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, float>)
-        return {FieldKind::Float, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, double>)
-        return {FieldKind::Double, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, std::string>)
-        return {FieldKind::String, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, Vector2>)
-        return {FieldKind::Vector2, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, Vector3>)
-        return {FieldKind::Vector3, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, Vector4>)
-        return {FieldKind::Vector4, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, Quaternion>)
-        return {FieldKind::Quaternion, p, PlainOps<T>()};
-    else if constexpr (std::is_same_v<T, Color>)
-        return {FieldKind::Color, p, PlainOps<T>()};
-    else if constexpr (std::is_enum_v<T>)
-        return {FieldKind::Enum, p, detail::EnumOps<T>()};
-    else if constexpr (IsRef<T>::value)
-        return {FieldKind::Ref, p, detail::RefOps<T>()};
-    else if constexpr (IsVector<T>::value)
-        return {FieldKind::List, p, detail::ListOps<T>()};
-    else if constexpr (HasFields<T>)
-        return {FieldKind::Struct, p, detail::StructOps<T>()};
-    else
-        static_assert(sizeof(T) == 0, "this type cannot be a designer field");
+    if constexpr (std::is_same_v<T, bool>) return {FieldKind::Bool, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, int>) return {FieldKind::Int, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, float>) return {FieldKind::Float, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, double>) return {FieldKind::Double, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, std::string>) return {FieldKind::String, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, Vector2>) return {FieldKind::Vector2, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, Vector3>) return {FieldKind::Vector3, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, Vector4>) return {FieldKind::Vector4, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, Quaternion>) return {FieldKind::Quaternion, p, PlainOps<T>()};
+    else if constexpr (std::is_same_v<T, Color>) return {FieldKind::Color, p, PlainOps<T>()};
+    else if constexpr (std::is_enum_v<T>) return {FieldKind::Enum, p, detail::EnumOps<T>()};
+    else if constexpr (IsRef<T>::value) return {FieldKind::Ref, p, detail::RefOps<T>()};
+    else if constexpr (IsVector<T>::value) return {FieldKind::List, p, detail::ListOps<T>()};
+    else if constexpr (HasFields<T>) return {FieldKind::Struct, p, detail::StructOps<T>()};
+    else static_assert(sizeof(T) == 0, "this type cannot be a designer field");
 }
 
 class FieldVisitor {
