@@ -135,6 +135,28 @@ TEST(PicturesTest, PicturesHaveShapesNotBlocks) {
     EXPECT_GT(apple.rgba[mid], apple.rgba[mid + 1] + 60);  // red
 }
 
+TEST(PicturesTest, EveryFoodHasAPictureOfItsOwn) {
+    // Pairwise: the colours of two food pictures, premultiplied by their cover, differ clearly.
+    const char* foods[] = {"Apple", "Banana",       "Sandwich", "Donut",        "Burger",
+                           "Pizza", "FriedChicken", "Cake",     "SushiPlatter", "RoastTurkey"};
+    std::vector<platform::Picture> pictures;
+    for (const char* food : foods) {
+        platform::Picture p;
+        ASSERT_TRUE(platform::MakePicture(food, p, 48)) << food;
+        pictures.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j) {
+            double diff = 0;
+            const auto &a = pictures[i].rgba, &b = pictures[j].rgba;
+            for (size_t k = 0; k < a.size(); k += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    diff += std::abs(a[k + c] * a[k + 3] / 255.0 - b[k + c] * b[k + 3] / 255.0);
+            diff /= static_cast<double>(a.size() / 4 * 3);
+            EXPECT_GT(diff, 20.0) << foods[i] << " and " << foods[j] << " look alike";
+        }
+}
+
 TEST(CaptureTest, SuperSizeEnlargesEveryPixel) {
     engine::FramePixels in{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
     engine::FramePixels out = platform::Enlarge(in, 3);

@@ -404,3 +404,43 @@ TEST_F(LitSceneTest, TheTableShowsOneModelPerUnlockedFood) {
     EXPECT_GT(covered[1], covered[0] + 3 * 150);
     EXPECT_GT(covered[2], covered[1] + 4 * 80);
 }
+
+TEST_F(LitSceneTest, TheBallsRunInViewForTheirWholeLapOnANarrowPhone) {
+    // Three balls on the narrowest screen, watched over more than a lap (x -1.5 .. 1.5 at 0.8 units a
+    // second): in every picture they are seen, and none is cut by a screen edge.
+    fs::remove_all(dir_.path() / "data");
+    fs::create_directories(dir_.path() / "data" / "GD");
+    std::string save =
+        R"({"AddMergable":3,"Coins":0.0,"HighScore":0,"InCome":0,"LastActivatedItem":"banana","Level":1,)"
+        R"("SpeedUp":0,"UnlockedPlayers":[],"UnlockedShopItems":["banana"],"Version":1,"Weight":0.0})";
+    std::string write = "echo '" + save + "' | " + MUNCH_BINARY_DIR + "/app/munch save write " +
+                        (dir_.path() / "data" / "GD" / "ZP.dat").string();
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    std::string shots;
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        names.push_back("lap" + std::to_string(i));
+        shots += " --screenshot " + std::to_string(1.0 + 0.5 * i) + ":" + Shot(names.back()).string();
+    }
+    nlohmann::json s = Play("--size 390x844 --seconds 9 --steps-per-frame 6" + shots, "");
+    EXPECT_EQ(s["balls"], 3);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Image img = Load(name);
+        ASSERT_EQ(img.width, 390);
+        auto red = [&](int x, int y) {
+            const uint8_t* p = img.At(x, y);
+            return p[0] > 120 && p[0] > p[1] * 2 + 20 && p[0] > p[2] * 2 + 20;
+        };
+        // The balls' band: below the table top, above the food button.
+        int seen = 0, atEdge = 0;
+        for (int y = img.height * 50 / 100; y < img.height * 62 / 100; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (!red(x, y)) continue;
+                ++seen;
+                atEdge += x < 2 || x >= img.width - 2 ? 1 : 0;
+            }
+        EXPECT_GT(seen, 300) << "no ball in view";
+        EXPECT_EQ(atEdge, 0) << "a ball runs off the screen's edge";
+    }
+}
