@@ -44,10 +44,12 @@ Color Rgb(Color c, float scale) {
     return {c.r * scale, c.g * scale, c.b * scale, c.a};
 }
 
+// Shaders by their family, the part before the first "/": "Unlit", "UI/Font", "Sprites/Default"
+// and "Particles/..." draw their colour as it is; every other shader is lit.
 bool IsUnlitShader(const engine::Material& m) {
-    const std::string& s = m.shader();
-    return s.find("Unlit") != std::string::npos || s.find("UI") != std::string::npos ||
-           s.find("Sprite") != std::string::npos || s.find("Particle") != std::string::npos;
+    std::string_view s = m.shader();
+    std::string_view family = s.substr(0, s.find('/'));
+    return family == "Unlit" || family == "UI" || family == "Sprites" || family == "Particles";
 }
 
 // The materials a mesh draws with; slot i for submesh i, the last slot for any further submesh.
