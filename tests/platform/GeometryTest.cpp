@@ -211,3 +211,20 @@ TEST(CharacterTest, ArmLiftRisesToTheMouthAndComesBackDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeshesTest, TheSkinnedModelAndItsBonesComeFromExplicitKeys) {
+    EXPECT_EQ(platform::SkinnedModelFor("Character"), &platform::CharacterModel());
+    for (const char* other : {"Eater", "character", "Cube", ""})
+        EXPECT_EQ(platform::SkinnedModelFor(other), nullptr) << other;
+    EXPECT_EQ(platform::BoneIndex("RightArm"), platform::SkinnedModel::RightArm);
+    EXPECT_EQ(platform::BoneIndex("LeftArm"), platform::SkinnedModel::LeftArm);
+    EXPECT_EQ(platform::BoneIndex("Body"), 0);
+    EXPECT_EQ(platform::BoneIndex("RightHand"), -1) << "a trigger's name is no bone";
+    // The clip's lift is its peak, reached half-way.
+    EXPECT_NEAR(platform::ArmLift(1.2f, 2.4f, 135), 135, 1e-3f);
+    EXPECT_EQ(platform::ArmLift(2.4f, 2.4f, 135), 0);
+}
+
+}  // namespace
