@@ -145,7 +145,8 @@ using SpriteRef = AssetRef<Sprite>;
 // "Character"). The primitives need no file: a mesh named like one, without a file, is that
 // primitive.
 //
-// File meshes/<name>.json: { "recipe": "Burger" }
+// File meshes/<name>.json: { "recipe": "Burger" }, or { "file": "mug.obj" } for a Wavefront OBJ
+// model under models/ (its groups by material become the parts).
 class Mesh {
 public:
     static constexpr const char* kFolder = "meshes";
@@ -153,8 +154,12 @@ public:
 
     const std::string& name() const { return name_; }
     std::string recipe;
+    std::string file;  // when set, the model file, and the recipe is not used
 
-    void Fields(FieldVisitor& v) { v("recipe", recipe); }
+    void Fields(FieldVisitor& v) {
+        v("recipe", recipe);
+        v("file", file);
+    }
 
     static std::shared_ptr<Mesh> Find(std::string_view name);
     static bool Exists(std::string_view name);

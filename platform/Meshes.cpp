@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -447,25 +448,147 @@ const std::vector<std::string_view>& ModelRecipes() {
     return recipes;
 }
 
-bool MakeModel(std::string_view recipe, const Bounds& box, MeshData& out, std::vector<Color>& partColors) {
-    PartBuilder b;
-    BuildModel(recipe, b);
-    if (b.mesh.positions.empty()) return false;
-    Bounds own = b.mesh.ComputeBounds();
+namespace {
+
+// Without a box the model keeps its proportions, its longest side 1 and its centre at the origin;
+// a designed box is filled, stretching the model to it.
+void FitModel(MeshData& mesh, const Bounds& box) {
+    Bounds own = mesh.ComputeBounds();
     Vector3 size = own.size();
     bool noBox = box.extents.x <= 0 && box.extents.y <= 0 && box.extents.z <= 0;
-    // Without a box the model keeps its proportions, its longest side 1 and its centre at the origin;
-    // a designed box is filled, stretching the model to it.
     float longest = std::max({size.x, size.y, size.z, 1e-6f});
     Vector3 want = noBox ? size / longest : box.size();
     Vector3 centre = noBox ? Vector3{} : box.center;
     Vector3 k{size.x > 0 ? want.x / size.x : 1, size.y > 0 ? want.y / size.y : 1,
               size.z > 0 ? want.z / size.z : 1};
-    for (Vector3& p : b.mesh.positions) p = centre + Vector3::Scale(p - own.center, k);
+    for (Vector3& p : mesh.positions) p = centre + Vector3::Scale(p - own.center, k);
     Vector3 inv{k.x != 0 ? 1 / k.x : 0, k.y != 0 ? 1 / k.y : 0, k.z != 0 ? 1 / k.z : 0};
-    for (Vector3& n : b.mesh.normals) n = Vector3::Scale(n, inv).Normalized();
+    for (Vector3& n : mesh.normals) n = Vector3::Scale(n, inv).Normalized();
+}
+
+}  // namespace
+
+bool MakeModel(std::string_view recipe, const Bounds& box, MeshData& out, std::vector<Color>& partColors) {
+    PartBuilder b;
+    BuildModel(recipe, b);
+    if (b.mesh.positions.empty()) return false;
+    FitModel(b.mesh, box);
     out = std::move(b.mesh);
     partColors = std::move(b.colors);
+    return true;
+}
+
+bool ReadObjModel(std::string_view text, const Bounds& box, MeshData& out, std::string& error) {
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector2> uvs;
+    MeshData m;
+    bool anyMissingNormal = false;
+    size_t lineNo = 0, start = 0;
+    auto fail = [&](const std::string& what) {
+        error = "line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    auto readFloats = [](const std::string& rest, float* out3, int want) {
+        const char* p = rest.c_str();
+        for (int i = 0; i < want; ++i) {
+            char* end = nullptr;
+            float v = std::strtof(p, &end);
+            if (end == p || !std::isfinite(v)) return i;
+            out3[i] = v;
+            p = end;
+        }
+        return want;
+    };
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string line(
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        size_t sp = line.find_first_of(" \t");
+        std::string key = line.substr(0, sp), rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+        if (key.empty() || key == "o" || key == "g" || key == "s" || key == "mtllib") continue;
+        float f[3] = {0, 0, 0};
+        if (key == "v") {
+            if (readFloats(rest, f, 3) != 3) return fail("a position needs three numbers");
+            positions.push_back({f[0], f[1], f[2]});
+        } else if (key == "vn") {
+            if (readFloats(rest, f, 3) != 3) return fail("a normal needs three numbers");
+            normals.push_back(Vector3{f[0], f[1], f[2]}.Normalized());
+        } else if (key == "vt") {
+            if (readFloats(rest, f, 2) != 2) return fail("a texture coordinate needs two numbers");
+            uvs.push_back({f[0], f[1]});
+        } else if (key == "usemtl") {
+            if (!m.submeshes.empty())
+                m.submeshes.back().count = static_cast<uint32_t>(m.indices.size()) - m.submeshes.back().first;
+            m.submeshes.push_back({static_cast<uint32_t>(m.indices.size()), 0});
+        } else if (key == "f") {
+            std::vector<uint32_t> corners;
+            size_t at = 0;
+            while (at < rest.size()) {
+                size_t end = rest.find_first_of(" \t", at);
+                std::string corner = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? rest.size() : end + 1;
+                if (corner.empty()) continue;
+                // v, v/vt, v//vn or v/vt/vn; negative indices count from the end.
+                long idx[3] = {0, 0, 0};
+                size_t part = 0, pos = 0;
+                while (part < 3 && pos <= corner.size()) {
+                    size_t slash = corner.find('/', pos);
+                    std::string piece =
+                        corner.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+                    if (!piece.empty()) {
+                        char* endp = nullptr;
+                        idx[part] = std::strtol(piece.c_str(), &endp, 10);
+                        if (*endp != '\0' || idx[part] == 0) return fail("a bad index \"" + piece + "\"");
+                    }
+                    ++part;
+                    if (slash == std::string::npos) break;
+                    pos = slash + 1;
+                }
+                auto resolve = [](long i, size_t count, size_t& outIndex) {
+                    long r = i > 0 ? i - 1 : static_cast<long>(count) + i;
+                    if (r < 0 || static_cast<size_t>(r) >= count) return false;
+                    outIndex = static_cast<size_t>(r);
+                    return true;
+                };
+                size_t vi = 0, ti = 0, ni = 0;
+                if (!resolve(idx[0], positions.size(), vi))
+                    return fail("a face names a position that is not there");
+                if (idx[1] != 0 && !resolve(idx[1], uvs.size(), ti))
+                    return fail("a face names a texture coordinate that is not there");
+                if (idx[2] != 0 && !resolve(idx[2], normals.size(), ni))
+                    return fail("a face names a normal that is not there");
+                corners.push_back(static_cast<uint32_t>(m.positions.size()));
+                m.positions.push_back(positions[vi]);
+                m.uvs.push_back(idx[1] != 0 ? uvs[ti] : Vector2{});
+                m.normals.push_back(idx[2] != 0 ? normals[ni] : Vector3{});
+                anyMissingNormal |= idx[2] == 0;
+            }
+            if (corners.size() < 3) return fail("a face needs three corners");
+            // The file's faces wind counter-clockwise seen from outside; this system's the other way.
+            for (size_t i = 1; i + 1 < corners.size(); ++i)
+                m.indices.insert(m.indices.end(), {corners[0], corners[i + 1], corners[i]});
+        } else {
+            return fail("unknown statement \"" + key + "\"");
+        }
+    }
+    if (m.indices.empty()) {
+        error = "no faces";
+        return false;
+    }
+    if (!m.submeshes.empty()) {
+        m.submeshes.back().count = static_cast<uint32_t>(m.indices.size()) - m.submeshes.back().first;
+        // Faces before the first "usemtl" belong to the first part.
+        m.submeshes.front().count += m.submeshes.front().first;
+        m.submeshes.front().first = 0;
+        std::erase_if(m.submeshes, [](const MeshData::Submesh& sm) { return sm.count == 0; });
+    }
+    if (anyMissingNormal) m.RecomputeNormals();
+    if (!(box.extents.x <= 0 && box.extents.y <= 0 && box.extents.z <= 0)) FitModel(m, box);
+    out = std::move(m);
     return true;
 }
 

@@ -53,6 +53,12 @@ bool MakePrimitive(std::string_view recipe, MeshData& out);
 // for a key that is no model recipe.
 bool MakeModel(std::string_view recipe, const engine::Bounds& box, MeshData& out,
                std::vector<engine::Color>& partColors);
+// A Wavefront OBJ model's text: positions, normals and texture coordinates, polygons as fans of
+// triangles, one part per "usemtl" run; normals are computed where the file gives none. False with
+// a one-line reason ("line 12: ...") for text it cannot use. Fitted like a recipe model when `box`
+// is not empty; otherwise kept as the file has it.
+bool ReadObjModel(std::string_view text, const engine::Bounds& box, MeshData& out, std::string& error);
+
 // Every model recipe key, in a fixed order.
 const std::vector<std::string_view>& ModelRecipes();
 

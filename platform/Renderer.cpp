@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/Animator.h"
+#include "engine/Files.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/MeshDeformer.h"
@@ -128,6 +129,7 @@ bool Renderer::Init(std::string& error) {
 const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<Color>& partColors) {
     const engine::Mesh* asset = filter.mesh.get();
     if (!asset) return nullptr;
+    if (!asset->file.empty()) return ModelFile(*asset, filter.bounds, partColors);
     const std::string& recipe = asset->recipe;
     std::string key = recipe;
     MeshData data;
@@ -156,6 +158,33 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
     entry.gpu = std::make_unique<GpuMesh>();
     entry.gpu->Upload(data);
     partColors = entry.partColors;
+    return meshes_.emplace(key, std::move(entry)).first->second.gpu.get();
+}
+
+const GpuMesh* Renderer::ModelFile(const engine::Mesh& asset, const engine::Bounds& box,
+                                   std::vector<Color>& partColors) {
+    std::string key = "file:" + asset.file;
+    for (float v : {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
+        key += '|';
+        key += std::to_string(v);
+    }
+    if (auto it = meshes_.find(key); it != meshes_.end()) {
+        partColors = it->second.partColors;
+        return it->second.gpu.get();
+    }
+    MeshEntry entry;
+    std::string text, error = "it cannot be read";
+    std::filesystem::path path = std::filesystem::path(engine::Resources::Root()) / "models" / asset.file;
+    MeshData data;
+    if (engine::Resources::Root().empty() || !engine::Resources::IsSafeRelativePath(asset.file) ||
+        !engine::ReadWholeFile(path.string(), text) || !ReadObjModel(text, box, data, error)) {
+        engine::Log::Warning("munch: the mesh \"" + asset.name() + "\": " + path.string() + ": " + error +
+                             "; it is not drawn.");
+    } else {
+        entry.gpu = std::make_unique<GpuMesh>();
+        entry.gpu->Upload(data);
+    }
+    partColors.clear();
     return meshes_.emplace(key, std::move(entry)).first->second.gpu.get();
 }
 

@@ -21,6 +21,7 @@ class Material;
 class Sprite;
 class Camera;
 class MeshFilter;
+class Mesh;
 }  // namespace engine
 
 namespace platform {
@@ -70,6 +71,9 @@ private:
     // The mesh of a filter by its asset's recipe, with the colours of its parts; null when the
     // recipe is unknown (said once).
     const GpuMesh* MeshFor(const engine::MeshFilter& filter, std::vector<engine::Color>& partColors);
+    // A mesh asset's model file under models/; null when it cannot be read (said once).
+    const GpuMesh* ModelFile(const engine::Mesh& asset, const engine::Bounds& box,
+                             std::vector<engine::Color>& partColors);
     SpriteImage ImageOf(const engine::Sprite* sprite);
     const Texture* TextureFile(const std::string& file);
     const Texture* PictureTexture(const std::string& recipe);  // null for an unknown recipe

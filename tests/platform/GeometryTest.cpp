@@ -228,3 +228,65 @@ TEST(MeshesTest, TheSkinnedModelAndItsBonesComeFromExplicitKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeshesTest, ObjModelsReadTheirFacesPartsAndNormals) {
+    // A unit cube: eight corners, six quads in two parts, the second part by negative indices.
+    const char* cube = R"(# a cube
+o Cube
+v -0.5 -0.5 -0.5
+v 0.5 -0.5 -0.5
+v 0.5 0.5 -0.5
+v -0.5 0.5 -0.5
+v -0.5 -0.5 0.5
+v 0.5 -0.5 0.5
+v 0.5 0.5 0.5
+v -0.5 0.5 0.5
+vt 0 0
+usemtl Wood
+f 1 4 3 2
+f 5 6 7 8
+f 1 5 8 4
+usemtl Paint
+f -7 -6 -2 -3
+f -5 -1 -2 -6
+f 1/1 2/1 6/1 5/1
+)";
+    platform::MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(platform::ReadObjModel(cube, Bounds{}, mesh, error)) << error;
+    EXPECT_EQ(mesh.indices.size(), 6u * 2u * 3u);
+    ASSERT_EQ(mesh.submeshes.size(), 2u);
+    EXPECT_EQ(mesh.submeshes[0].count, 18u);
+    EXPECT_EQ(mesh.submeshes[1].count, 18u);
+    ExpectNear(mesh.ComputeBounds().size(), {1, 1, 1}, 1e-5f);
+    // Computed normals point out of the cube.
+    for (size_t i = 0; i < mesh.positions.size(); ++i)
+        EXPECT_GT(Vector3::Dot(mesh.normals[i], mesh.positions[i]), 0) << i;
+    // A box stretches it like a recipe model.
+    Bounds box({0, 1, 0}, {2, 0.5f, 1});
+    ASSERT_TRUE(platform::ReadObjModel(cube, box, mesh, error)) << error;
+    ExpectNear(mesh.ComputeBounds().size(), box.size(), 1e-4f);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"v 0 0 0\nv 1 0 0\nf 1 2 3\n", "line 3: a face names a position that is not there"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n", "line 4: a face needs three corners"},
+        {"v 0 0\n", "line 1: a position needs three numbers"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n", "line 4: a bad index \"x\""},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//4 2 3\n", "line 4: a face names a normal that is not there"},
+        {"curv 0 1\n", "line 1: unknown statement \"curv\""},
+        {"v 0 0 0\n", "no faces"},
+    };
+    for (const Bad& b : bad) {
+        platform::MeshData none;
+        std::string why;
+        EXPECT_FALSE(platform::ReadObjModel(b.text, Bounds{}, none, why)) << b.text;
+        EXPECT_EQ(why, b.error);
+    }
+}
+
+}  // namespace
