@@ -202,8 +202,10 @@ void PaintPizza(Canvas& cv) {
                  return Shade({1, 0.8f, 0.3f, 1}, x, y, 0, 0.2f, 1.0f);
              });
     cv.Fill([](float x, float y) { return Box(x, y, 0, 0.62f, 0.72f, 0.12f, 0.1f); }, {0.8f, 0.5f, 0.2f, 1});
-    for (auto [px, py] : {std::pair{-0.25f, 0.3f}, {0.22f, 0.25f}, {0.0f, -0.1f}, {-0.05f, 0.35f}})
-        cv.Fill([=](float x, float y) { return Circle(x, y, px, py, 0.11f); }, {0.8f, 0.15f, 0.12f, 1});
+    // Not a structured binding: older compilers cannot capture one in a lambda.
+    for (auto spot : {std::pair{-0.25f, 0.3f}, {0.22f, 0.25f}, {0.0f, -0.1f}, {-0.05f, 0.35f}})
+        cv.Fill([spot](float x, float y) { return Circle(x, y, spot.first, spot.second, 0.11f); },
+                {0.8f, 0.15f, 0.12f, 1});
 }
 
 void PaintFriedChicken(Canvas& cv) {
@@ -225,9 +227,9 @@ void PaintFriedChicken(Canvas& cv) {
         return Ellipse(u, v, 0.0f, -0.33f, 0.5f, 0.68f) + 0.03f * std::sin(x * 23) * std::sin(y * 19);
     };
     Shape(cv, meat, {0.82f, 0.5f, 0.16f, 1}, -0.25f, 0.25f, 0.7f);
-    for (auto [px, py] :
-         {std::pair{-0.4f, 0.3f}, {-0.1f, 0.45f}, {-0.3f, 0.0f}, {0.0f, 0.15f}, {-0.55f, 0.05f}})
-        cv.Fill([=](float x, float y) { return Circle(x, y, px, py, 0.045f); }, {0.62f, 0.32f, 0.08f, 1});
+    for (auto spot : {std::pair{-0.4f, 0.3f}, {-0.1f, 0.45f}, {-0.3f, 0.0f}, {0.0f, 0.15f}, {-0.55f, 0.05f}})
+        cv.Fill([spot](float x, float y) { return Circle(x, y, spot.first, spot.second, 0.045f); },
+                {0.62f, 0.32f, 0.08f, 1});
 }
 
 void PaintCake(Canvas& cv) {
