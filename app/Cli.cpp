@@ -1,7 +1,6 @@
 #include "app/Cli.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <iostream>
 
 #include "app/HeadlessRun.h"
@@ -31,6 +30,10 @@ int RunCommandLine(int argc, char** argv) {
     auto* startValueOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;
+    std::string sizeText;
+    cli.add_option("--size", sizeText,
+                   "Screen size WIDTHxHEIGHT in pixels: the window's, and the one the headless run lays "
+                   "the interface out for (window: 540x960)");
     std::vector<std::string> screenshots;
     cli.add_flag("--fixed-step", window.fixedStep,
                  "Window: 1/60 s of game time per step, as fast as frames draw");
@@ -39,16 +42,6 @@ int RunCommandLine(int argc, char** argv) {
         ->check(CLI::Range(1, 600));
     cli.add_option("--screenshot", screenshots,
                    "Window: SECONDS:FILE writes a PNG of the first frame at or after SECONDS");
-    std::string size;
-    cli.add_option("--size", size, "Window: WIDTHxHEIGHT in pixels (default 540x960)")
-        ->check([](const std::string& text) -> std::string {
-            int w = 0, h = 0;
-            char x = 0, rest = 0;
-            if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 64 ||
-                h < 64 || w > 8192 || h > 8192)
-                return "expected WIDTHxHEIGHT, each 64 to 8192, got " + text;
-            return "";
-        });
 
     // Tools: each subcommand runs instead of the game.
     auto* save = cli.add_subcommand("save", "Read or write a save file as JSON")->require_subcommand(1);
@@ -67,7 +60,6 @@ int RunCommandLine(int argc, char** argv) {
     themesLoad->add_option("FILE", themesFile, "Themes text")->required();
 
     CLI11_PARSE(cli, argc, argv);
-    if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &window.width, &window.height);
 
     if (saveDump->parsed())
         return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
@@ -77,6 +69,17 @@ int RunCommandLine(int argc, char** argv) {
     if (themesSave->parsed()) return ThemesSave(assets, std::cout, std::cerr);
     if (themesLoad->parsed()) return ThemesLoad(assets, themesFile, std::cout, std::cerr);
 
+    if (!sizeText.empty()) {
+        std::pair<int, int> size;
+        if (!ParseSizeOption(sizeText, size)) {
+            std::cerr << "munch: --size takes WIDTHxHEIGHT in pixels (1 to 16384 each), not " << sizeText
+                      << "\n";
+            return 2;
+        }
+        run.size = size;
+        window.width = size.first;
+        window.height = size.second;
+    }
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
     if (startValueOption->count() > 0) run.randomStart = randomStart;
     if (!headless) {
