@@ -86,6 +86,10 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
 
+    // Sound opens before the scene loads, so what the scene starts (its tune) is heard.
+    platform::AudioOut audio;
+    if (std::string why; !audio.Open(why)) err << "munch: " << why << "; playing without sound.\n";
+
     HeadlessSession session;
     if (int code = session.Load(run, err); code != 0) return code;
     engine::World& world = session.world();
@@ -94,8 +98,6 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     int performed = 0;
     nlohmann::json ignored = nlohmann::json::array();
 
-    platform::AudioOut audio;
-    if (std::string why; !audio.Open(why)) err << "munch: " << why << "; playing without sound.\n";
     platform::RendererFrames frames(renderer);
     FrameSourceGuard guard(&frames);
     platform::UiPointer pointer;

@@ -221,6 +221,7 @@ void PaintFood(Canvas& cv, const std::string& name) {
 
 PictureKind KindOfPicture(std::string_view spriteName) {
     std::string s = Lower(spriteName);
+    if (HasAny(s, {"gear", "cog", "settings"})) return PictureKind::Gear;
     if (HasAny(s, {"hand", "finger", "pointer", "tutorial"})) return PictureKind::Hand;
     if (HasAny(s, {"coin", "money", "cash", "dollar", "gold"})) return PictureKind::Coin;
     if (HasAny(s, {"star"})) return PictureKind::Star;
@@ -279,6 +280,20 @@ Picture MakePicture(std::string_view spriteName, int size) {
                     return std::min(std::min(upper, lower), Segment(x, y, 0, -0.6f, 0, 0.6f, 0.05f));
                 },
                 {0.75f, 0.5f, 0.05f, 1});
+            break;
+        case PictureKind::Gear:
+            cv.Fill(
+                [](float x, float y) {
+                    // Eight teeth round a wheel, with a hole in the middle.
+                    constexpr float kTooth = 6.2831853f / 8.0f;
+                    float r = std::sqrt(x * x + y * y);
+                    float a = std::atan2(y, x);
+                    float off = std::fabs(a - kTooth * std::round(a / kTooth));
+                    float tooth = std::max(r - 0.94f, off * r - 0.15f);
+                    float wheel = std::min(r - 0.7f, tooth);
+                    return std::max(wheel, 0.28f - r);
+                },
+                white);
             break;
         case PictureKind::Star:
             cv.Fill([](float x, float y) { return Star(x, y - 0.05f, 0.95f); }, white);

@@ -1,6 +1,6 @@
 #pragma once
 // Pictures drawn in code for sprites that have no image file: interface shapes (rounded panels,
-// circles and badges, the pointing hand, coins, stars, arrows, locks) in white so an image's colour
+// circles and badges, the pointing hand, a gear, coins, stars, arrows, locks) in white so an image's colour
 // tints them, and food pictures shaded in their own colours, chosen by words in the sprite's name.
 #include <cstdint>
 #include <string_view>
@@ -13,7 +13,7 @@ struct Picture {
     std::vector<uint8_t> rgba;  // rows from the top, 4 bytes a pixel, alpha not premultiplied
 };
 
-enum class PictureKind { Panel, Circle, Hand, Coin, Star, Heart, Arrow, Lock, Check, Food };
+enum class PictureKind { Panel, Circle, Hand, Coin, Star, Heart, Arrow, Lock, Check, Gear, Food };
 
 PictureKind KindOfPicture(std::string_view spriteName);
 Picture MakePicture(std::string_view spriteName, int size = 128);

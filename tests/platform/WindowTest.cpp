@@ -131,8 +131,8 @@ protected:
         fs::path scriptFile = dir_.path() / "script.txt";
         std::ofstream(scriptFile) << script;
         fs::path out = dir_.path() / "out.json", err = dir_.path() / "err.txt";
-        std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null " + kChildSanitizer + " timeout 240 " +
-                          MUNCH_BINARY_DIR + "/app/munch --fixed-step --json --data-dir " +
+        std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null " + kChildSanitizer +
+                          " timeout 240 " + MUNCH_BINARY_DIR + "/app/munch --fixed-step --json --data-dir " +
                           (dir_.path() / "data").string() + " --script " + scriptFile.string() + " " + args +
                           " > " + out.string() + " 2> " + err.string();
         int rc = std::system(cmd.c_str());
