@@ -1,0 +1,245 @@
+// The game heard as a player hears it: the munch binary plays the feeding scene in a window (Xvfb)
+// with OpenAL Soft writing its mixed output to a WAV file, and the recording's levels are checked
+// around the moments the script does things.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/XServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The mix as mono samples in -1..1. OpenAL Soft writes 16-bit or float samples, with a plain or an
+// extensible format header.
+struct Recording {
+    int rate = 0;
+    std::vector<float> mono;
+
+    bool Load(const fs::path& file, std::string& why) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto u16 = [&](size_t at) { return static_cast<unsigned>(b[at] | b[at + 1] << 8); };
+        auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+        if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+            std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+            why = "not a WAV file (" + std::to_string(b.size()) + " bytes)";
+            return false;
+        }
+        unsigned format = 0, channels = 0, bits = 0;
+        for (size_t at = 12; at + 8 <= b.size();) {
+            uint32_t size = u32(at + 4);
+            size_t body = at + 8;
+            if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
+                format = u16(body);
+                channels = u16(body + 2);
+                rate = static_cast<int>(u32(body + 4));
+                bits = u16(body + 14);
+                if (format == 0xFFFE && size >= 26) format = u16(body + 24);  // the sub-format
+            } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+                // The writer may not have filled in the size of a file still open: take what is there.
+                size_t end = std::min(b.size(), size ? body + size : b.size());
+                if (channels == 0 || rate <= 0 ||
+                    !((format == 1 && bits == 16) || (format == 3 && bits == 32))) {
+                    why = "unexpected sample format";
+                    return false;
+                }
+                size_t frame = channels * bits / 8;
+                for (size_t p = body; p + frame <= end; p += frame) {
+                    float sum = 0;
+                    for (unsigned c = 0; c < channels; ++c) {
+                        size_t s = p + c * bits / 8;
+                        if (bits == 16) {
+                            sum += static_cast<float>(static_cast<int16_t>(u16(s))) / 32768.0f;
+                        } else {
+                            uint32_t raw = u32(s);
+                            float f;
+                            std::memcpy(&f, &raw, 4);
+                            sum += f;
+                        }
+                    }
+                    mono.push_back(sum / static_cast<float>(channels));
+                }
+                return true;
+            }
+            at = body + size + (size & 1);
+        }
+        why = "no sound data";
+        return false;
+    }
+    double Seconds() const { return rate ? static_cast<double>(mono.size()) / rate : 0; }
+    // The loudest 20 ms (RMS) between two times.
+    double Loudest(double from, double to) const {
+        const size_t step = static_cast<size_t>(rate / 50);
+        size_t a = static_cast<size_t>(std::max(0.0, from) * rate), b = static_cast<size_t>(to * rate);
+        b = std::min(b, mono.size());
+        double best = 0;
+        for (size_t i = a; i + step <= b; i += step / 2) {
+            double sq = 0;
+            for (size_t k = i; k < i + step; ++k) sq += static_cast<double>(mono[k]) * mono[k];
+            best = std::max(best, std::sqrt(sq / static_cast<double>(step)));
+        }
+        return best;
+    }
+    // The quietest 100 ms (RMS) between two times.
+    double Quietest(double from, double to) const {
+        const size_t step = static_cast<size_t>(rate / 10);
+        size_t a = static_cast<size_t>(std::max(0.0, from) * rate),
+               b = std::min(mono.size(), static_cast<size_t>(to * rate));
+        double least = 1e9;
+        for (size_t i = a; i + step <= b; i += step / 2) {
+            double sq = 0;
+            for (size_t k = i; k < i + step; ++k) sq += static_cast<double>(mono[k]) * mono[k];
+            least = std::min(least, std::sqrt(sq / static_cast<double>(step)));
+        }
+        return least;
+    }
+    // The first moment the mix is audible at all.
+    double FirstSound(double threshold = 0.01) const {
+        for (size_t i = 0; i < mono.size(); ++i)
+            if (std::fabs(mono[i]) > threshold) return static_cast<double>(i) / rate;
+        return -1;
+    }
+};
+
+// Levels (RMS of the mono mix, full scale 1).
+constexpr double kHeard = 0.02;    // an effect or the tune, clearly
+constexpr double kSilent = 0.002;  // nothing but rounding
+
+class ListenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start (scripts/deps.sh test installs it)";
+        // A player with money to spend, so the purchases happen.
+        fs::create_directories(data() / "GD");
+        std::string save =
+            R"({"AddMergable":0,"Coins":100.0,"HighScore":0,"InCome":0,"LastActivatedItem":"apple",)"
+            R"("Level":1,"SpeedUp":0,"UnlockedPlayers":[],"UnlockedShopItems":["apple"],"Version":1,"Weight":0.0})";
+        std::string write = "echo '" + save + "' | " + MUNCH_BINARY_DIR + "/app/munch save write " +
+                            (data() / "GD" / "ZP.dat").string();
+        ASSERT_EQ(std::system(write.c_str()), 0);
+        // The game's own assets, with the sounds that come by themselves (bites, ball credits) made
+        // silent, so what the script does is heard alone.
+        fs::copy(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets", assets(), fs::copy_options::recursive);
+        for (const char* clip : {"Bite", "BallCredit"})
+            std::ofstream(assets() / "audio" / (std::string(clip) + ".json")) << R"({ "length": 0.25 })";
+    }
+    fs::path data() const { return dir_.path() / "data"; }
+    fs::path assets() const { return dir_.path() / "assets"; }
+
+    // Plays in real time (the recording runs on the clock) and returns the recording.
+    Recording Play(const std::string& script, double seconds, const std::string& prefs = "") {
+        if (!prefs.empty()) std::ofstream(data() / "prefs.json") << prefs;
+        fs::path wav = dir_.path() / "mix.wav", conf = dir_.path() / "alsoft.conf";
+        std::ofstream(conf) << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n"
+                               "frequency=44100\n[wave]\nfile="
+                            << wav.string() << "\n";
+        fs::remove(wav);
+        fs::path scriptFile = dir_.path() / "script.txt", out = dir_.path() / "out.json",
+                 err = dir_.path() / "err.txt";
+        std::ofstream(scriptFile) << script;
+        std::string cmd =
+            "env -u ALSOFT_DRIVERS DISPLAY=" + server_.display() + " ALSOFT_CONF=" + conf.string() +
+            " ASAN_OPTIONS=detect_leaks=0 timeout 120 " + MUNCH_BINARY_DIR + "/app/munch --json --assets " +
+            assets().string() + " --data-dir " + data().string() + " --script " + scriptFile.string() +
+            " --seconds " + std::to_string(seconds) + " > " + out.string() + " 2> " + err.string();
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadAll(err);
+        summary_ = nlohmann::json::parse(ReadAll(out), nullptr, false);
+        EXPECT_FALSE(summary_.is_discarded()) << ReadAll(err);
+        if (!summary_.is_discarded()) {
+            EXPECT_EQ(summary_["window"]["sound"], true) << ReadAll(err);
+            EXPECT_EQ(summary_["actions"]["ignored"].size(), 0u) << summary_["actions"].dump();
+        }
+        Recording rec;
+        std::string why;
+        EXPECT_TRUE(rec.Load(wav, why)) << why;
+        return rec;
+    }
+
+    testsupport::XServer server_;
+    testsupport::TempDir dir_;
+    nlohmann::json summary_;
+};
+
+TEST_F(ListenTest, TapsASaleAndPurchasesAreHeardWhenTheyHappen) {
+    // Music off, so between the player's actions there is silence.
+    const char* prefs = R"({"ints": {"MusicPreference": 0}})";
+    struct Moment {
+        const char* what;
+        double at;
+        double lasts;  // how long the sound is heard, about
+    } moments[] = {{"the upgrades opened", 1.0, 0.1},
+                   {"three taps on the food", 2.5, 0.6},
+                   {"a sale", 4.5, 0.7},
+                   {"an upgrade bought", 6.0, 0.55},
+                   {"a food bought", 7.5, 0.8}};
+    std::string script =
+        "1.0 start\n2.5 tap\n2.7 tap\n2.9 tap\n4.5 sell\n6.0 buy Income\n7.5 buyfood banana\n";
+    Recording rec = Play(script, 9.0, prefs);
+    ASSERT_GT(rec.Seconds(), 8.0);
+    EXPECT_EQ(summary_["upgrades"]["Income"]["level"], 2);
+
+    // The recording starts when the sound opens, just before the scene; the first sound is the
+    // first action and tells how far game time is from the recording's.
+    double first = rec.FirstSound();
+    ASSERT_GT(first, 0) << "the recording is silent";
+    double offset = first - moments[0].at;
+    ASSERT_GT(offset, -0.1);
+    ASSERT_LT(offset, 1.5);
+    EXPECT_LT(rec.Loudest(0, first - 0.05), kSilent) << "sound before anything happened";
+
+    for (size_t i = 0; i < std::size(moments); ++i) {
+        const Moment& m = moments[i];
+        SCOPED_TRACE(m.what);
+        double at = m.at + offset;
+        EXPECT_GT(rec.Loudest(at - 0.05, at + 0.4), kHeard);
+        // Quiet again before the next moment (the frames of a busy machine may lag a little).
+        double next = i + 1 < std::size(moments) ? moments[i + 1].at + offset : rec.Seconds();
+        if (next - (at + m.lasts) > 0.6) {
+            EXPECT_LT(rec.Loudest(at + m.lasts + 0.2, next - 0.2), kSilent);
+        }
+    }
+}
+
+TEST_F(ListenTest, TheTunePlaysFromTheStartAndTheMusicSwitchPausesAndResumesIt) {
+    // The gear at the top right of the 540 x 960 window, and the music switch below it (pixels from
+    // the bottom-left corner).
+    std::string script =
+        "2.0 press 502 922\n2.1 release 502 922\n"
+        "3.0 press 420 852\n3.1 release 420 852\n"
+        "5.5 press 420 852\n5.6 release 420 852\n";
+    Recording rec = Play(script, 7.5);
+    ASSERT_GT(rec.Seconds(), 7.0);
+    double first = rec.FirstSound();
+    ASSERT_GE(first, 0) << "the recording is silent";
+    EXPECT_LT(first, 1.0) << "the tune starts late";
+    // Heard all the time until switched off: no stretch of 100 ms without it.
+    EXPECT_GT(rec.Quietest(first + 0.1, 1.9), kHeard / 4);
+    EXPECT_GT(rec.Loudest(first + 0.1, 1.9), kHeard);
+    // Switched off at 3 s: silent until switched on again at 5.5 s, then heard again.
+    double offset = first;
+    EXPECT_LT(rec.Loudest(3.4 + offset, 5.3 + offset), kSilent);
+    EXPECT_GT(rec.Quietest(6.0 + offset, 7.0), kHeard / 4);
+    nlohmann::json prefs = nlohmann::json::parse(ReadAll(data() / "prefs.json"), nullptr, false);
+    EXPECT_EQ(prefs["ints"]["MusicPreference"], 1);
+}
+
+}  // namespace
