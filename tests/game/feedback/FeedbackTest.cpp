@@ -194,9 +194,15 @@ TEST_F(FeedbackScene, BitesAndBallCreditsAreHeardAndManyCreditsStayCapped) {
 
     // A burst of credits: the cue's one Sound holds the manager's cap.
     auto& credit = Get<feedback::SoundCue>("Feedback/Credit");
+    for (int i = 0; i < 60 && credit.Sound.SimultaneousPlayCount > 0; ++i) Step();
     Played();
     for (int i = 0; i < 20; ++i) credit.Play();
     EXPECT_EQ(Count(Played(), "BallCredit"), sound().MaxSimultaneousSounds);
+    // The slots come back 0.7 clip lengths later: the clip's length comes from its asset.
+    Seconds(0.7 * credit.Sound.Clip->length() + 0.05);
+    Played();
+    credit.Play();
+    EXPECT_GE(Count(Played(), "BallCredit"), 1);
 }
 
 TEST_F(FeedbackScene, TheSwitchesAreKeptAcrossARestart) {
