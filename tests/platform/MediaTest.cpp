@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/GameObject.h"
 #include "engine/Particles.h"
@@ -107,6 +108,32 @@ TEST(SoundTest, TheGameClipsNameKnownRecipesAndTheirOwnLength) {
     EXPECT_GT(clips, 0);
 }
 
+// Every clip a scene names has an asset that says how to make it: nothing is left silent by a typo.
+void CollectClips(const nlohmann::json& node, std::set<std::string>& out) {
+    if (node.is_object()) {
+        for (const char* key : {"clip", "Clip"})
+            if (auto it = node.find(key); it != node.end() && it->is_object() && it->contains("name"))
+                out.insert((*it)["name"].get<std::string>());
+        for (const auto& [key, value] : node.items()) CollectClips(value, out);
+    } else if (node.is_array()) {
+        for (const auto& value : node) CollectClips(value, out);
+    }
+}
+
+TEST(SoundTest, EveryClipTheScenesNameHasItsAsset) {
+    namespace fs = std::filesystem;
+    fs::path assets = fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets";
+    for (const char* scene : {"Feeding", "Runner"}) {
+        SCOPED_TRACE(scene);
+        std::ifstream in(assets / "scenes" / (std::string(scene) + ".json"));
+        std::set<std::string> clips;
+        CollectClips(nlohmann::json::parse(in), clips);
+        EXPECT_FALSE(clips.empty());
+        for (const std::string& clip : clips)
+            EXPECT_TRUE(fs::exists(assets / "audio" / (clip + ".json"))) << clip;
+    }
+}
+
 TEST(SoundTest, TheTuneLoopsWithoutASilentGap) {
     platform::Pcm tune;
     ASSERT_TRUE(platform::Synthesize("tune", 0, tune));
@@ -125,8 +152,9 @@ TEST(PicturesTest, SpritesWithoutFilesGetAPictureByName) {
     struct Case {
         const char* name;
         K kind;
-    } cases[] = {{"HandUp", K::Hand},   {"Coin", K::Coin},  {"ButtonGreen", K::Panel}, {"Badge", K::Circle},
-                 {"LockIcon", K::Lock}, {"apple", K::Food}, {"banana", K::Food},       {"Star", K::Star}, {"SettingsGear", K::Gear}};
+    } cases[] = {{"HandUp", K::Hand},  {"Coin", K::Coin},     {"ButtonGreen", K::Panel},
+                 {"Badge", K::Circle}, {"LockIcon", K::Lock}, {"apple", K::Food},
+                 {"banana", K::Food},  {"Star", K::Star},     {"SettingsGear", K::Gear}};
     for (const Case& c : cases) EXPECT_EQ(platform::KindOfPicture(c.name), c.kind) << c.name;
 }
 
