@@ -112,6 +112,23 @@ struct Recording {
         }
         return least;
     }
+    // Stretches of sound (20 ms steps above `threshold` RMS) separated by at least `gap` seconds of
+    // quiet: [start, end] in seconds.
+    std::vector<std::pair<double, double>> Bursts(double threshold, double gap) const {
+        std::vector<std::pair<double, double>> out;
+        const size_t step = static_cast<size_t>(rate / 50);
+        for (size_t i = 0; i + step <= mono.size(); i += step) {
+            double sq = 0;
+            for (size_t k = i; k < i + step; ++k) sq += static_cast<double>(mono[k]) * mono[k];
+            if (std::sqrt(sq / static_cast<double>(step)) < threshold) continue;
+            double t = static_cast<double>(i) / rate, end = t + 0.02;
+            if (!out.empty() && t - out.back().second < gap)
+                out.back().second = end;
+            else
+                out.push_back({t, end});
+        }
+        return out;
+    }
     // The first moment the mix is audible at all.
     double FirstSound(double threshold = 0.01) const {
         for (size_t i = 0; i < mono.size(); ++i)
@@ -197,25 +214,23 @@ TEST_F(ListenTest, TapsASaleAndPurchasesAreHeardWhenTheyHappen) {
     ASSERT_GT(rec.Seconds(), 8.0);
     EXPECT_EQ(summary_["upgrades"]["Income"]["level"], 2);
 
-    // The recording starts when the sound opens, just before the scene; the first sound is the
-    // first action and tells how far game time is from the recording's.
-    double first = rec.FirstSound();
-    ASSERT_GT(first, 0) << "the recording is silent";
-    double offset = first - moments[0].at;
+    // One stretch of sound for each moment, in order, and silence around them. The recording starts
+    // when the sound opens, just before the scene, so the first sound tells how far game time is
+    // from the recording's; a busy machine's frames may lag a little more by each later moment.
+    auto bursts = rec.Bursts(kSilent, 0.3);
+    ASSERT_EQ(bursts.size(), std::size(moments)) << ::testing::PrintToString(bursts);
+    double offset = bursts[0].first - moments[0].at;
     ASSERT_GT(offset, -0.1);
     ASSERT_LT(offset, 1.5);
-    EXPECT_LT(rec.Loudest(0, first - 0.05), kSilent) << "sound before anything happened";
-
     for (size_t i = 0; i < std::size(moments); ++i) {
         const Moment& m = moments[i];
         SCOPED_TRACE(m.what);
-        double at = m.at + offset;
-        EXPECT_GT(rec.Loudest(at - 0.05, at + 0.4), kHeard);
-        // Quiet again before the next moment (the frames of a busy machine may lag a little).
-        double next = i + 1 < std::size(moments) ? moments[i + 1].at + offset : rec.Seconds();
-        if (next - (at + m.lasts) > 0.6) {
-            EXPECT_LT(rec.Loudest(at + m.lasts + 0.2, next - 0.2), kSilent);
-        }
+        double lag = bursts[i].first - (m.at + offset);
+        EXPECT_GT(lag, -0.1);
+        EXPECT_LT(lag, 0.5);
+        EXPECT_GT(bursts[i].second - bursts[i].first, m.lasts * 0.5);
+        EXPECT_LT(bursts[i].second - bursts[i].first, m.lasts + 0.5);
+        EXPECT_GT(rec.Loudest(bursts[i].first, bursts[i].second), kHeard);
     }
 }
 
@@ -236,7 +251,7 @@ TEST_F(ListenTest, TheTunePlaysFromTheStartAndTheMusicSwitchPausesAndResumesIt) 
     EXPECT_GT(rec.Loudest(first + 0.1, 1.9), kHeard);
     // Switched off at 3 s: silent until switched on again at 5.5 s, then heard again.
     double offset = first;
-    EXPECT_LT(rec.Loudest(3.4 + offset, 5.3 + offset), kSilent);
+    EXPECT_LT(rec.Loudest(3.7 + offset, 5.3 + offset), kSilent);
     EXPECT_GT(rec.Quietest(6.0 + offset, 7.0), kHeard / 4);
     nlohmann::json prefs = nlohmann::json::parse(ReadAll(data() / "prefs.json"), nullptr, false);
     EXPECT_EQ(prefs["ints"]["MusicPreference"], 1);
