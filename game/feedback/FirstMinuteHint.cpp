@@ -61,7 +61,7 @@ void FirstMinuteHint::OnFirstFrame() {
 void FirstMinuteHint::OnLateFrame() {
     // A sale is the weight going back to nothing; the player has sold once.
     float weight = Weight();
-    if (!Done(PpkSellDone) && Done(PpkTapDone) && lastWeight_ > 0 && weight <= 0) MarkDone(PpkSellDone);
+    if (!Done(PpkSellDone) && lastWeight_ > 0 && weight <= 0) MarkDone(PpkSellDone);
     lastWeight_ = weight;
     Show();
 }

@@ -277,4 +277,15 @@ TEST_F(FeedbackScene, TheHintPointsAtTheFoodThenAtSellUntilEachIsDoneOnce) {
     EXPECT_FALSE(world_->Find("Canvas/Hint/Pointer")->activeSelf());
 }
 
+TEST_F(FeedbackScene, ASaleBeforeTheTapsAreLearnedStillCounts) {
+    ledger().PlayerWeight = 3;
+    Seconds(1.5);
+    ASSERT_TRUE(Press("Canvas/Hud/Sell"));
+    Step(2);
+    auto& hint = Get<Hint>("Canvas/Hint");
+    EXPECT_EQ(hint.Current(), Hint::Step::Tap);
+    for (int i = 0; i < hint.TapsToLearn; ++i) ASSERT_TRUE(Press("Canvas/Hud/ClickButton"));
+    EXPECT_EQ(hint.Current(), Hint::Step::Done);
+}
+
 }  // namespace
