@@ -20,6 +20,7 @@
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
 #include "engine/AtomicFile.h"
+#include "engine/Haptics.h"
 #include "engine/Input.h"
 #include "engine/Paths.h"
 #include "engine/Resources.h"
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
     // start sound only after a touch; web/pre.js resumes it then.
     if (std::string why; !game->audio.Open(why))
         std::cerr << "munch: " << why << "; playing without sound.\n";
+    // Vibration where the phone has it (browsers without it, and desktops, ignore the call).
+    engine::Haptics::SetHandler([](int ms) { emscripten_vibrate(ms); });
     if (game->session.Load(options, std::cerr) != 0) return fail("the game could not start");
     game->session.Attach({&game->pointer, &game->particles, &game->audio});
     game->frames = std::make_unique<platform::RendererFrames>(game->renderer);
