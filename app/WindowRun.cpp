@@ -105,8 +105,11 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     platform::AudioOut audio;
     if (std::string why; !audio.Open(why)) err << "munch: " << why << "; playing without sound.\n";
 
+    // The interface is laid out for the window from the first frame on.
+    RunOptions sized = run;
+    sized.size = std::pair{std::max(1, window.FramebufferWidth()), std::max(1, window.FramebufferHeight())};
     HeadlessSession session;
-    if (int code = session.Load(run, err); code != 0) return code;
+    if (int code = session.Load(sized, err); code != 0) return code;
     engine::World& world = session.world();
 
     platform::RendererFrames frames(renderer);
@@ -153,7 +156,6 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
                                       : std::clamp(static_cast<float>(Ms(now - last) / 1000.0), 0.0f, 0.1f);
         timing.steps = options.fixedStep ? std::max(1, options.stepsPerFrame) : 1;
         timing.until = options.seconds;
-        timing.scroll = window.TakeScroll();
         last = now;
         Clock::time_point frameStart = now;
         session.Frame(timing);
