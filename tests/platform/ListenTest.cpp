@@ -203,7 +203,7 @@ TEST_F(ListenTest, TapsASaleAndPurchasesAreHeardWhenTheyHappen) {
                    {"an upgrade bought", 6.0, 0.55},
                    {"a food bought", 7.5, 0.8}};
     std::string script =
-        "1.0 start\n2.5 tap\n2.7 tap\n2.9 tap\n4.5 sell\n6.0 buy Income\n7.5 buyfood banana\n";
+        "1.0 start\n2.5 tap\n2.7 tap\n2.9 tap\n4.5 sell\n6.0 buy Income\n7.5 buyfood\n";
     Recording rec = Play(script, 9.0, prefs);
     ASSERT_GT(rec.Seconds(), 8.0);
     EXPECT_EQ(summary_["upgrades"]["Income"]["level"], 2);

@@ -147,6 +147,8 @@ TEST_F(FeedbackScene, EachThingThePlayerDoesIsHeardOnceItHasHappened) {
         EXPECT_EQ(Count(played, c.clip), 1) << ::testing::PrintToString(played);
     }
     // The earlier food made active again from the bag.
+    ASSERT_TRUE(Press("Canvas/Hud/BagButton"));
+    EXPECT_EQ(Count(Played(), "ButtonPress"), 1);
     bool activated = false;
     for (GameObject* root : world_->Roots())
         for (Button* b : root->GetComponentsInChildren<Button>())
