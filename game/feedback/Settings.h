@@ -1,7 +1,6 @@
 #pragma once
 // The settings control: a gear that opens a small panel of switches (music, sound, vibration), the
-// labels that show each switch's state, the vibration switch itself, and a helper that keeps a
-// control in a corner of the screen inside the safe area.
+// labels that show each switch's state, and the vibration switch itself.
 #include <string>
 
 #include "engine/GameObject.h"
@@ -61,23 +60,6 @@ public:
         v("_background", _background);
         v("OnColor", OnColor);
         v("OffColor", OffColor);
-    }
-};
-
-// Keeps its object's rectangle in a corner of the screen, `Margin` canvas units inside the safe
-// area. Corner: (0, 0) bottom-left ... (1, 1) top-right. Needs a root screen-space canvas above it.
-class SafeCorner : public engine::Behaviour {
-public:
-    engine::Vector2 Corner{1, 1};
-    engine::Vector2 Margin{24, 24};
-
-    void OnFirstFrame() override { Place(); }
-    void OnLateFrame() override { Place(); }
-    void Place();
-    void Fields(engine::FieldVisitor& v) override {
-        Behaviour::Fields(v);
-        v("Corner", Corner);
-        v("Margin", Margin);
     }
 };
 

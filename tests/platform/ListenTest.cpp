@@ -185,6 +185,27 @@ protected:
         return rec;
     }
 
+    // "X Y", the centre of a shown control in the 540 x 960 window (pixels from the bottom-left
+    // corner) after `script`, as the headless run lays it out; "" when it is not shown.
+    std::string Centre(const std::string& name, const std::string& script = "") {
+        fs::path scriptFile = dir_.path() / "layout.txt", out = dir_.path() / "layout.json";
+        std::ofstream(scriptFile) << script;
+        std::string cmd = std::string(MUNCH_BINARY_DIR) +
+                          "/app/munch --headless --json --size 540x960 --seconds 1" + " --assets " +
+                          assets().string() + " --data-dir " + (dir_.path() / "layout-data").string() +
+                          " --script " + scriptFile.string() + " > " + out.string() + " 2> /dev/null";
+        if (std::system(cmd.c_str()) != 0) return "";
+        nlohmann::json summary = nlohmann::json::parse(ReadAll(out), nullptr, false);
+        if (summary.is_discarded() || !summary.contains("controls")) return "";
+        for (const auto& c : summary["controls"])
+            if (c.value("name", "") == name) {
+                const auto& r = c["rect"];
+                return std::to_string(r[0].get<double>() + r[2].get<double>() / 2) + " " +
+                       std::to_string(r[1].get<double>() + r[3].get<double>() / 2);
+            }
+        return "";
+    }
+
     testsupport::XServer server_;
     testsupport::TempDir dir_;
     nlohmann::json summary_;
@@ -202,8 +223,7 @@ TEST_F(ListenTest, TapsASaleAndPurchasesAreHeardWhenTheyHappen) {
                    {"a sale", 4.5, 0.7},
                    {"an upgrade bought", 6.0, 0.55},
                    {"a food bought", 7.5, 0.8}};
-    std::string script =
-        "1.0 start\n2.5 tap\n2.7 tap\n2.9 tap\n4.5 sell\n6.0 buy Income\n7.5 buyfood\n";
+    std::string script = "1.0 start\n2.5 tap\n2.7 tap\n2.9 tap\n4.5 sell\n6.0 buy Income\n7.5 buyfood\n";
     Recording rec = Play(script, 9.0, prefs);
     ASSERT_GT(rec.Seconds(), 8.0);
     EXPECT_EQ(summary_["upgrades"]["Income"]["level"], 2);
@@ -231,12 +251,14 @@ TEST_F(ListenTest, TapsASaleAndPurchasesAreHeardWhenTheyHappen) {
 }
 
 TEST_F(ListenTest, TheTunePlaysFromTheStartAndTheMusicSwitchPausesAndResumesIt) {
-    // The gear at the top right of the 540 x 960 window, and the music switch below it (pixels from
-    // the bottom-left corner).
-    std::string script =
-        "2.0 press 502 922\n2.1 release 502 922\n"
-        "3.0 press 420 852\n3.1 release 420 852\n"
-        "5.5 press 420 852\n5.6 release 420 852\n";
+    // Where the gear and the music switch are in the 540 x 960 window, from the headless run's layout.
+    std::string gear = Centre("Canvas/Settings/Gear");
+    ASSERT_FALSE(gear.empty());
+    std::string music =
+        Centre("Canvas/Settings/Panel/Music", "0.1 press " + gear + "\n0.2 release " + gear + "\n");
+    ASSERT_FALSE(music.empty());
+    std::string script = "2.0 press " + gear + "\n2.1 release " + gear + "\n3.0 press " + music +
+                         "\n3.1 release " + music + "\n5.5 press " + music + "\n5.6 release " + music + "\n";
     Recording rec = Play(script, 7.5);
     ASSERT_GT(rec.Seconds(), 7.0);
     // The tune from the start until the switch at 3 s, silence, and the tune again from 5.5 s (the
