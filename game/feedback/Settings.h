@@ -26,16 +26,20 @@ public:
     void Pulse();
 };
 
-// Opens and closes the settings panel.
+// Opens and closes the settings panel; a press anywhere but on the panel or the gear closes it, and
+// goes on to what it pressed.
 class SettingsMenu : public engine::Behaviour {
 public:
     engine::Ref<engine::GameObject> _panel;
+    engine::Ref<engine::RectTransform> _gear;
 
     void Toggle();
     void Close();
+    void OnFrame() override;
     void Fields(engine::FieldVisitor& v) override {
         Behaviour::Fields(v);
         v("_panel", _panel);
+        v("_gear", _gear);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Haptics.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
@@ -288,6 +289,26 @@ TEST_F(FeedbackScene, ASaleBeforeTheTapsAreLearnedStillCounts) {
     EXPECT_EQ(hint.Current(), Hint::Step::Tap);
     for (int i = 0; i < hint.TapsToLearn; ++i) ASSERT_TRUE(Press("Canvas/Hud/ClickButton"));
     EXPECT_EQ(hint.Current(), Hint::Step::Done);
+}
+
+TEST_F(FeedbackScene, APressOutsideTheSettingsClosesThemAndOneOnThemDoesNot) {
+    Input::SetScreenSize({540, 960});
+    Step();
+    GameObject& panel = *world_->Find("Canvas/Settings/Panel");
+    ASSERT_TRUE(Press("Canvas/Settings/Gear"));
+    ASSERT_TRUE(panel.activeSelf());
+    auto press = [&](Vector3 at) {
+        Input::PointerPress({at.x, at.y});
+        Step();
+        Input::PointerRelease({at.x, at.y});
+        Step();
+        Input::EndFrame();
+    };
+    press(Get<RectTransform>("Canvas/Settings/Panel/Sound").transform().Position());
+    EXPECT_TRUE(panel.activeSelf());
+    press({20, 20, 0});
+    EXPECT_FALSE(panel.activeSelf());
+    Input::Reset();
 }
 
 }  // namespace
