@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/GameObject.h"
 #include "engine/Particles.h"
@@ -62,32 +64,79 @@ TEST(SoundTest, FilesThatAreNotPlainPcmAreRefused) {
     }
 }
 
-TEST(SoundTest, ClipsAreChosenByTheirNames) {
-    using K = platform::SoundKind;
-    struct Case {
-        const char* name;
-        K kind;
-    } cases[] = {
-        {"Coin", K::Coin},     {"SellMoney", K::Coin}, {"BuyUpgrade", K::Purchase},   {"Eat", K::Bite},
-        {"BallPop", K::Pop},   {"Click", K::Click},    {"BackgroundMusic", K::Music}, {"GameOver", K::Lose},
-        {"Something", K::Tone}};
-    for (const Case& c : cases) EXPECT_EQ(platform::KindOfSound(c.name), c.kind) << c.name;
-}
-
-TEST(SoundTest, SynthesisedClipsAreAudibleAndAsLongAsAsked) {
-    for (const char* name : {"Coin", "Buy", "Eat", "Pop", "Click", "Win", "Lose", "Jump", "Anything"}) {
-        SCOPED_TRACE(name);
-        platform::Pcm own = platform::Synthesize(name, 0);
+TEST(SoundTest, EveryRecipeIsAudibleAndAsLongAsAsked) {
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        SCOPED_TRACE(recipe);
+        platform::Pcm own;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0, own));
+        EXPECT_NEAR(own.Seconds(), platform::RecipeSeconds(recipe), 0.001f);
         EXPECT_GT(own.Seconds(), 0.03f);
-        EXPECT_LT(own.Seconds(), 1.5f);
         EXPECT_GT(Rms(own, 0, own.samples.size()), 500);
-        platform::Pcm asked = platform::Synthesize(name, 0.42f);
+        platform::Pcm asked;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0.42f, asked));
         EXPECT_NEAR(asked.Seconds(), 0.42f, 0.001f);
     }
 }
 
+TEST(SoundTest, SoundsAreChosenByRecipeNeverByName) {
+    platform::Pcm out;
+    // Names that once picked a sound by their words are not recipes.
+    for (const char* name : {"Coin", "BackgroundMusic", "SellMoney", "", "tune "}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(platform::Synthesize(name, 0, out));
+        EXPECT_EQ(platform::RecipeSeconds(name), 0.0f);
+    }
+}
+
+TEST(SoundTest, TheGameClipsNameKnownRecipesAndTheirOwnLength) {
+    // The engine waits by the length an asset gives; it must be the length the platform makes.
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "audio";
+    int clips = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path());
+        nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(doc.is_object());
+        ASSERT_TRUE(doc.contains("recipe") || doc.contains("file"));
+        if (!doc.contains("recipe")) continue;
+        std::string recipe = doc["recipe"].get<std::string>();
+        EXPECT_GT(platform::RecipeSeconds(recipe), 0.0f) << recipe;
+        EXPECT_NEAR(doc.value("length", 0.0), platform::RecipeSeconds(recipe), 0.001);
+        ++clips;
+    }
+    EXPECT_GT(clips, 0);
+}
+
+// Every clip a scene names has an asset that says how to make it: nothing is left silent by a typo.
+void CollectClips(const nlohmann::json& node, std::set<std::string>& out) {
+    if (node.is_object()) {
+        for (const char* key : {"clip", "Clip"})
+            if (auto it = node.find(key); it != node.end() && it->is_object() && it->contains("name"))
+                out.insert((*it)["name"].get<std::string>());
+        for (const auto& [key, value] : node.items()) CollectClips(value, out);
+    } else if (node.is_array()) {
+        for (const auto& value : node) CollectClips(value, out);
+    }
+}
+
+TEST(SoundTest, EveryClipTheScenesNameHasItsAsset) {
+    namespace fs = std::filesystem;
+    fs::path assets = fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets";
+    for (const char* scene : {"Feeding", "Runner"}) {
+        SCOPED_TRACE(scene);
+        std::ifstream in(assets / "scenes" / (std::string(scene) + ".json"));
+        std::set<std::string> clips;
+        CollectClips(nlohmann::json::parse(in), clips);
+        EXPECT_FALSE(clips.empty());
+        for (const std::string& clip : clips)
+            EXPECT_TRUE(fs::exists(assets / "audio" / (clip + ".json"))) << clip;
+    }
+}
+
 TEST(SoundTest, TheTuneLoopsWithoutASilentGap) {
-    platform::Pcm tune = platform::Synthesize("Music", 0);
+    platform::Pcm tune;
+    ASSERT_TRUE(platform::Synthesize("tune", 0, tune));
     EXPECT_NEAR(tune.Seconds(), 16, 0.01);
     // Sound right at both ends: notes that pass the end go on at the start.
     size_t tenth = static_cast<size_t>(tune.rate / 10);
@@ -98,21 +147,21 @@ TEST(SoundTest, TheTuneLoopsWithoutASilentGap) {
     EXPECT_LT(peak, 32000);  // no clipping
 }
 
-TEST(PicturesTest, SpritesWithoutFilesGetAPictureByName) {
-    using K = platform::PictureKind;
-    struct Case {
-        const char* name;
-        K kind;
-    } cases[] = {{"HandUp", K::Hand},   {"Coin", K::Coin},  {"ButtonGreen", K::Panel}, {"Badge", K::Circle},
-                 {"LockIcon", K::Lock}, {"apple", K::Food}, {"banana", K::Food},       {"Star", K::Star}};
-    for (const Case& c : cases) EXPECT_EQ(platform::KindOfPicture(c.name), c.kind) << c.name;
+TEST(PicturesTest, PicturesComeFromTheirRecipeKeyOnly) {
+    platform::Picture p;
+    EXPECT_TRUE(platform::MakePicture("Apple", p, 16));
+    for (const char* guess : {"apple", "FoodApple", "HandUp", "ButtonGreen", ""}) {
+        platform::Picture none;
+        EXPECT_FALSE(platform::MakePicture(guess, none, 16)) << guess << ": keys are exact, not guessed";
+        EXPECT_EQ(none.width, 0);
+    }
 }
 
 TEST(PicturesTest, PicturesHaveShapesNotBlocks) {
-    for (const char* name :
-         {"Panel", "Badge", "HandUp", "Coin", "apple", "banana", "donut", "burger", "Star", "Lock"}) {
-        SCOPED_TRACE(name);
-        platform::Picture p = platform::MakePicture(name, 64);
+    for (std::string_view recipe : platform::PictureRecipes()) {
+        SCOPED_TRACE(std::string(recipe));
+        platform::Picture p;
+        ASSERT_TRUE(platform::MakePicture(recipe, p, 64));
         ASSERT_EQ(p.width, 64);
         ASSERT_EQ(p.rgba.size(), 64u * 64u * 4u);
         size_t opaque = 0, clear = 0;
@@ -121,17 +170,40 @@ TEST(PicturesTest, PicturesHaveShapesNotBlocks) {
             clear += p.rgba[i] < 20 ? 1 : 0;
         }
         EXPECT_GT(opaque, 64u * 64u / 10) << "mostly see-through";
-        if (platform::KindOfPicture(name) != platform::PictureKind::Panel) {
+        if (recipe != "Panel") {
             EXPECT_GT(clear, 64u * 64u / 20) << "a filled square";
         }
     }
     // Interface shapes are white so the image colour tints them; foods keep their own colours.
-    platform::Picture panel = platform::MakePicture("Panel", 32);
+    platform::Picture panel, apple;
+    ASSERT_TRUE(platform::MakePicture("Panel", panel, 32));
     size_t centre = (16 * 32 + 16) * 4;
     EXPECT_EQ(panel.rgba[centre], 255);
-    platform::Picture apple = platform::MakePicture("apple", 64);
+    ASSERT_TRUE(platform::MakePicture("Apple", apple, 64));
     size_t mid = (36 * 64 + 32) * 4;
     EXPECT_GT(apple.rgba[mid], apple.rgba[mid + 1] + 60);  // red
+}
+
+TEST(PicturesTest, EveryFoodHasAPictureOfItsOwn) {
+    // Pairwise: the colours of two food pictures, premultiplied by their cover, differ clearly.
+    const char* foods[] = {"Apple", "Banana",       "Sandwich", "Donut",        "Burger",
+                           "Pizza", "FriedChicken", "Cake",     "SushiPlatter", "RoastTurkey"};
+    std::vector<platform::Picture> pictures;
+    for (const char* food : foods) {
+        platform::Picture p;
+        ASSERT_TRUE(platform::MakePicture(food, p, 48)) << food;
+        pictures.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j) {
+            double diff = 0;
+            const auto &a = pictures[i].rgba, &b = pictures[j].rgba;
+            for (size_t k = 0; k < a.size(); k += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    diff += std::abs(a[k + c] * a[k + 3] / 255.0 - b[k + c] * b[k + 3] / 255.0);
+            diff /= static_cast<double>(a.size() / 4 * 3);
+            EXPECT_GT(diff, 20.0) << foods[i] << " and " << foods[j] << " look alike";
+        }
 }
 
 TEST(CaptureTest, SuperSizeEnlargesEveryPixel) {
