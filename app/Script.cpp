@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/Input.h"
+#include "engine/Numbers.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/eating/MergeableController.h"
@@ -34,9 +35,7 @@ constexpr const char* kUpgradeKinds[] = {"Income", "SpeedUp", "AddMergeable"};
 constexpr const char* kPanels[] = {"upgrades", "bag"};
 
 bool ParseNumber(const std::string& word, double& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    return engine::Numbers::ParseDouble(word, out).empty();
 }
 
 bool IsKeyName(const std::string& word) {
@@ -76,15 +75,16 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
         ScriptAction action;
         action.line = number;
         if (!ParseNumber(w[0], action.time) || action.time < 0)
-            return fail("the time must be a number of seconds, 0 or more, not \"" + w[0] + "\"");
+            return fail("the time must be a number of seconds, 0 or more, not " +
+                        engine::Numbers::Quote(w[0]));
         if (action.time < previous)
-            return fail("time " + w[0] +
+            return fail("time " + engine::Numbers::Quote(w[0], 40) +
                         " comes before the time of an earlier line; lines must be in time order");
         if (w.size() < 2) return fail("a verb must follow the time");
         const VerbInfo* verb = nullptr;
         for (const auto& v : kVerbs)
             if (w[1] == v.name) verb = &v;
-        if (!verb) return fail("unknown verb \"" + w[1] + "\"");
+        if (!verb) return fail("unknown verb " + engine::Numbers::Quote(w[1]));
         action.verb = verb->verb;
         const size_t args = w.size() - 2;
         auto arity = [&](size_t lo, size_t hi, const std::string& form) {
@@ -103,7 +103,8 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                     bool known = false;
                     for (const char* kind : kUpgradeKinds) known = known || w[2] == kind;
                     if (!known)
-                        return fail("unknown upgrade \"" + w[2] + "\" (Income, SpeedUp or AddMergeable)");
+                        return fail("unknown upgrade " + engine::Numbers::Quote(w[2]) +
+                                    " (Income, SpeedUp or AddMergeable)");
                     action.argument = w[2];
                 }
                 break;
@@ -121,7 +122,8 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                 if (usage.empty()) {
                     bool known = false;
                     for (const char* panel : kPanels) known = known || w[2] == panel;
-                    if (!known) return fail("unknown panel \"" + w[2] + "\" (upgrades or bag)");
+                    if (!known)
+                        return fail("unknown panel " + engine::Numbers::Quote(w[2]) + " (upgrades or bag)");
                     action.argument = w[2];
                 }
                 break;
@@ -131,17 +133,19 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                 usage = arity(2, 2, std::string(verb->name) + " X Y");
                 if (!usage.empty()) break;
                 double x = 0, y = 0;
-                if (!ParseNumber(w[2], x) || !ParseNumber(w[3], y) || x < 0 || y < 0)
+                float fx = 0, fy = 0;
+                if (!ParseNumber(w[2], x) || !ParseNumber(w[3], y) || x < 0 || y < 0 ||
+                    !engine::Numbers::ToFloat(x, fx).empty() || !engine::Numbers::ToFloat(y, fy).empty())
                     return fail("the pointer position must be two numbers of pixels, 0 or more");
-                action.point = {static_cast<float>(x), static_cast<float>(y)};
+                action.point = {fx, fy};
                 break;
             }
             case Verb::Key:
                 usage = arity(1, 1, "key NAME");
                 if (usage.empty()) {
                     if (!IsKeyName(w[2]))
-                        return fail("bad key name \"" + w[2] +
-                                    "\" (lower-case letters and digits: a, 7, space, escape)");
+                        return fail("bad key name " + engine::Numbers::Quote(w[2]) +
+                                    " (lower-case letters and digits: a, 7, space, escape)");
                     action.argument = w[2];
                 }
                 break;
