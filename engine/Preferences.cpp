@@ -32,8 +32,8 @@ void Fail(Store& s, const std::string& why) {
     std::string error;
     std::string aside = MoveAside(s.path, "unreadable", &error);
     if (aside.empty())
-        Log::Error("Preferences file " + s.path + " is unreadable (" + why + ") and could not be moved aside (" + error +
-                   "); starting with empty preferences.");
+        Log::Error("Preferences file " + s.path + " is unreadable (" + why +
+                   ") and could not be moved aside (" + error + "); starting with empty preferences.");
     else
         Log::Error("Preferences file " + s.path + " is unreadable (" + why + "); kept as " + aside +
                    ", starting with empty preferences.");
@@ -79,8 +79,8 @@ bool ReadEntries(Store& s, const std::string& text, std::string& why) {
                 else
                     error = "expected a string, got " + Json::KindOf(v);
             } else if (!v.is_number()) {
-                error = std::string("expected ") + (section == "ints" ? "a whole number" : "a number") + ", got " +
-                        Json::KindOf(v);
+                error = std::string("expected ") + (section == "ints" ? "a whole number" : "a number") +
+                        ", got " + Json::KindOf(v);
             } else if (section == "ints") {
                 int value = 0;
                 error = Numbers::ToInt(v.get<double>(), value);
@@ -129,7 +129,9 @@ void EraseEverywhere(Store& s, std::string_view key) {
 
 }  // namespace
 
-std::string FilePath() { return PersistentDataPath() + "/prefs.json"; }
+std::string FilePath() {
+    return PersistentDataPath() + "/prefs.json";
+}
 
 int GetInt(std::string_view key, int defaultValue) {
     auto& m = Loaded().ints;
@@ -172,7 +174,9 @@ bool HasKey(std::string_view key) {
     return s.ints.contains(key) || s.floats.contains(key) || s.strings.contains(key);
 }
 
-void DeleteKey(std::string_view key) { EraseEverywhere(Loaded(), key); }
+void DeleteKey(std::string_view key) {
+    EraseEverywhere(Loaded(), key);
+}
 
 void DeleteAll() {
     Store& s = Loaded();
@@ -194,6 +198,8 @@ bool Save() {
     return true;
 }
 
-void Reload() { S() = Store{}; }
+void Reload() {
+    S() = Store{};
+}
 
 }  // namespace engine::Preferences

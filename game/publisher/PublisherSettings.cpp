@@ -29,7 +29,8 @@ std::optional<std::string> PublisherSettings::AdSdkKey() {
     nlohmann::json doc;
     std::string why;
     if (!engine::Json::Parse(text, doc, why)) {
-        engine::Log::Warning("[Harbeck] The settings file " + path + " is unreadable (" + why + "); no ad SDK key.");
+        engine::Log::Warning("[Harbeck] The settings file " + path + " is unreadable (" + why +
+                             "); no ad SDK key.");
         return std::nullopt;
     }
     if (!doc.is_object()) {

@@ -48,9 +48,9 @@ TEST(Preferences, UnsavedChangesAreNotOnDisk) {
 
 TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
-    for (const std::string& content : {std::string("{ not json"), std::string("[1, 2]"), deep,
-                                       std::string(R"({"ints": {"a": 1e400}})"),
-                                       std::string(R"({"ints": {"a": 1, "a": 2}})")}) {
+    for (const std::string& content :
+         {std::string("{ not json"), std::string("[1, 2]"), deep, std::string(R"({"ints": {"a": 1e400}})"),
+          std::string(R"({"ints": {"a": 1, "a": 2}})")}) {
         testsupport::TempDataFolder data;
         {
             std::ofstream out(Preferences::FilePath());
@@ -60,7 +60,8 @@ TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_FALSE(Preferences::HasKey("a"));
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << content.substr(0, 40);
         ASSERT_FALSE(log.Lines().empty());
-        EXPECT_NE(log.Lines()[0].text.find(Preferences::FilePath()), std::string::npos) << log.Lines()[0].text;
+        EXPECT_NE(log.Lines()[0].text.find(Preferences::FilePath()), std::string::npos)
+            << log.Lines()[0].text;
         EXPECT_FALSE(fs::exists(Preferences::FilePath()));
         int aside = 0;
         for (auto& entry : fs::directory_iterator(data.path())) {
@@ -111,9 +112,10 @@ TEST(Preferences, AnEntryOfTheWrongKindOrThatDoesNotFitCountsAsMissing) {
         SCOPED_TRACE(std::string(c.section) + " " + c.value);
         testsupport::TempDataFolder data;
         const std::string entry = std::string("\"") + c.key + "\": " + c.value;
-        const std::string text = std::string(c.section) == "ints"
-                                     ? R"({"ints": {"Kept": 5, )" + entry + "}}"
-                                     : R"({"ints": {"Kept": 5}, ")" + std::string(c.section) + "\": {" + entry + "}}";
+        const std::string text =
+            std::string(c.section) == "ints"
+                ? R"({"ints": {"Kept": 5, )" + entry + "}}"
+                : R"({"ints": {"Kept": 5}, ")" + std::string(c.section) + "\": {" + entry + "}}";
         { std::ofstream(Preferences::FilePath()) << text; }
         LogCapture log;
         EXPECT_EQ(Preferences::GetInt("Kept"), 5) << "the other entries are kept";
@@ -133,5 +135,6 @@ TEST(Preferences, ASectionThatIsNotAnObjectIsIgnoredWithOneLine) {
     EXPECT_EQ(Preferences::GetString("Name"), "Bo");
     EXPECT_FALSE(Preferences::HasKey("0")) << "an array is not read as keys";
     ASSERT_EQ(log.Count(LogLevel::Error), 1u);
-    EXPECT_NE(log.Lines()[0].text.find("ints: expected an object of entries, got an array"), std::string::npos);
+    EXPECT_NE(log.Lines()[0].text.find("ints: expected an object of entries, got an array"),
+              std::string::npos);
 }

@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path root = [] {
         std::filesystem::path r = fuzz::Folder() / "assets";
         std::filesystem::create_directories(r);
-        std::filesystem::copy(std::filesystem::path(MUNCH_ASSETS_DIR) / "resources", r / "resources",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            std::filesystem::path(MUNCH_ASSETS_DIR) / "resources", r / "resources",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         engine::Resources::SetRoot(r.string());
         return r;
     }();

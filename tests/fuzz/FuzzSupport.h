@@ -1,12 +1,13 @@
 #pragma once
 // Shared pieces of the fuzz targets: a private temporary folder, and a log sink that checks every
 // line the code under test writes is one line.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "engine/Log.h"
 
@@ -25,11 +26,13 @@ inline const std::filesystem::path& Folder() {
 // Empties the folder again (files the code under test kept aside, say).
 inline void Clear(const std::filesystem::path& dir) {
     std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(entry.path(), ec);
+    for (auto& entry : std::filesystem::directory_iterator(dir, ec))
+        std::filesystem::remove_all(entry.path(), ec);
 }
 
 inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Silences the log and aborts on any line that is not one line.

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto due = engine::DateTime::FromBinaryText(reward)) (void)due->ToLocalTime();
     if (!Preferences::Save()) std::abort();
     Preferences::Reload();
-    if (Preferences::GetString("DAILY_REWARD", "none") != reward || Preferences::GetInt("MusicPreference", -7) != music)
+    if (Preferences::GetString("DAILY_REWARD", "none") != reward ||
+        Preferences::GetInt("MusicPreference", -7) != music)
         std::abort();
     const float again = Preferences::GetFloat("Volume", -7.0f);
     if (again != volume && !(again != again && volume != volume)) std::abort();

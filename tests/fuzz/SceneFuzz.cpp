@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckLogLines();
     static engine::World world;
     try {
-        engine::BuiltScene scene =
-            engine::BuildScene(world, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
+        engine::BuiltScene scene = engine::BuildScene(
+            world, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
         (void)scene;
     } catch (const engine::SceneError& e) {
         if (!fuzz::OneLine(e.what())) std::abort();

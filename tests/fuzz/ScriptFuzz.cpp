@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     double previous = 0;
     for (const app::ScriptAction& a : parsed.actions) {
-        if (!std::isfinite(a.time) || a.time < previous || !std::isfinite(a.point.x) || !std::isfinite(a.point.y))
+        if (!std::isfinite(a.time) || a.time < previous || !std::isfinite(a.point.x) ||
+            !std::isfinite(a.point.y))
             std::abort();
         previous = a.time;
     }
