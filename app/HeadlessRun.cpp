@@ -1,5 +1,6 @@
 #include "app/HeadlessRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +24,10 @@
 #include "game/flow/GameManager.h"
 #include "game/persistence/DataManager.h"
 #include "game/persistence/SaveLoadManager.h"
+#include "platform/AudioOut.h"
+#include "platform/ParticleSim.h"
+#include "platform/UiPointer.h"
+#include "platform/UiTree.h"
 
 namespace app {
 
@@ -32,7 +37,9 @@ std::string DefaultAssetsDir() {
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+// Game time is a sum of single-precision steps; this much slack keeps an action timed at a frame's
+// exact game time in that frame.
+constexpr double kTimeSlack = 1e-9;
 
 // A single-precision amount as its shortest decimal form, so 12.3f reads 12.3 and not
 // 12.300000190734863.
@@ -182,33 +189,62 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     return 0;
 }
 
-void HeadlessSession::Run(double seconds) {
-    auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
-    std::vector<std::string> keysDown;
-    for (uint64_t i = 0; i < frames; ++i) {
-        // An action happens in the first frame whose game time reaches its time.
-        const double frameTime = static_cast<double>(world_->FrameCount() + 1) / 60.0 + 1e-9;
-        for (; next_ < actions_.size() && actions_[next_].time <= frameTime; ++next_) {
+float HeadlessSession::Frame(const FrameTiming& timing) {
+    engine::World& world = *world_;
+    const int steps = std::max(1, timing.steps);
+    float covered = 0;
+    for (int step = 0; step < steps; ++step) {
+        // An action runs just before the first frame whose game time reaches its time.
+        const double stepTime = world.Time() + static_cast<double>(timing.dt) + kTimeSlack;
+        for (; next_ < actions_.size() && actions_[next_].time <= stepTime; ++next_) {
             const ScriptAction& action = actions_[next_];
-            ActionOutcome outcome = Perform(action, *world_);
+            ActionOutcome outcome = Perform(action);
             if (outcome.performed) {
                 ++performed_;
-                if (action.verb == Verb::Key) keysDown.push_back(action.argument);
             } else {
                 ignored_.push_back({action.line, VerbName(action.verb), action.time, outcome.why});
             }
         }
-        world_->Step(kFrame);
-        // A scripted key is a tap: down for one frame, released before the next.
-        for (const std::string& key : keysDown) engine::Input::KeyRelease(key);
-        keysDown.clear();
+        if (parts_.pointer) {
+            // The interface as the player sees it now, for the pointer.
+            std::vector<platform::UiElement> seen = platform::CollectUi(world);
+            parts_.pointer->Update(seen);
+            if (step == 0) parts_.pointer->Scroll(seen, engine::Input::PointerPosition(), timing.scroll);
+        }
+        // The step ends the input frame: what was fed before it is "this frame" for exactly one step.
+        world.Step(timing.dt);
+        covered += timing.dt;
+        // A scripted key is a tap: down for one step, released before the next.
+        for (const std::string& key : keysDown_) engine::Input::KeyRelease(key);
+        keysDown_.clear();
+        if (timing.until && world.Time() >= *timing.until - kTimeSlack) break;
     }
+    if (parts_.particles) parts_.particles->Step(world, covered);
+    if (parts_.audio) parts_.audio->Update(world);
+    return covered;
+}
+
+void HeadlessSession::Run(double seconds) {
+    auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
+    for (uint64_t i = 0; i < frames; ++i) Frame(FrameTiming{});
+}
+
+ActionOutcome HeadlessSession::Perform(const ScriptAction& action) {
+    ActionOutcome outcome = app::Perform(action, *world_);
+    if (outcome.performed && action.verb == Verb::Key) keysDown_.push_back(action.argument);
+    return outcome;
+}
+
+void HeadlessSession::Pause(bool paused) {
+    world_->ApplicationPause(paused);
+    if (parts_.audio) parts_.audio->SetPaused(paused);
 }
 
 void HeadlessSession::Close() {
     // As when a player closes the game.
     world_->ApplicationPause(true);
     world_->ApplicationQuit();
+    if (parts_.audio) parts_.audio->SetPaused(true);
 }
 
 nlohmann::json HeadlessSession::Summary() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a scene without a window at a fixed 60 frames per second of game time, replaying a script of
-// player actions, and reports on it. The script is read and checked in full before the run.
+// player actions, and reports on it. The script is read and checked in full before the run. The
+// session below is also what the window and the browser page step, one frame at a time.
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -14,6 +15,11 @@
 namespace engine {
 class World;
 }
+namespace platform {
+class AudioOut;
+class ParticleSim;
+class UiPointer;
+}  // namespace platform
 
 namespace app {
 
@@ -26,17 +32,44 @@ struct RunOptions {
     std::string assetsDir;
 };
 
-// One headless run, in steps, so tests can look at the world before it goes away.
+// What a frame drives besides the world, for a player in front of a screen; the headless run has
+// none of them.
+struct FrameParts {
+    platform::UiPointer* pointer = nullptr;  // the pointer on the interface, read before each step
+    platform::ParticleSim* particles = nullptr;
+    platform::AudioOut* audio = nullptr;
+};
+
+// How much game time a frame covers; the drivers choose it (a fixed 60th, real time, fast-forward).
+struct FrameTiming {
+    float dt = 1.0f / 60.0f;      // game time of each world step
+    int steps = 1;                // world steps in the frame (more than one: fast-forward)
+    std::optional<double> until;  // no further step once the game time reaches this
+    float scroll = 0;             // mouse wheel steps since the last frame
+};
+
+// A loaded scene and its script, stepped frame by frame. The headless run, the window and the
+// browser page all drive one, so a frame is the same everywhere; they only choose its timing.
 class HeadlessSession {
 public:
     HeadlessSession();
     ~HeadlessSession();
     // Reads and checks the script, loads the scene; 0, or the exit code after one line on `err`.
     int Load(const RunOptions& options, std::ostream& err);
+    // The window's or the page's pointer, particles and sound, used by every frame from now on.
+    void Attach(const FrameParts& parts) { parts_ = parts; }
+    // One frame. For each world step: the script actions due by the step's game time, the pointer
+    // against the interface as it is, the step, the release of scripted keys; then particles and sound
+    // follow the world once. Returns the game time it covered.
+    float Frame(const FrameTiming& timing);
     // Steps the world for `seconds` more of game time at 60 frames per second, replaying the script.
     void Run(double seconds);
     // The run's own length (--seconds).
     void Run() { Run(options_.seconds); }
+    // A player action from outside the script (the page's), performed now; a key is a tap here too.
+    ActionOutcome Perform(const ScriptAction& action);
+    // The application pause (minimised, or the page out of sight): the world's callbacks and sound.
+    void Pause(bool paused);
     // The application's pause and quit callbacks, as when a player closes the game.
     void Close();
     nlohmann::json Summary() const;
@@ -54,6 +87,8 @@ private:
     size_t next_ = 0;
     int performed_ = 0;
     std::vector<Ignored> ignored_;
+    std::vector<std::string> keysDown_;  // scripted keys, released after the next step
+    FrameParts parts_;
     std::unique_ptr<engine::World> world_;
 };
 

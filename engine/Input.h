@@ -1,7 +1,8 @@
 #pragma once
 // Input state: the primary pointer (first mouse button or first touch), keys by name and named axes.
 // The platform (or a test or script) feeds it; game code reads it. "This frame" flags are cleared by
-// EndFrame, which the frame driver calls after each World::Step.
+// EndFrame, which World::Step calls as its last act, so what is fed between two steps is seen by the
+// whole of the next one.
 #include <string>
 #include <string_view>
 

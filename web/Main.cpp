@@ -87,24 +87,15 @@ void Frame() {
     engine::Input::SetScreenSize({static_cast<float>(fw), static_cast<float>(fh)});
 
     const double now = emscripten_get_now();
-    const float dt = game->lastMs == 0
-                         ? 1.0f / 60.0f
-                         : std::clamp(static_cast<float>((now - game->lastMs) / 1000.0), 0.0f, 0.1f);
+    app::FrameTiming timing;
+    timing.dt = game->lastMs == 0 ? 1.0f / 60.0f
+                                  : std::clamp(static_cast<float>((now - game->lastMs) / 1000.0), 0.0f, 0.1f);
+    timing.scroll = game->window.TakeScroll();
     game->lastMs = now;
+    game->session.Frame(timing);
 
-    {
-        // The interface as the player sees it now, for the pointer.
-        std::vector<platform::UiElement> seen = platform::CollectUi(world);
-        game->pointer.Update(seen);
-        game->pointer.Scroll(seen, engine::Input::PointerPosition(), game->window.TakeScroll());
-    }
-    world.Step(dt);
-    game->particles.Step(world, dt);
-    game->audio.Update(world);
-    std::vector<platform::UiElement> ui = platform::CollectUi(world);
-    game->renderer.Draw(world, fw, fh, ui, game->pointer.Held(), game->particles);
+    game->renderer.Draw(world, fw, fh, platform::CollectUi(world), game->pointer.Held(), game->particles);
     game->window.SwapBuffers();
-    engine::Input::EndFrame();
 
     if (!game->firstFrameDone) {
         game->firstFrameDone = true;
@@ -152,7 +143,7 @@ extern "C" {
 
 // The summary of the running game as JSON (valid until the next call into the game).
 EMSCRIPTEN_KEEPALIVE const char* munch_summary() {
-    Reply() = game ? app::Summarize(game->session.world()).dump() : std::string("{}");
+    Reply() = game ? game->session.Summary().dump() : std::string("{}");
     return Reply().c_str();
 }
 
@@ -161,7 +152,7 @@ EMSCRIPTEN_KEEPALIVE const char* munch_summary() {
 EMSCRIPTEN_KEEPALIVE int munch_perform(const char* action) {
     app::ScriptAction a;
     if (!game || !Parse(action, a)) return 0;
-    app::ActionOutcome outcome = app::Perform(a, game->session.world());
+    app::ActionOutcome outcome = game->session.Perform(a);
     if (!outcome.performed) std::cerr << "munch: " << action << " ignored: " << outcome.why << "\n";
     return outcome.performed ? 1 : 0;
 }
@@ -214,8 +205,7 @@ EMSCRIPTEN_KEEPALIVE void munch_pointer(int phase, float x, float y) {
 EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
     if (!game || game->paused == (paused != 0)) return;
     game->paused = paused != 0;
-    game->session.world().ApplicationPause(game->paused);
-    game->audio.SetPaused(game->paused);
+    game->session.Pause(game->paused);
     game->lastMs = 0;
 }
 }
@@ -245,6 +235,7 @@ int main(int argc, char** argv) {
     // Browsers start sound only after a touch; web/pre.js resumes it then.
     if (std::string why; !game->audio.Open(why))
         std::cerr << "munch: " << why << "; playing without sound.\n";
+    game->session.Attach({&game->pointer, &game->particles, &game->audio});
     game->frames = std::make_unique<platform::RendererFrames>(game->renderer);
     engine::FrameCapture::SetSource(game->frames.get());
     EM_ASM(Module.munchDraws = true;);

@@ -131,8 +131,8 @@ protected:
         fs::path scriptFile = dir_.path() / "script.txt";
         std::ofstream(scriptFile) << script;
         fs::path out = dir_.path() / "out.json", err = dir_.path() / "err.txt";
-        std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null " + kChildSanitizer + " timeout 240 " +
-                          MUNCH_BINARY_DIR + "/app/munch --fixed-step --json --data-dir " +
+        std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null " + kChildSanitizer +
+                          " timeout 240 " + MUNCH_BINARY_DIR + "/app/munch --fixed-step --json --data-dir " +
                           (dir_.path() / "data").string() + " --script " + scriptFile.string() + " " + args +
                           " > " + out.string() + " 2> " + err.string();
         int rc = std::system(cmd.c_str());
@@ -140,6 +140,20 @@ protected:
         std::string text = ReadAll(out);
         auto summary = nlohmann::json::parse(text, nullptr, false);
         EXPECT_FALSE(summary.is_discarded()) << text << ReadAll(err);
+        return summary;
+    }
+    // Runs munch headless on the same kind of command line, with a data folder of its own.
+    nlohmann::json PlayHeadless(const std::string& args, const std::string& script) {
+        fs::path scriptFile = dir_.path() / "script.txt";
+        std::ofstream(scriptFile) << script;
+        fs::path out = dir_.path() / "headless.json", err = dir_.path() / "headless-err.txt";
+        std::string cmd = std::string(kChildSanitizer) + " " + MUNCH_BINARY_DIR +
+                          "/app/munch --headless --json --data-dir " +
+                          (dir_.path() / "headless-data").string() + " --script " + scriptFile.string() +
+                          " " + args + " > " + out.string() + " 2> " + err.string();
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadAll(err);
+        auto summary = nlohmann::json::parse(ReadAll(out), nullptr, false);
+        EXPECT_FALSE(summary.is_discarded()) << ReadAll(out) << ReadAll(err);
         return summary;
     }
     fs::path Shot(const std::string& name) const { return dir_.path() / (name + ".png"); }
@@ -214,6 +228,26 @@ TEST_F(WindowTest, TheFeedingGameIsDrawnPlayedAndSaved) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto saved = nlohmann::json::parse(ReadAll(dir_.path() / "dump.json"));
     EXPECT_DOUBLE_EQ(saved["Coins"].get<double>(), s["money"].get<double>());
+}
+
+TEST_F(WindowTest, AScriptActsAtTheSameFramesHeadlessAndInTheWindow) {
+    // Game time is a sum of single-precision 60ths, a little ahead of frame count / 60: the 61st
+    // frame is at 1.01666671 s, the 120th at 2.0000001 s. The times below fall between the two
+    // readings, so a driver counting frames and one reading the game time would act a frame apart,
+    // and the last tap would be left pending by one and run by the other.
+    std::string script =
+        "0.1 start\n1 tap\n1.01666668 tap\n1.5 buy Income\n1.75 tap\n2.00000005 tap\n"
+        "2.0001 sell  # after the run\n";
+    nlohmann::json headless = PlayHeadless("--seconds 2 --seed 7", script);
+    // Fast-forward draws every 7th step, so the run's end falls inside a drawn frame.
+    nlohmann::json windowed = Play("--seconds 2 --seed 7 --steps-per-frame 7", script);
+    EXPECT_EQ(windowed["frames"], 120);
+    EXPECT_EQ(windowed["actions"]["performed"].get<size_t>() + windowed["actions"]["ignored"].size(), 6u)
+        << windowed["actions"].dump();
+    EXPECT_EQ(windowed["actions"]["pending"], 1);
+    windowed.erase("window");
+    for (nlohmann::json* s : {&headless, &windowed}) s->erase("saveFile");
+    EXPECT_EQ(windowed, headless) << "window: " << windowed.dump() << "\nheadless: " << headless.dump();
 }
 
 TEST_F(WindowTest, OtherScenesOpenAndDraw) {
