@@ -69,7 +69,19 @@ int RunCommandLine(int argc, char** argv) {
         themes->add_subcommand("load", "Read a themes text into the themes by position and print the result");
     themesLoad->add_option("FILE", themesFile, "Themes text")->required();
 
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);  // --help
+    } catch (const CLI::ParseError& e) {
+        // One line, like every other refusal of the command line; it may quote the arguments.
+        std::string what = e.what();
+        for (char& c : what)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        if (what.size() > 300) what = what.substr(0, 300) + "...";
+        std::cerr << "munch: " << what << "\n";
+        return 2;
+    }
 
     if (saveDump->parsed())
         return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
