@@ -32,8 +32,8 @@ void Fail(Store& s, const std::string& why) {
     std::string error;
     std::string aside = MoveAside(s.path, "unreadable", &error);
     if (aside.empty())
-        Log::Error("Preferences file " + s.path + " is unreadable (" + why +
-                   ") and could not be moved aside (" + error + "); starting with empty preferences.");
+        Log::Error("Preferences file " + s.path + " is unreadable (" + why + ") and could not be moved aside (" + error +
+                   "); starting with empty preferences.");
     else
         Log::Error("Preferences file " + s.path + " is unreadable (" + why + "); kept as " + aside +
                    ", starting with empty preferences.");
