@@ -43,6 +43,10 @@ int RunCommandLine(int argc, char** argv) {
             ->type_name("N");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;
+    std::string sizeText;
+    cli.add_option("--size", sizeText,
+                   "Screen size WIDTHxHEIGHT in pixels: the window's, and the one the headless run lays "
+                   "the interface out for (window: 540x960)");
     std::vector<std::string> screenshots;
     cli.add_flag("--fixed-step", window.fixedStep,
                  "Window: 1/60 s of game time per step, as fast as frames draw");
@@ -118,6 +122,17 @@ int RunCommandLine(int argc, char** argv) {
         window.screenshots.push_back(shot);
     }
 
+    if (!sizeText.empty()) {
+        std::pair<int, int> size;
+        if (!ParseSizeOption(sizeText, size)) {
+            std::cerr << "munch: --size takes WIDTHxHEIGHT in pixels (1 to 16384 each), not "
+                      << engine::Numbers::Quote(sizeText) << "\n";
+            return 2;
+        }
+        run.size = size;
+        window.width = size.first;
+        window.height = size.second;
+    }
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
     if (!headless) {
         std::string why;
