@@ -202,6 +202,10 @@ void ReadField(const json& v, FieldRef f, const std::string& name, ReferenceRead
             FieldList list;
             f.ops->visit(f.ptr, list);
             ReadFields(v, list, name, refs);
+            // A struct may judge its value as a whole once read (a named asset handle: that the
+            // asset exists).
+            if (f.ops->problem && refs.CheckProblems())
+                if (std::string problem = f.ops->problem(f.ptr); !problem.empty()) Fail(name, problem);
             return;
         }
     }

@@ -35,6 +35,9 @@ public:
     virtual ~ReferenceReader() = default;
     // Sets the field now or later; throws FieldError naming `name` when the path cannot be used.
     virtual void Read(FieldRef field, const std::string& path, const std::string& name) = 0;
+    // Whether a struct's own check of its value (Problem(): a named asset handle naming an asset
+    // that does not exist) refuses the file. Scene files: yes; data assets keep such names.
+    virtual bool CheckProblems() const { return false; }
 };
 
 // Resolves resource paths of data assets, loading them through Resources.

@@ -175,6 +175,8 @@ private:
         void Read(FieldRef field, const std::string& path, const std::string& name) override {
             builder_.pending_.push_back({field, path, builder_.objectPath_, name});
         }
+        // A scene naming an asset that does not exist fails at load, not at the first frame.
+        bool CheckProblems() const override { return true; }
 
     private:
         SceneBuilder& builder_;
