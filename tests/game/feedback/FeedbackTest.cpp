@@ -33,8 +33,7 @@ class FeedbackScene : public ::testing::Test {
 protected:
     void SetUp() override {
         Resources::SetRoot(MUNCH_ASSETS_DIR);
-        Haptics::Reset();
-        Restart();
+        Restart();  // a new world: its pulse count and input start empty
     }
     void TearDown() override {
         world_.reset();
@@ -308,7 +307,6 @@ TEST_F(FeedbackScene, APressOutsideTheSettingsClosesThemAndOneOnThemDoesNot) {
     EXPECT_TRUE(panel.activeSelf());
     press({20, 20, 0});
     EXPECT_FALSE(panel.activeSelf());
-    Input::Reset();
 }
 
 }  // namespace
