@@ -33,7 +33,7 @@ class FeedbackScene : public ::testing::Test {
 protected:
     void SetUp() override {
         Resources::SetRoot(MUNCH_ASSETS_DIR);
-        Restart();  // a new world: its pulse count and input start empty
+        Restart();
     }
     void TearDown() override {
         world_.reset();
