@@ -57,6 +57,7 @@ struct Walker {
             for (int i = 0; i < 4; ++i) e.corners[i] = {c[i].x, c[i].y};
         };
         for (const auto& component : go.Components()) {
+            if (!component->IsBehaviour()) continue;  // every graphic is one; rectangles are not
             auto* g = dynamic_cast<engine::Graphic*>(component.get());
             if (!g || !g->enabled()) continue;
             UiElement e;
