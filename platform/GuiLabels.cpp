@@ -61,7 +61,7 @@ std::vector<GuiLabelLayout> LayoutGuiLabels(const Font& font,
 void Renderer::DrawGuiLabels(int width, int height) {
     const std::vector<engine::Gui::DrawnLabel> labels = engine::Gui::Draw();
     if (labels.empty()) return;
-    const engine::Color backing{0.05f, 0.06f, 0.12f, 0.55f};
+    const engine::Color backing{0.05f, 0.06f, 0.12f, 0.72f};
     for (const GuiLabelLayout& l :
          LayoutGuiLabels(font_, labels, static_cast<float>(width), static_cast<float>(height))) {
         const engine::Vector3 box[4] = {{l.box.x0, l.box.y0, 0},
