@@ -661,111 +661,162 @@ void Renderer::BuildUi(const std::vector<UiElement>& ui, bool worldSpace, const 
     }
 }
 
-void Renderer::EmitGraphic(const UiElement& e, Color tint, Vector2 offset, bool shadowPass,
-                           Color shadowColor) {
+Renderer::UiPaint::UiPaint(const UiElement& element, Color tint, Vector2 shift, bool shadow,
+                           Color shadowColour)
+    : e(element), offset(shift), shadowPass(shadow), shadowColor(shadowColour) {
     const engine::Graphic* g = e.graphic;
-    Color base = g->color * tint;
+    base = g->color * tint;
     if (const engine::Material* m = g->material.get(); m && !dynamic_cast<const engine::TextLabel*>(g))
         base = base * m->color();
-    auto colorOf = [&](Color c) {
-        if (!shadowPass) return c;
-        const engine::Shadow* sh = g->GetComponent<engine::Shadow>();
-        float a = sh && sh->useGraphicAlpha ? shadowColor.a * c.a : shadowColor.a;
-        return Color{shadowColor.r, shadowColor.g, shadowColor.b, a};
-    };
-    auto at = [&](float x, float y) { return e.toScreen.TransformPoint({x + offset.x, y + offset.y, 0}); };
-    const engine::Rect& r = e.rect;
+}
 
-    if (const auto* img = dynamic_cast<const engine::Image*>(g)) {
-        SpriteImage si = ImageOf(img->sprite.get());
-        Color c = colorOf(base);
-        if (c.a <= 0) return;
-        engine::Rect area = r;
-        if (img->preserveAspect && img->sprite.get() && area.width > 0 && area.height > 0) {
-            float want = si.aspect, have = area.width / area.height;
-            if (have > want) {
-                float w = area.height * want;
-                area.x += (area.width - w) * 0.5f;
-                area.width = w;
-            } else {
-                float h = area.width / want;
-                area.y += (area.height - h) * 0.5f;
-                area.height = h;
-            }
-        }
-        auto uvAt = [&](float fx, float fy) {
-            return Vector2{si.uv0.x + (si.uv1.x - si.uv0.x) * fx, si.uv0.y + (si.uv1.y - si.uv0.y) * fy};
-        };
-        auto pointAt = [&](float fx, float fy) {
-            return at(area.x + area.width * fx, area.y + area.height * fy);
-        };
-        float fill = img->fillAmount();
-        if (img->type != engine::ImageType::Filled || fill >= 1.0f) {
-            Vector3 q[4] = {pointAt(0, 0), pointAt(0, 1), pointAt(1, 1), pointAt(1, 0)};
-            PushQuad(q, si.uv0, si.uv1, c, si.texture->id(), e.clip);
-            return;
-        }
-        if (fill <= 0) return;
-        if (img->fillMethod == engine::FillMethod::Horizontal ||
-            img->fillMethod == engine::FillMethod::Vertical) {
-            bool horizontal = img->fillMethod == engine::FillMethod::Horizontal;
-            bool fromEnd = img->fillOrigin == 1;  // right or top
-            float a0 = fromEnd ? 1 - fill : 0, a1 = fromEnd ? 1 : fill;
-            float fx0 = horizontal ? a0 : 0, fx1 = horizontal ? a1 : 1, fy0 = horizontal ? 0 : a0,
-                  fy1 = horizontal ? 1 : a1;
-            Vector3 q[4] = {pointAt(fx0, fy0), pointAt(fx0, fy1), pointAt(fx1, fy1), pointAt(fx1, fy0)};
-            PushQuad(q, uvAt(fx0, fy0), uvAt(fx1, fy1), c, si.texture->id(), e.clip);
-            return;
-        }
-        // Radial fills: a fan from the centre (360), an edge's middle (180) or a corner (90).
-        Vector2 centre{0.5f, 0.5f};
-        float startDeg = 0, sweep = 360;
-        int origin = ((img->fillOrigin % 4) + 4) % 4;
-        if (img->fillMethod == engine::FillMethod::Radial360) {
-            const float s360[4] = {-90, 0, 90, 180};  // the start ray: bottom, right, top, left
-            startDeg = s360[origin];
-        } else if (img->fillMethod == engine::FillMethod::Radial180) {
-            const Vector2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
-            const float s180[4] = {0, 270, 180, 90};
-            centre = centres[origin];
-            startDeg = s180[origin];
-            sweep = 180;
+Color Renderer::UiPaint::Of(Color c) const {
+    if (!shadowPass) return c;
+    const engine::Shadow* sh = e.graphic->GetComponent<engine::Shadow>();
+    float a = sh && sh->useGraphicAlpha ? shadowColor.a * c.a : shadowColor.a;
+    return Color{shadowColor.r, shadowColor.g, shadowColor.b, a};
+}
+
+Vector3 Renderer::UiPaint::At(float x, float y) const {
+    return e.toScreen.TransformPoint({x + offset.x, y + offset.y, 0});
+}
+
+void Renderer::EmitGraphic(const UiElement& e, Color tint, Vector2 offset, bool shadowPass,
+                           Color shadowColor) {
+    const UiPaint paint(e, tint, offset, shadowPass, shadowColor);
+    if (const auto* img = dynamic_cast<const engine::Image*>(e.graphic))
+        EmitImage(paint, *img);
+    else if (dynamic_cast<const engine::Text*>(e.graphic) ||
+             dynamic_cast<const engine::TextLabel*>(e.graphic))
+        EmitText(paint);
+    else
+        EmitRect(paint);
+}
+
+// A plain graphic: its rectangle in its colour.
+void Renderer::EmitRect(const UiPaint& paint) {
+    const engine::Rect& r = paint.e.rect;
+    Vector3 q[4] = {paint.At(r.xMin(), r.yMin()), paint.At(r.xMin(), r.yMax()), paint.At(r.xMax(), r.yMax()),
+                    paint.At(r.xMax(), r.yMin())};
+    PushQuad(q, {0, 1}, {1, 0}, paint.Of(paint.base), white_.id(), paint.e.clip);
+}
+
+// The picture in its rectangle (kept to its aspect when asked), whole or filled along an edge.
+void Renderer::EmitImage(const UiPaint& paint, const engine::Image& image) {
+    const engine::Image* img = &image;
+    const SpriteImage si = ImageOf(img->sprite.get());
+    const Color c = paint.Of(paint.base);
+    if (c.a <= 0) return;
+    engine::Rect area = paint.e.rect;
+    if (img->preserveAspect && img->sprite.get() && area.width > 0 && area.height > 0) {
+        float want = si.aspect, have = area.width / area.height;
+        if (have > want) {
+            float w = area.height * want;
+            area.x += (area.width - w) * 0.5f;
+            area.width = w;
         } else {
-            const Vector2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-            const float s90[4] = {0, 270, 180, 90};
-            centre = corners[origin];
-            startDeg = s90[origin];
-            sweep = 90;
+            float h = area.width / want;
+            area.y += (area.height - h) * 0.5f;
+            area.height = h;
         }
-        // Clockwise fills turn the other way from the start ray.
-        float dir = img->fillClockwise ? -1.0f : 1.0f;
-        if (img->fillMethod != engine::FillMethod::Radial360 && img->fillClockwise) startDeg += sweep;
-        auto boundaryAt = [&](float deg) {
-            float a = deg * engine::Mathf::Deg2Rad;
-            float dx = std::cos(a), dy = std::sin(a);
-            // Distance from the centre to the unit square's edge along (dx, dy).
-            float t = 1e9f;
-            if (dx > 1e-6f) t = std::min(t, (1 - centre.x) / dx);
-            if (dx < -1e-6f) t = std::min(t, -centre.x / dx);
-            if (dy > 1e-6f) t = std::min(t, (1 - centre.y) / dy);
-            if (dy < -1e-6f) t = std::min(t, -centre.y / dy);
-            return Vector2{centre.x + dx * t, centre.y + dy * t};
-        };
-        const int steps = std::max(2, static_cast<int>(48 * fill * sweep / 360.0f) + 2);
-        Vector3 pc = pointAt(centre.x, centre.y);
-        Vector2 uc = uvAt(centre.x, centre.y);
-        Vector2 prev = boundaryAt(startDeg);
-        for (int i = 1; i <= steps; ++i) {
-            float deg = startDeg + dir * sweep * fill * static_cast<float>(i) / static_cast<float>(steps);
-            Vector2 next = boundaryAt(deg);
-            PushTriangle(pc, pointAt(prev.x, prev.y), pointAt(next.x, next.y), uc, uvAt(prev.x, prev.y),
-                         uvAt(next.x, next.y), c, si.texture->id(), e.clip);
-            prev = next;
-        }
+    }
+    auto uvAt = [&](float fx, float fy) {
+        return Vector2{si.uv0.x + (si.uv1.x - si.uv0.x) * fx, si.uv0.y + (si.uv1.y - si.uv0.y) * fy};
+    };
+    auto pointAt = [&](float fx, float fy) {
+        return paint.At(area.x + area.width * fx, area.y + area.height * fy);
+    };
+    const float fill = img->fillAmount();
+    if (img->type != engine::ImageType::Filled || fill >= 1.0f) {
+        Vector3 q[4] = {pointAt(0, 0), pointAt(0, 1), pointAt(1, 1), pointAt(1, 0)};
+        PushQuad(q, si.uv0, si.uv1, c, si.texture->id(), paint.e.clip);
         return;
     }
+    if (fill <= 0) return;
+    if (img->fillMethod != engine::FillMethod::Horizontal &&
+        img->fillMethod != engine::FillMethod::Vertical) {
+        EmitRadialFill(paint, *img, si, area, c);
+        return;
+    }
+    const bool horizontal = img->fillMethod == engine::FillMethod::Horizontal;
+    const bool fromEnd = img->fillOrigin == 1;  // right or top
+    float a0 = fromEnd ? 1 - fill : 0, a1 = fromEnd ? 1 : fill;
+    float fx0 = horizontal ? a0 : 0, fx1 = horizontal ? a1 : 1, fy0 = horizontal ? 0 : a0,
+          fy1 = horizontal ? 1 : a1;
+    Vector3 q[4] = {pointAt(fx0, fy0), pointAt(fx0, fy1), pointAt(fx1, fy1), pointAt(fx1, fy0)};
+    PushQuad(q, uvAt(fx0, fy0), uvAt(fx1, fy1), c, si.texture->id(), paint.e.clip);
+}
 
-    // Texts.
+// Radial fills: a fan from the centre (360), an edge's middle (180) or a corner (90).
+void Renderer::EmitRadialFill(const UiPaint& paint, const engine::Image& image, const SpriteImage& si,
+                              const engine::Rect& area, Color c) {
+    const engine::Image* img = &image;
+    const UiElement& e = paint.e;
+    float fill = img->fillAmount();
+    auto uvAt = [&](float fx, float fy) {
+        return Vector2{si.uv0.x + (si.uv1.x - si.uv0.x) * fx, si.uv0.y + (si.uv1.y - si.uv0.y) * fy};
+    };
+    auto pointAt = [&](float fx, float fy) {
+        return paint.At(area.x + area.width * fx, area.y + area.height * fy);
+    };
+    Vector2 centre{0.5f, 0.5f};
+    float startDeg = 0, sweep = 360;
+    int origin = ((img->fillOrigin % 4) + 4) % 4;
+    if (img->fillMethod == engine::FillMethod::Radial360) {
+        const float s360[4] = {-90, 0, 90, 180};  // the start ray: bottom, right, top, left
+        startDeg = s360[origin];
+    } else if (img->fillMethod == engine::FillMethod::Radial180) {
+        const Vector2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+        const float s180[4] = {0, 270, 180, 90};
+        centre = centres[origin];
+        startDeg = s180[origin];
+        sweep = 180;
+    } else {
+        const Vector2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        const float s90[4] = {0, 270, 180, 90};
+        centre = corners[origin];
+        startDeg = s90[origin];
+        sweep = 90;
+    }
+    // Clockwise fills turn the other way from the start ray.
+    float dir = img->fillClockwise ? -1.0f : 1.0f;
+    if (img->fillMethod != engine::FillMethod::Radial360 && img->fillClockwise) startDeg += sweep;
+    auto boundaryAt = [&](float deg) {
+        float a = deg * engine::Mathf::Deg2Rad;
+        float dx = std::cos(a), dy = std::sin(a);
+        // Distance from the centre to the unit square's edge along (dx, dy).
+        float t = 1e9f;
+        if (dx > 1e-6f) t = std::min(t, (1 - centre.x) / dx);
+        if (dx < -1e-6f) t = std::min(t, -centre.x / dx);
+        if (dy > 1e-6f) t = std::min(t, (1 - centre.y) / dy);
+        if (dy < -1e-6f) t = std::min(t, -centre.y / dy);
+        return Vector2{centre.x + dx * t, centre.y + dy * t};
+    };
+    const int steps = std::max(2, static_cast<int>(48 * fill * sweep / 360.0f) + 2);
+    Vector3 pc = pointAt(centre.x, centre.y);
+    Vector2 uc = uvAt(centre.x, centre.y);
+    Vector2 prev = boundaryAt(startDeg);
+    for (int i = 1; i <= steps; ++i) {
+        float deg = startDeg + dir * sweep * fill * static_cast<float>(i) / static_cast<float>(steps);
+        Vector2 next = boundaryAt(deg);
+        PushTriangle(pc, pointAt(prev.x, prev.y), pointAt(next.x, next.y), uc, uvAt(prev.x, prev.y),
+                     uvAt(next.x, next.y), c, si.texture->id(), e.clip);
+        prev = next;
+    }
+}
+
+// A text label: its glyphs, shrunk to fit the rectangle when the label asks, with the outline and
+// underlay its font material names.
+void Renderer::EmitText(const UiPaint& paint) {
+    const engine::Graphic* g = paint.e.graphic;
+    const UiElement& e = paint.e;
+    const engine::Rect& r = e.rect;
+    const bool shadowPass = paint.shadowPass;
+    const Color base = paint.base;
+    auto at = [&](float x, float y) { return paint.At(x, y); };
+    auto colorOf = [&](Color c) { return paint.Of(c); };
+    bool autoSize = false;
+    float minSize = 0;
     std::string text;
     TextStyle style;
     const engine::Material* fontMaterial = nullptr;
@@ -774,22 +825,20 @@ void Renderer::EmitGraphic(const UiElement& e, Color tint, Vector2 offset, bool 
         style.fontSize = static_cast<float>(t->fontSize);
         style.alignment = t->alignment;
         style.richText = true;
+        autoSize = t->autoSize;
+        minSize = t->fontSizeMin;
     } else if (const auto* l = dynamic_cast<const engine::TextLabel*>(g)) {
         text = l->text();
         style.fontSize = l->fontSize;
         style.alignment = l->alignment;
         style.richText = l->richText;
         fontMaterial = l->fontMaterial.get();
-    } else {
-        // A plain graphic: its rectangle in its colour.
-        Color c = colorOf(base);
-        Vector3 q[4] = {at(r.xMin(), r.yMin()), at(r.xMin(), r.yMax()), at(r.xMax(), r.yMax()),
-                        at(r.xMax(), r.yMin())};
-        PushQuad(q, {0, 1}, {1, 0}, c, white_.id(), e.clip);
-        return;
+        autoSize = l->autoSize;
+        minSize = l->fontSizeMin;
     }
     if (!font_.Loaded() || text.empty()) return;
     style.color = base;
+    if (autoSize) style.fontSize = FitFontSize(font_, text, r, style, minSize);
     std::vector<TextQuad> quads = LayoutText(font_, text, r, style);
     stats_.glyphs += static_cast<int>(quads.size());
     auto emit = [&](Vector2 shift, const std::optional<Color>& over) {

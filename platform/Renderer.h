@@ -19,6 +19,7 @@ class Button;
 class Material;
 class Sprite;
 class Camera;
+class Image;
 }  // namespace engine
 
 namespace platform {
@@ -80,8 +81,26 @@ private:
                            const ParticleSim& particles);
     void DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws);
     void BuildUi(const std::vector<UiElement>& ui, bool worldSpace, const engine::Button* pressed);
+    // One interface graphic, or its drop shadow (shadowPass: shifted by offset, in shadowColor).
     void EmitGraphic(const UiElement& e, engine::Color tint, engine::Vector2 offset, bool shadowPass,
                      engine::Color shadowColor);
+    // What every kind of graphic is drawn with: its colour and the way into screen space.
+    struct UiPaint {
+        UiPaint(const UiElement& e, engine::Color tint, engine::Vector2 offset, bool shadowPass,
+                engine::Color shadowColor);
+        engine::Color Of(engine::Color c) const;  // the shadow's colour in the shadow pass
+        engine::Vector3 At(float x, float y) const;
+        const UiElement& e;
+        engine::Color base;
+        engine::Vector2 offset;
+        bool shadowPass;
+        engine::Color shadowColor;
+    };
+    void EmitRect(const UiPaint& paint);
+    void EmitImage(const UiPaint& paint, const engine::Image& image);
+    void EmitRadialFill(const UiPaint& paint, const engine::Image& image, const SpriteImage& si,
+                        const engine::Rect& area, engine::Color c);
+    void EmitText(const UiPaint& paint);
     void PushQuad(const engine::Vector3 (&corners)[4], engine::Vector2 uv0, engine::Vector2 uv1,
                   engine::Color color, GLuint texture, const std::optional<ScreenRect>& clip);
     void PushTriangle(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c,
