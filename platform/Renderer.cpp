@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/Animator.h"
+#include "engine/Files.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/MeshDeformer.h"
@@ -44,10 +45,12 @@ Color Rgb(Color c, float scale) {
     return {c.r * scale, c.g * scale, c.b * scale, c.a};
 }
 
+// Shaders by their family, the part before the first "/": "Unlit", "UI/Font", "Sprites/Default"
+// and "Particles/..." draw their colour as it is; every other shader is lit.
 bool IsUnlitShader(const engine::Material& m) {
-    const std::string& s = m.shader();
-    return s.find("Unlit") != std::string::npos || s.find("UI") != std::string::npos ||
-           s.find("Sprite") != std::string::npos || s.find("Particle") != std::string::npos;
+    std::string_view s = m.shader();
+    std::string_view family = s.substr(0, s.find('/'));
+    return family == "Unlit" || family == "UI" || family == "Sprites" || family == "Particles";
 }
 
 // The materials a mesh draws with; slot i for submesh i, the last slot for any further submesh.
@@ -123,11 +126,16 @@ bool Renderer::Init(std::string& error) {
 
 // ---------------------------------------------------------------- assets
 
-const GpuMesh* Renderer::MeshFor(const std::string& name, const engine::Bounds& box) {
-    std::string key = name;
+const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<Color>& partColors) {
+    const engine::Mesh* asset = filter.mesh.get();
+    if (!asset) return nullptr;
+    if (!asset->file.empty()) return ModelFile(*asset, filter.bounds, partColors);
+    const std::string& recipe = asset->recipe;
+    std::string key = recipe;
     MeshData data;
-    bool primitive = MakePrimitive(name, data);
+    bool primitive = MakePrimitive(recipe, data);
     if (!primitive) {
+        const engine::Bounds& box = filter.bounds;
         for (float v :
              {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
             key += '|';
@@ -135,11 +143,49 @@ const GpuMesh* Renderer::MeshFor(const std::string& name, const engine::Bounds& 
         }
     }
     auto it = meshes_.find(key);
-    if (it != meshes_.end()) return it->second.get();
-    if (!primitive) data = MakeModel(name, box);
-    auto gpu = std::make_unique<GpuMesh>();
-    gpu->Upload(data);
-    return meshes_.emplace(key, std::move(gpu)).first->second.get();
+    if (it != meshes_.end()) {
+        partColors = it->second.partColors;
+        return it->second.gpu.get();
+    }
+    MeshEntry entry;
+    if (!primitive && !MakeModel(recipe, filter.bounds, data, entry.partColors)) {
+        // Said once per mesh; the mesh is then not drawn.
+        engine::Log::Warning("munch: the mesh \"" + asset->name() +
+                             "\" has no recipe the renderer knows (\"" + recipe + "\"); it is not drawn.");
+        meshes_.emplace(key, MeshEntry{});
+        return nullptr;
+    }
+    entry.gpu = std::make_unique<GpuMesh>();
+    entry.gpu->Upload(data);
+    partColors = entry.partColors;
+    return meshes_.emplace(key, std::move(entry)).first->second.gpu.get();
+}
+
+const GpuMesh* Renderer::ModelFile(const engine::Mesh& asset, const engine::Bounds& box,
+                                   std::vector<Color>& partColors) {
+    std::string key = "file:" + asset.file;
+    for (float v : {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
+        key += '|';
+        key += std::to_string(v);
+    }
+    if (auto it = meshes_.find(key); it != meshes_.end()) {
+        partColors = it->second.partColors;
+        return it->second.gpu.get();
+    }
+    MeshEntry entry;
+    std::string text, error = "it cannot be read";
+    std::filesystem::path path = std::filesystem::path(engine::Resources::Root()) / "models" / asset.file;
+    MeshData data;
+    if (engine::Resources::Root().empty() || !engine::Resources::IsSafeRelativePath(asset.file) ||
+        !engine::ReadWholeFile(path.string(), text) || !ReadObjModel(text, box, data, error)) {
+        engine::Log::Warning("munch: the mesh \"" + asset.name() + "\": " + path.string() + ": " + error +
+                             "; it is not drawn.");
+    } else {
+        entry.gpu = std::make_unique<GpuMesh>();
+        entry.gpu->Upload(data);
+    }
+    partColors.clear();
+    return meshes_.emplace(key, std::move(entry)).first->second.gpu.get();
 }
 
 const Texture* Renderer::TextureFile(const std::string& file) {
@@ -166,20 +212,28 @@ const Texture* Renderer::TextureFile(const std::string& file) {
     return textures_.emplace(key, std::move(tex)).first->second.get();
 }
 
-const Texture* Renderer::PictureTexture(const std::string& name) {
-    std::string key = "picture:" + name;
+const Texture* Renderer::PictureTexture(const std::string& recipe) {
+    std::string key = "picture:" + recipe;
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
-    Picture pic = MakePicture(name, 128);
-    auto tex = std::make_unique<Texture>();
-    tex->Upload(pic.width, pic.height, pic.rgba.data());
+    Picture pic;
+    std::unique_ptr<Texture> tex;
+    if (MakePicture(recipe, pic, 128)) {
+        tex = std::make_unique<Texture>();
+        tex->Upload(pic.width, pic.height, pic.rgba.data());
+    } else {
+        engine::Log::Warning("munch: there is no picture recipe \"" + recipe + "\"; its sprites draw plain.");
+    }
     return textures_.emplace(key, std::move(tex)).first->second.get();
 }
 
 Renderer::SpriteImage Renderer::ImageOf(const engine::Sprite* sprite) {
     if (!sprite) return {&white_, {0, 1}, {1, 0}, 1};
     if (auto it = spriteImages_.find(sprite->name()); it != spriteImages_.end()) return it->second;
-    SpriteImage img;
-    if (const Texture* file = TextureFile(sprite->texture)) {
+    SpriteImage img{&white_, {0, 1}, {1, 0}, 1};
+    // The sprite says where its picture comes from: a recipe drawn here, or a texture file.
+    if (!sprite->picture.empty()) {
+        if (const Texture* drawn = PictureTexture(sprite->picture)) img.texture = drawn;
+    } else if (const Texture* file = TextureFile(sprite->texture)) {
         float w = static_cast<float>(file->width()), h = static_cast<float>(file->height());
         engine::Vector4 r = sprite->rect;
         // The sprite's rectangle counts rows from the bottom of the picture; the texture's from the top.
@@ -187,9 +241,6 @@ Renderer::SpriteImage Renderer::ImageOf(const engine::Sprite* sprite) {
         img.uv0 = {r.x / w, 1 - r.y / h};
         img.uv1 = {(r.x + r.z) / w, 1 - (r.y + r.w) / h};
         img.aspect = r.w > 0 ? r.z / r.w : 1;
-    } else {
-        img.texture = PictureTexture(sprite->name().empty() ? sprite->texture : sprite->name());
-        img.aspect = 1;
     }
     spriteImages_[sprite->name()] = img;
     return img;
@@ -409,8 +460,9 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
         if (!r->enabled() || r->gameObject().IsTemplate()) continue;
         if (r->GetComponent<engine::SkinnedMeshRenderer>()) continue;  // drawn as the skinned mesh
         const engine::MeshFilter* f = r->GetComponent<engine::MeshFilter>();
-        if (!f || f->mesh.empty()) continue;
-        collect(MeshFor(f->mesh, f->bounds), WorldMatrix(r->transform()), r, {});
+        if (!f) continue;
+        std::vector<Color> parts;
+        if (const GpuMesh* mesh = MeshFor(*f, parts)) collect(mesh, WorldMatrix(r->transform()), r, parts);
     }
     camPos_ = camPos;
     DrawSkinned(world, opaque);
@@ -456,7 +508,6 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
 }
 
 void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws) {
-    const SkinnedModel& model = CharacterModel();
     std::vector<const engine::MeshDeformer*> deformers;
     for (const engine::MeshDeformer* d : world.FindObjectsOfType<engine::MeshDeformer>())
         if (d->enabled() && !d->gameObject().IsTemplate() && d->Factor != 0) deformers.push_back(d);
@@ -464,6 +515,17 @@ void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& dr
     for (const engine::SkinnedMeshRenderer* s : world.FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
         if (s->gameObject().IsTemplate()) continue;
         if (!s->enabled()) continue;
+        // The model is the one the mesh asset's recipe names.
+        const engine::Mesh* asset = s->mesh().get();
+        const SkinnedModel* found = asset ? SkinnedModelFor(asset->recipe) : nullptr;
+        if (!found) {
+            if (asset && unknownSkinned_.insert(asset->name()).second)
+                engine::Log::Warning("munch: the skinned mesh \"" + asset->name() +
+                                     "\" has no skinned recipe the renderer knows (\"" + asset->recipe +
+                                     "\"); it is not drawn.");
+            continue;
+        }
+        const SkinnedModel& model = *found;
         // The materials are the skinned renderer's own, or those of a mesh renderer beside it.
         const engine::Renderer* r = s;
         if (s->materialCount() == 0)
@@ -473,13 +535,15 @@ void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& dr
         for (int i = 0; i < s->BlendShapeCount() && i < static_cast<int>(model.shapes.size()); ++i)
             pose.weights.push_back(s->GetBlendShapeWeight(i));
         const engine::Transform& root = s->transform().Root();
+        // The playing clip names the bone it swings.
         if (const engine::Animator* a = root.gameObject().GetComponentInChildren<engine::Animator>();
             a && a->enabled()) {
             if (const engine::AnimationClip* clip = a->PlayingClip()) {
-                float lift = ArmLift(a->ClipTime(), clip->Length);
-                if (clip->Trigger.find("Right") != std::string::npos)
+                float lift = ArmLift(a->ClipTime(), clip->Length, clip->Lift);
+                int bone = BoneIndex(clip->Bone);
+                if (bone == SkinnedModel::RightArm)
                     pose.rightArm = lift;
-                else if (clip->Trigger.find("Left") != std::string::npos)
+                else if (bone == SkinnedModel::LeftArm)
                     pose.leftArm = lift;
             }
         }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Font.h"
@@ -19,6 +20,8 @@ class Button;
 class Material;
 class Sprite;
 class Camera;
+class MeshFilter;
+class Mesh;
 class Image;
 }  // namespace engine
 
@@ -66,10 +69,15 @@ private:
     };
     struct MeshDraw;
 
-    const GpuMesh* MeshFor(const std::string& name, const engine::Bounds& box);
+    // The mesh of a filter by its asset's recipe, with the colours of its parts; null when the
+    // recipe is unknown (said once).
+    const GpuMesh* MeshFor(const engine::MeshFilter& filter, std::vector<engine::Color>& partColors);
+    // A mesh asset's model file under models/; null when it cannot be read (said once).
+    const GpuMesh* ModelFile(const engine::Mesh& asset, const engine::Bounds& box,
+                             std::vector<engine::Color>& partColors);
     SpriteImage ImageOf(const engine::Sprite* sprite);
     const Texture* TextureFile(const std::string& file);
-    const Texture* PictureTexture(const std::string& name);
+    const Texture* PictureTexture(const std::string& recipe);  // null for an unknown recipe
 
     void DrawCamera(const engine::World& world, const engine::Camera* camera, int width, int height,
                     const std::vector<UiElement>& ui, const engine::Button* pressed,
@@ -123,7 +131,11 @@ private:
     StreamBuffer stream_;
     std::vector<UnlitVertex> vertices_;
     std::vector<Command> commands_;
-    std::unordered_map<std::string, std::unique_ptr<GpuMesh>> meshes_;
+    struct MeshEntry {
+        std::unique_ptr<GpuMesh> gpu;  // null for an unknown recipe
+        std::vector<engine::Color> partColors;
+    };
+    std::unordered_map<std::string, MeshEntry> meshes_;
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
     std::unordered_map<std::string, SpriteImage> spriteImages_;
     struct SkinnedState {
@@ -134,6 +146,7 @@ private:
     };
     std::unordered_map<uint64_t, SkinnedState> skinned_;
     uint64_t frame_ = 0;
+    std::unordered_set<std::string> unknownSkinned_;
     FrameStats stats_;
     float curve_ = 0;
     engine::Vector3 camPos_;
