@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  Browser, changedPixels, dataStored, loadGame, phone, pictureStats, servePage, summary, touch, waitForGame,
+  Browser, changedPixels, dataStored, frames, loadGame, phone, pictureStats, servePage, summary, touch, waitForGame,
 } from './support.mjs';
 
 let server;
