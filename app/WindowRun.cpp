@@ -9,6 +9,7 @@
 
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Resources.h"
 #include "engine/ScreenCapture.h"
 #include "engine/World.h"
@@ -75,9 +76,8 @@ bool ParseScreenshotOption(const std::string& text, std::pair<double, std::strin
     size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
     double t = 0;
-    const char* begin = text.data();
-    auto [ptr, ec] = std::from_chars(begin, begin + colon, t);
-    if (ec != std::errc() || ptr != begin + colon || !(t >= 0)) return false;
+    if (!engine::Numbers::ParseDouble(std::string_view(text).substr(0, colon), t).empty() || t < 0)
+        return false;
     out = {t, text.substr(colon + 1)};
     return true;
 }
@@ -101,6 +101,10 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
 
+    // Sound opens before the scene loads, so what the scene starts (its tune) is heard.
+    platform::AudioOut audio;
+    if (std::string why; !audio.Open(why)) err << "munch: " << why << "; playing without sound.\n";
+
     // The interface is laid out for the window from the first frame on.
     RunOptions sized = run;
     sized.size = std::pair{std::max(1, window.FramebufferWidth()), std::max(1, window.FramebufferHeight())};
@@ -108,8 +112,6 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     if (int code = session.Load(sized, err); code != 0) return code;
     engine::World& world = session.world();
 
-    platform::AudioOut audio;
-    if (std::string why; !audio.Open(why)) err << "munch: " << why << "; playing without sound.\n";
     platform::RendererFrames frames(renderer);
     FrameSourceGuard guard(&frames);
     platform::UiPointer pointer;
