@@ -239,7 +239,6 @@ TEST_F(RunnerSteps, TheCameraStaysPutWhileTheRunnerFallsAndFollowsTheNextRun) {
 }
 
 TEST_F(RunnerSteps, TheSteeringKeysTakeNoScreenshotAndTheScenesKeyWritesIntoTheDataFolder) {
-    ScreenCapture::ClearRequests();
     Frames(60);
     for (const char* key : {"w", "s", "a", "d"}) {
         Input::KeyPress(key);

@@ -51,13 +51,10 @@ struct ScreenshotCaptureTest : ::testing::Test {
     ScreenshotCapture* capture = nullptr;
     void SetUp() override {
         fs::current_path(cwd.path());
-        Input::Reset();
-        ScreenCapture::ClearRequests();
         capture = &world.CreateObject("Camera").AddComponent<ScreenshotCapture>();
     }
     void TearDown() override {
         FrameCapture::SetSource(nullptr);
-        Input::Reset();
         fs::current_path(previous);
     }
     void Press(std::initializer_list<const char*> keys) {
