@@ -153,7 +153,7 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     options_ = options;
     std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
     std::string scenePath = assets + "/scenes/" + options.scene + ".json";
-    if (!std::filesystem::exists(scenePath)) {
+    if (options.sceneText.empty() && !std::filesystem::exists(scenePath)) {
         err << "munch: no scene named " << options.scene << " (looked for " << scenePath << ")\n";
         return 2;
     }
@@ -183,7 +183,11 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     world_->MakeCurrent();
     if (options.randomStart) engine::Random::InitState(*options.randomStart);
     try {
-        world_->LoadScene(scenePath);
+        if (options.sceneText.empty()) {
+            world_->LoadScene(scenePath);
+        } else {
+            world_->LoadSceneFromText(options.sceneText, scenePath);
+        }
     } catch (const engine::SceneError& e) {
         err << "munch: " << e.what() << "\n";
         world_.reset();

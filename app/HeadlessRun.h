@@ -30,6 +30,7 @@ struct RunOptions {
     bool json = false;
     std::optional<uint64_t> randomStart;
     std::string assetsDir;
+    std::string sceneText;  // when set, loaded instead of the scene's file (designer values changed)
 };
 
 // What a frame drives besides the world, for a player in front of a screen; the headless run has
