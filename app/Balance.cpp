@@ -26,6 +26,7 @@
 #include "engine/Paths.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
+#include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/eating/MergeableController.h"
 #include "game/economy/Enhancement.h"
@@ -318,18 +319,41 @@ public:
     virtual void Act(double now) = 0;
 
 protected:
+    // The buttons a verb presses, found again once the scene has gained or lost objects: finding them
+    // is the dearest part of a tap.
+    struct Controls {
+        size_t objects = 0;
+        std::vector<engine::Ref<engine::Button>> buttons;
+    };
+    std::map<std::pair<int, std::string>, Controls> controls_;
+    ActionOutcome PressControl(const ScriptAction& action) {
+        engine::World& world = session_.world();
+        Controls& c = controls_[{static_cast<int>(action.verb), action.argument}];
+        std::vector<engine::Button*> buttons;
+        bool stale = c.objects != world.ObjectCount() || c.buttons.empty();
+        for (auto& b : c.buttons) {
+            stale = stale || !b;
+            buttons.push_back(b.get());
+        }
+        if (stale) {
+            buttons = ControlsFor(action, world);
+            c.objects = world.ObjectCount();
+            c.buttons.assign(buttons.begin(), buttons.end());
+        }
+        return PressFirst(buttons);
+    }
     bool Press(Verb verb, std::string argument = {}) {
         ScriptAction action;
         action.verb = verb;
         action.argument = std::move(argument);
-        ActionOutcome outcome = session_.Perform(action);
+        ActionOutcome outcome = PressControl(action);
         // A buy button on a hidden panel: open the panel, as a player would, and press again.
         if (!outcome.performed && outcome.why == "the control is hidden" &&
             (verb == Verb::Buy || verb == Verb::BuyFood)) {
             ScriptAction open;
             open.verb = Verb::Open;
             open.argument = verb == Verb::Buy ? "upgrades" : "bag";
-            if (session_.Perform(open).performed) outcome = session_.Perform(action);
+            if (PressControl(open).performed) outcome = PressControl(action);
         }
         return outcome.performed;
     }
@@ -467,6 +491,7 @@ private:
 
 struct StrategySpec {
     std::string name;  // idle, casual, eager, or the script's file name without its folder and extension
+    std::string source;  // the script's path, for messages
     std::vector<ScriptAction> script;
     bool isScript = false;
 };
@@ -631,6 +656,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                 return 2;
             }
             spec.isScript = true;
+            spec.source = name;
             spec.script = std::move(script.actions);
             spec.name = std::filesystem::path(name).stem().string();
         }
@@ -694,7 +720,8 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
         try {
             probe.LoadSceneFromText(text, scenePath);
         } catch (const engine::SceneError& e) {
-            err << "munch: " << e.what() << "\n";
+            err << "munch: " << (sets.empty() ? "" : "with the values of --set and --sweep, ") << e.what()
+                << "\n";
             return 2;
         }
         if (result.foods.empty()) {
@@ -704,7 +731,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                 result.upgrades.emplace_back(std::string(e->TypeName()), e->_maxLevel);
             for (const StrategySpec& s : strategies)
                 if (s.isScript)
-                    if (std::string problem = CheckAgainstScene(s.script, probe, s.name); !problem.empty()) {
+                    if (std::string problem = CheckAgainstScene(s.script, probe, s.source); !problem.empty()) {
                         err << "munch: " << problem << "\n";
                         return 2;
                     }
@@ -885,10 +912,10 @@ std::string Number(double v) {
 
 void PrintTable(const BalanceResult& r, std::ostream& out) {
     const double hour = std::min(60.0, r.minutes) * 60;
-    const std::string hourName = r.minutes >= 60 ? "the hour" : "the " + Number(r.minutes) + " minutes";
+    const std::string hourName = r.minutes >= 60 ? "the first hour" : "the " + Number(r.minutes) + " min";
     std::vector<Group> groups = Groups(r);
     for (const Group& g : groups) {
-        out << g.strategy << ": " << g.runs.size() << " players, " << Number(r.minutes) << " minutes";
+        out << g.strategy << ": " << g.runs.size() << " players, " << Number(r.minutes) << " min";
         if (!r.sweepPath.empty()) out << ", " << r.sweepPath << " = " << Number(g.value);
         out << "\n";
         out << "  " << std::left << std::setw(22) << "time to" << std::right << std::setw(9) << "median"

@@ -271,7 +271,10 @@ ActionOutcome Perform(const ScriptAction& action, engine::World& world) {
         default:
             break;
     }
-    std::vector<engine::Button*> controls = ControlsFor(action, world);
+    return PressFirst(ControlsFor(action, world));
+}
+
+ActionOutcome PressFirst(const std::vector<engine::Button*>& controls) {
     if (controls.empty()) return {false, "the scene has no such control"};
     for (engine::Button* button : controls)
         if (button->gameObject().activeInHierarchy() && button->enabled() && button->interactable)
