@@ -490,7 +490,7 @@ private:
 };
 
 struct StrategySpec {
-    std::string name;  // idle, casual, eager, or the script's file name without its folder and extension
+    std::string name;    // idle, casual, eager, or the script's file name without its folder and extension
     std::string source;  // the script's path, for messages
     std::vector<ScriptAction> script;
     bool isScript = false;
@@ -731,7 +731,8 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                 result.upgrades.emplace_back(std::string(e->TypeName()), e->_maxLevel);
             for (const StrategySpec& s : strategies)
                 if (s.isScript)
-                    if (std::string problem = CheckAgainstScene(s.script, probe, s.source); !problem.empty()) {
+                    if (std::string problem = CheckAgainstScene(s.script, probe, s.source);
+                        !problem.empty()) {
                         err << "munch: " << problem << "\n";
                         return 2;
                     }

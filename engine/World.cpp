@@ -49,10 +49,15 @@ World::~World() {
 }
 
 void World::DestroyState() {
-    // Reverse order of making: later state may refer to earlier state.
-    for (auto it = stateOrder_.rbegin(); it != stateOrder_.rend(); ++it) state_[*it].reset();
+    // Reverse order of making: later state may refer to earlier state. One at a time and taken out
+    // first: a destructor may ask for state again, which is then made and destroyed in turn.
+    while (!stateOrder_.empty()) {
+        size_t id = stateOrder_.back();
+        stateOrder_.pop_back();
+        std::shared_ptr<void> gone = std::move(state_[id]);
+        gone.reset();
+    }
     state_.clear();
-    stateOrder_.clear();
 }
 
 World& World::Current() {

@@ -26,6 +26,7 @@
 #include "engine/ScreenCapture.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "game/economy/AmountText.h"
 #include "platform/AudioOut.h"
 #include "platform/FrameGrab.h"
 #include "platform/ParticleSim.h"
@@ -90,7 +91,6 @@ void Frame() {
     app::FrameTiming timing;
     timing.dt = game->lastMs == 0 ? 1.0f / 60.0f
                                   : std::clamp(static_cast<float>((now - game->lastMs) / 1000.0), 0.0f, 0.1f);
-    timing.scroll = game->window.TakeScroll();
     game->lastMs = now;
     game->session.Frame(timing);
 
@@ -212,6 +212,7 @@ EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
 
 // The page passes "--scene NAME" from its address (index.html?scene=Runner); the feeding game else.
 int main(int argc, char** argv) {
+    AmountText::UseEnvironmentLocale();  // LANG here is the browser's language
     engine::SetPersistentDataPath(kDataFolder);
     // Each save is copied to IndexedDB right away, so a reload or a closed tab keeps it.
     engine::SetFileWrittenHook([](const std::string&) { EM_ASM(Module.munchSyncData();); });

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -11,6 +14,8 @@
 
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/economy/AmountText.h"
@@ -59,6 +64,23 @@ TEST(HeadlessScript, ReadsTimesVerbsArgumentsAndComments) {
     EXPECT_EQ(s.actions[9].argument, "space");
 }
 
+TEST(HeadlessScript, ADragIsAPressAMoveEachFrameAndARelease) {
+    app::ParsedScript s = app::ParseScript("1 drag 10 100 70 40 0.05\n1.02 tap\n", "s");
+    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_EQ(s.actions.size(), 6u);
+    const app::Verb want[] = {app::Verb::Press, app::Verb::Move, app::Verb::Tap,
+                              app::Verb::Move,  app::Verb::Move, app::Verb::Release};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(s.actions[i].verb, want[i]) << i << ": the tap falls between the moves";
+    EXPECT_EQ(s.actions[0].time, 1.0);
+    EXPECT_EQ(s.actions[0].point, engine::Vector2(10, 100));
+    EXPECT_NEAR(s.actions[1].time, 1 + 1.0 / 60, 1e-9);
+    EXPECT_EQ(s.actions[1].point, engine::Vector2(30, 80));
+    EXPECT_EQ(s.actions[4].point, engine::Vector2(70, 40));
+    EXPECT_NEAR(s.actions[5].time, 1 + 4.0 / 60, 1e-9) << "let go a frame after the last move";
+    EXPECT_EQ(s.actions[5].line, 1);
+}
+
 TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
     for (Refusal r :
          {Refusal{"1 dance\n", 1, "unknown verb"}, Refusal{"1 tap\n\n0.5 sell\n", 3, "time order"},
@@ -66,7 +88,9 @@ TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
           Refusal{"1 buy Luck\n", 1, "unknown upgrade"}, Refusal{"1 buy\n", 1, "usage"},
           Refusal{"1 sell now\n", 1, "usage"}, Refusal{"1 activate\n", 1, "usage"},
           Refusal{"1 press 10\n", 1, "usage"}, Refusal{"1 press 10 y\n", 1, "pointer"},
-          Refusal{"1 key Space\n", 1, "key"}, Refusal{"1 tap\n2 buyfood nosuchfood\n", 2, "no food"}}) {
+          Refusal{"1 key Space\n", 1, "key"}, Refusal{"1 tap\n2 buyfood nosuchfood\n", 2, "no food"},
+          Refusal{"1 drag 1 2 3\n", 1, "usage"}, Refusal{"1 drag 1 2 3 x\n", 1, "pointer"},
+          Refusal{"1 drag 1 2 3 4 -1\n", 1, "length"}, Refusal{"2 tap\n1 drag 1 2 3 4\n", 2, "time order"}}) {
         testsupport::TempDataFolder data;
         app::RunOptions options;
         options.seconds = 1;
@@ -104,12 +128,13 @@ TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
     EXPECT_GT(s["money"].get<double>(), 0.0);
     EXPECT_EQ(s["money"].get<double>(), std::floor(s["money"].get<double>()));
     EXPECT_EQ(s["saveFile"], data.str() + "/GD/ZP.dat");
+    EXPECT_EQ(s["saveErrors"], 0);
     EXPECT_TRUE(std::filesystem::exists(s["saveFile"].get<std::string>())) << "closing the game saved";
 }
 
 // The badge counts what is affordable once every upgrade has applied its saved level, from the first
-// frame on: with 30 $ and Income at level 5 the Income price is already 5 x its base, so only the
-// speed upgrade (base price 30 at level 1) is affordable.
+// frame on: with 30 $ and Income at level 5 the Income price has grown four times already, so only
+// the speed upgrade (its base price of 30 at level 1) is affordable.
 TEST(HeadlessRun, BadgeAtStartCountsUpgradesAtTheirSavedLevels) {
     testsupport::TempDataFolder data;
     GameData record;
@@ -117,20 +142,24 @@ TEST(HeadlessRun, BadgeAtStartCountsUpgradesAtTheirSavedLevels) {
     record.InCome = 5;
     ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
 
-    // The prices from the scene's designer values: price x level at the start.
+    // The prices from the scene's designer values: the base price grown once per level above 1.
     json scene = json::parse(std::ifstream(app::DefaultAssetsDir() + "/scenes/Feeding.json"));
-    std::map<std::string, double> basePrice;
+    std::map<std::string, float> price;
+    const std::map<std::string, int> level{{"Income", 5}, {"SpeedUp", 1}, {"AddMergeable", 1}};
     std::function<void(const json&)> walk = [&](const json& o) {
-        for (auto& c : o.value("components", json::array()))
-            if (c["type"] == "Income" || c["type"] == "SpeedUp" || c["type"] == "AddMergeable")
-                basePrice[c["type"]] = c["fields"]["Price"].get<double>();
+        for (auto& c : o.value("components", json::array())) {
+            auto it = level.find(c["type"].get<std::string>());
+            if (it == level.end()) continue;
+            float p = c["fields"]["Price"].get<float>();
+            for (int l = 1; l < it->second; ++l) p *= c["fields"]["_priceMultiplier"].get<float>();
+            price[it->first] = p;
+        }
         for (auto& child : o.value("children", json::array())) walk(child);
     };
     for (auto& o : scene["objects"]) walk(o);
-    ASSERT_EQ(basePrice.size(), 3u);
-    std::map<std::string, int> level{{"Income", 5}, {"SpeedUp", 1}, {"AddMergeable", 1}};
+    ASSERT_EQ(price.size(), 3u);
     int affordable = 0;
-    for (auto& [kind, price] : basePrice) affordable += price * level[kind] <= 30.0 ? 1 : 0;
+    for (auto& [kind, p] : price) affordable += p <= 30.0f ? 1 : 0;
     ASSERT_EQ(affordable, 1) << "the scene's values changed; pick another save for this test";
 
     app::RunOptions options;
@@ -141,7 +170,7 @@ TEST(HeadlessRun, BadgeAtStartCountsUpgradesAtTheirSavedLevels) {
     json s = json::parse(out.str());
     EXPECT_EQ(s["money"], 30.0) << "no ball has reached the money zone yet";
     EXPECT_EQ(s["upgrades"]["Income"]["level"], 5);
-    EXPECT_EQ(s["upgrades"]["Income"]["price"], basePrice["Income"] * 5);
+    EXPECT_FLOAT_EQ(s["upgrades"]["Income"]["price"].get<float>(), price["Income"]);
     EXPECT_EQ(s["badge"], affordable);
 
     options.json = false;
@@ -174,6 +203,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     options.scriptPath = WriteScript(data,
                                      "0.5 buy Income  # the upgrades are hidden until the start\n"
                                      "1 start\n"
+                                     "1.2 open bag  # the bag's entries are in its panel\n"
                                      "1.5 buyfood\n"
                                      "2 buyfood " +
                                          ids[2] +
@@ -246,7 +276,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     EXPECT_EQ(summary["money"].get<float>(), expected) << "the summary shows the shortest form of the amount";
     ASSERT_EQ(summary["actions"]["ignored"].size(), 1u);
     EXPECT_EQ(summary["actions"]["ignored"][0]["line"], 1);
-    EXPECT_EQ(summary["actions"]["performed"], 8) << "the second sale is pressed, and the lock ignores it";
+    EXPECT_EQ(summary["actions"]["performed"], 9) << "the second sale is pressed, and the lock ignores it";
 
     auto saved = SaveLoadManager::Load("ZP.dat", SaveLoadManager::DefaultFolderName);
     ASSERT_TRUE(saved.Ok());
@@ -305,4 +335,58 @@ TEST(HeadlessRun, TwoWorldsOnTwoThreadsEachPlayAsOneAlone) {
     ASSERT_TRUE(secondProblems.empty()) << secondProblems;
     EXPECT_EQ(first, alone) << first.dump(1) << "\n" << alone.dump(1);
     EXPECT_EQ(second, alone) << second.dump(1);
+}
+
+// A run whose progress could not be kept (the data folder, or the save folder in it, is a file)
+// still runs and reports, logs the failure once, counts every failed save in the summary and ends
+// with exit code 4 and one line saying so.
+TEST(HeadlessRun, ARunWhoseProgressCannotBeSavedEndsWithCodeFour) {
+    testsupport::TempDataFolder data;
+    const std::filesystem::path file = data.path() / "a-file";
+    std::ofstream(file) << "x";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"the data folder is a file", [&] { engine::SetPersistentDataPath(file.string()); }},
+        {"the save folder is a file", [&] { std::filesystem::copy_file(file, data.path() / "GD"); }},
+    };
+    for (const auto& [name, block] : cases) {
+        SCOPED_TRACE(name);
+        block();
+        app::RunOptions options;
+        options.seconds = 5;
+        options.json = true;
+        std::ostringstream out, err;
+        engine::LogCapture log;
+        EXPECT_EQ(app::RunHeadless(options, out, err), app::kExitNotSaved);
+        const std::string said = err.str();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
+        json s = json::parse(out.str());
+        EXPECT_GE(s["saveErrors"].get<int>(), 3) << "the first food, the money, the pause and the quit";
+        const std::vector<std::string> errors = log.Texts(engine::LogLevel::Error);
+        EXPECT_EQ(
+            std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& line) { return line.find("/ZP.dat") != std::string::npos; }),
+            1)
+            << ::testing::PrintToString(errors);
+        engine::SetPersistentDataPath(data.str());
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), 1u);
+}
+
+// The executable takes the player's decimal separator from the environment for the amount texts
+// only: under a German locale its flags and scripts still read "1.5".
+TEST(HeadlessRun, TheExecutableReadsNumbersAlikeUnderAnyLocale) {
+    testsupport::TempDir dir;
+    const std::string script = WriteScript(dir, "0.5 tap\n1.25 tap\n");
+    for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const std::string outFile = (dir.path() / "out.json").string();
+        const std::string cmd = std::string("env LC_ALL=") + locale + " '" + MUNCH_BINARY_DIR +
+                                "/app/munch' --headless --json --seconds 1.5 --script '" + script +
+                                "' --data-dir '" + dir.str() + "' > '" + outFile + "' 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        json s = json::parse(std::ifstream(outFile));
+        EXPECT_EQ(s["frames"], 90);
+        EXPECT_EQ(s["actions"]["performed"], 2);
+    }
 }

@@ -229,7 +229,7 @@ TEST(HeartbeatSession, AnHourOfPlayKeepsTheLedgerAndTheSaveFileAgrees) {
     auto saved = SaveLoadManager::Load("ZP.dat", SaveLoadManager::DefaultFolderName);
     ASSERT_TRUE(saved.Ok());
     EXPECT_EQ(saved.Data.Coins, ledger.TotalMoney);
-    EXPECT_EQ(saved.Data.Weight, 2.5f) << "the weight is never written back";
+    EXPECT_EQ(saved.Data.Weight, ledger.PlayerWeight) << "every save carries the weight";
     EXPECT_EQ(saved.Data.InCome, upgrades["Income"]->_upgradeLevel);
     EXPECT_EQ(saved.Data.SpeedUp, upgrades["SpeedUp"]->_upgradeLevel);
     EXPECT_EQ(saved.Data.AddMergable, upgrades["AddMergeable"]->_upgradeLevel);
@@ -254,19 +254,22 @@ TEST(HeartbeatSession, AnHourOfPlayKeepsTheLedgerAndTheSaveFileAgrees) {
     }
     EXPECT_EQ(summary["balls"], 1 + books.bought["AddMergeable"]);
 
-    // A new run from that save: the price is linear in the stored level.
+    EXPECT_EQ(summary["saveErrors"], 0);
+
+    // A new run from that save changes nothing: the money, the weight and every price are as they
+    // were; the value follows V + v x L.
     app::HeadlessSession next;
     ASSERT_EQ(next.Load(app::RunOptions{}, err), 0) << err.str();
     next.Run(kFrame);
     json again = next.Summary();
     EXPECT_EQ(again["money"].get<float>(), ledger.TotalMoney);
-    EXPECT_EQ(again["weight"].get<float>(), 2.5f);
+    EXPECT_EQ(again["weight"].get<float>(), ledger.PlayerWeight);
     for (const char* kind : kKinds) {
         SCOPED_TRACE(kind);
         const Design& d = designs.at(kind);
         const int level = again["upgrades"][kind]["level"].get<int>();
         EXPECT_EQ(level, 1 + books.bought[kind]);
-        EXPECT_EQ(again["upgrades"][kind]["price"].get<float>(), d.price * static_cast<float>(level));
+        EXPECT_EQ(again["upgrades"][kind]["price"], summary["upgrades"][kind]["price"]);
         EXPECT_EQ(again["upgrades"][kind]["value"].get<float>(),
                   d.value + d.valueMultiplier * static_cast<float>(level));
     }
@@ -359,9 +362,13 @@ TEST(HeartbeatScene, BitesShowTheirWeightAndTheCameraBacksAwayAsTheCharacterGrow
 TEST(HeartbeatScene, PanelButtonsOpenAndCloseTheUpgradesAndTheBag) {
     Scene s;
     s.Load(
-        "0.1 start\n0.5 close upgrades\n1 close bag\n1.5 buy Income\n2 open bag\n2.5 open upgrades\n"
-        "3 open upgrades\n");
-    auto panels = [&] { return s.session.Summary()["panels"]; };
+        "0.1 start\n0.2 open bag\n0.5 close upgrades\n1 close bag\n1.5 buy Income\n2 open bag\n"
+        "2.5 open upgrades\n3 open upgrades\n");
+    auto panels = [&] {
+        json p = s.session.Summary()["panels"];
+        p.erase("bagScroll");
+        return p;
+    };
     s.session.Run(0.3);
     EXPECT_EQ(panels(), (json{{"upgrades", true}, {"bag", true}}));
     s.session.Run(0.5);
@@ -376,7 +383,7 @@ TEST(HeartbeatScene, PanelButtonsOpenAndCloseTheUpgradesAndTheBag) {
     ASSERT_EQ(summary["actions"]["ignored"].size(), 1u);
     EXPECT_EQ(summary["actions"]["ignored"][0]["verb"], "buy")
         << "the upgrade buttons are hidden with their panel";
-    EXPECT_EQ(summary["actions"]["performed"], 6) << "opening an open panel is a press that changes nothing";
+    EXPECT_EQ(summary["actions"]["performed"], 7) << "opening an open panel is a press that changes nothing";
 }
 
 TEST(HeartbeatScript, PanelVerbsNameAPanel) {
