@@ -343,8 +343,12 @@ float HeadlessSession::Frame(const FrameTiming& timing) {
             }
         }
         if (parts_.pointer) {
-            // The interface as the player sees it now, for the pointer.
-            std::vector<platform::UiElement> seen = platform::CollectUi(world);
+            // The interface as the player sees it now, for the pointer; gathered only when the
+            // pointer does something this frame, as it costs more than the rest of the step.
+            namespace In = engine::Input;
+            std::vector<platform::UiElement> seen;
+            if (In::GetPointerDown() || In::GetPointerUp() || In::GetPointer() || In::ScrollDelta() != 0)
+                seen = platform::CollectUi(world);
             parts_.pointer->Update(seen);
         }
         // The step ends the input frame: what was fed before it is "this frame" for exactly one step.

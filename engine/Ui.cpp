@@ -181,7 +181,10 @@ void Follow(const Transform& node, const Rect& nodeRect, Vector2 screen) {
         }
         rt->FollowParent(nodeRect);
         if (SafeArea* safe = go.GetComponent<SafeArea>()) safe->Apply(screen);
-        Follow(*child, rt->rect(), screen);
+        // The child's rectangle from the parent's, known here: rect() would walk up to the canvas
+        // again for every node, every frame.
+        const Canvas* canvas = go.GetComponent<Canvas>();
+        Follow(*child, canvas && canvas->isRootCanvas() ? rt->rect() : rt->RectIn(nodeRect), screen);
     }
 }
 
