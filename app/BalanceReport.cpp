@@ -323,6 +323,22 @@ double TickStep(double range) {
     return 10 * p;
 }
 
+// An axis label as a designer writes it: 600 000, not 6e+05.
+std::string Tick(double v) {
+    if (std::abs(v) >= 1000 || v == std::round(v)) {
+        const std::string digits = std::to_string(std::llround(std::abs(v)));
+        std::string out = v < 0 ? "-" : "";
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(' ');
+            out.push_back(digits[i]);
+        }
+        return out;
+    }
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
+
 double YAt(const Series& s, double x) {
     double y = 0;
     for (const auto& [px, py] : s.points)
@@ -356,11 +372,11 @@ std::string Chart(const std::string& title, const std::string& xLabel, const std
     for (double y = 0; y <= y1 + 1e-9; y += yStep) {
         o << "<line x1=\"" << left << "\" x2=\"" << w - right << "\" y1=\"" << Y(y) << "\" y2=\"" << Y(y)
           << "\" stroke=\"#ddd\"/><text x=\"" << left - 6 << "\" y=\"" << Y(y) + 4
-          << "\" text-anchor=\"end\">" << Num(y) << "</text>\n";
+          << "\" text-anchor=\"end\">" << Tick(y) << "</text>\n";
     }
     const double xStep = TickStep(x1 - x0);
     for (double x = std::ceil(x0 / xStep) * xStep; x <= x1 + 1e-9; x += xStep)
-        o << "<text x=\"" << X(x) << "\" y=\"" << h - bottom + 16 << "\" text-anchor=\"middle\">" << Num(x)
+        o << "<text x=\"" << X(x) << "\" y=\"" << h - bottom + 16 << "\" text-anchor=\"middle\">" << Tick(x)
           << "</text>\n";
     o << "<line x1=\"" << left << "\" x2=\"" << w - right << "\" y1=\"" << Y(0) << "\" y2=\"" << Y(0)
       << "\" stroke=\"#333\"/><line x1=\"" << left << "\" x2=\"" << left << "\" y1=\"" << top << "\" y2=\""
@@ -445,9 +461,11 @@ bool WriteReport(const BalanceResult& r, const std::string& file, std::string& w
         foods.push_back(f);
     }
     std::string suffix = r.sweepPath.empty() ? "" : " (" + r.sweepPath + " = first swept value)";
-    page << Chart("Money over time, median player, foods bought marked" + suffix, "minutes", "money", money,
+    page << Chart(
+        "Money over time (median of the players), foods bought marked at their median time" + suffix,
+        "minutes", "money", money, true);
+    page << Chart("Foods owned over time (median of the players)" + suffix, "minutes", "foods owned", foods,
                   true);
-    page << Chart("Foods owned over time, median player" + suffix, "minutes", "foods owned", foods, true);
 
     if (!r.sweepPath.empty()) {
         for (const std::string& strategy : r.strategies) {
