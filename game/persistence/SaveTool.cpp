@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "engine/AtomicFile.h"
+#include "engine/Json.h"
 #include "game/persistence/Nrbf.h"
 #include "game/persistence/SaveJson.h"
 #include "game/persistence/SaveLoadManager.h"
@@ -45,17 +46,12 @@ int SaveWrite(const std::string& path, std::istream& in, std::ostream& err) {
     char buffer[4096];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
         text.append(buffer, static_cast<size_t>(in.gcount()));
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
-        // Parse again with exceptions only to learn where it went wrong.
-        try {
-            nlohmann::json again = nlohmann::json::parse(text);
-            (void)again;
-        } catch (const nlohmann::json::parse_error& e) {
-            err << OneLine(std::string("bad JSON: ") + e.what()) << '\n';
-            return 1;
-        }
-        err << "bad JSON\n";
+    // The bounded parse: a number beyond the double range, a key given twice or a deep nesting is
+    // one line, never an uncaught exception or a silent choice.
+    nlohmann::json json;
+    std::string why;
+    if (!engine::Json::Parse(text, json, why)) {
+        err << OneLine("bad JSON on standard input: " + why) << '\n';
         return 1;
     }
     GameData data;
