@@ -352,7 +352,7 @@ const std::vector<std::string>* EnumNames<CameraClearFlags>::Get() {
 Camera* Camera::main() {
     World* w = World::CurrentOrNull();
     if (!w) return nullptr;
-    for (Camera* c : w->FindObjectsOfType<Camera>())
+    for (Camera* c : EnabledList<Camera>::Of(*w))
         if (c->isActiveAndEnabled() && c->gameObject().CompareTag(MainCameraTag)) return c;
     return nullptr;
 }
