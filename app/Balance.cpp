@@ -705,9 +705,10 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     for (double value : values) {
         std::vector<SceneOverride> sets = options.sets;
         if (options.sweep) {
-            std::ostringstream v;
-            v << value;
-            sets.push_back({options.sweep->path, v.str()});
+            // The shortest form that reads back as the same number.
+            char buffer[32];
+            auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+            sets.push_back({options.sweep->path, std::string(buffer, written.ptr)});
         }
         std::string text = baseText;
         if (std::string problem = ApplyOverrides(text, sets); !problem.empty()) {

@@ -141,7 +141,7 @@ TEST(Balance, AnUnknownPathOrAValueOfTheWrongKindIsRefusedBeforeTheRun) {
              Case{"Game/Upgrades/Income:SpeedUp.Price", "3", "has no SpeedUp component"},
              Case{"Game/Upgrades/Income:Income.Prize", "3", "Income.Prize: unknown field"},
              Case{"Game/Upgrades/Income:Income.Price", "cheap", "Income.Price: expected a number"},
-             Case{"Game/Upgrades/Income:Income._maxLevel", "2.5", "expected an integer"},
+             Case{"Game/Upgrades/Income:Income._maxLevel", "2.5", "Income._maxLevel: 2.5"},
              Case{"food:kiwi.Price", "3", "no food with the id \"kiwi\""},
              Case{"food:banana.Taste", "3", "unknown field"},
              Case{"Income.Price", "3", "OBJECT:Component.field"},
