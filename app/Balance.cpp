@@ -555,7 +555,8 @@ double Clean(double value) {
 constexpr int kSampleFrames = 600;  // money and weight every ten seconds
 
 bool Play(PlayerRun& run, const StrategySpec& strategy, const std::string& sceneText,
-          const std::string& assets, double seconds, std::string& problem) {
+          const std::string& assets, double seconds, std::atomic<uint64_t>& framesPlayed,
+          std::string& problem) {
     RunOptions options;
     options.assetsDir = assets;
     options.sceneText = sceneText;
@@ -591,6 +592,7 @@ bool Play(PlayerRun& run, const StrategySpec& strategy, const std::string& scene
         const double now = static_cast<double>(f) / 60.0;
         recorder.Observe(screen, now);
         if (f % kSampleFrames == 0 || f == frames) sample(now);
+        if (f % kSampleFrames == 0) framesPlayed.fetch_add(kSampleFrames, std::memory_order_relaxed);
     }
     for (BalanceEvent& e : run.events) e.amount = Clean(e.amount);
     session.Close();
@@ -768,6 +770,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                                                   static_cast<int>(jobs.size())));
     const double seconds = options.minutes * 60;
     std::atomic<size_t> nextJob{0}, done{0};
+    std::atomic<uint64_t> framesPlayed{0};  // of every player, for the progress bar
     std::mutex problemMutex;
     std::string problem;
     auto worker = [&] {
@@ -776,7 +779,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
             json scene = variants[static_cast<size_t>(job.run.variant)];
             OwnSaveFile(scene, "balance-" + std::to_string(job.run.job) + ".dat");
             std::string why;
-            if (!Play(job.run, *job.strategy, scene.dump(), assets, seconds, why)) {
+            if (!Play(job.run, *job.strategy, scene.dump(), assets, seconds, framesPlayed, why)) {
                 std::lock_guard lock(problemMutex);
                 if (problem.empty()) problem = why;
             }
@@ -794,16 +797,17 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const size_t finished = done.load();
         if (!options.progress || elapsed < 1.0 || finished >= jobs.size()) continue;
-        const double rate = static_cast<double>(finished) * options.minutes / 60.0 / elapsed;
-        const double left = finished > 0 ? elapsed / static_cast<double>(finished) *
-                                               static_cast<double>(jobs.size() - finished)
-                                         : 0;
+        // Played time, not finished players: players of one length all finish together.
+        const double played = static_cast<double>(framesPlayed.load(std::memory_order_relaxed)) / 60.0;
+        const double total = seconds * static_cast<double>(jobs.size());
+        const double rate = played / 3600.0 / elapsed;
+        const double left = played > 0 ? elapsed / played * std::max(0.0, total - played) : 0;
         const int width = 30;
-        const int filled = static_cast<int>(width * finished / jobs.size());
+        const int filled = std::min(width, static_cast<int>(width * played / total));
         err << "\r[" << std::string(static_cast<size_t>(filled), '#')
             << std::string(static_cast<size_t>(width - filled), '.') << "] " << finished << "/" << jobs.size()
             << " players, " << std::fixed << std::setprecision(1) << rate << " player-hours/s, "
-            << (finished > 0 ? FormatDuration(left) : std::string("?")) << " left " << std::defaultfloat
+            << (played > 0 ? FormatDuration(left) : std::string("?")) << " left " << std::defaultfloat
             << std::flush;
         drew = true;
     }
