@@ -489,7 +489,7 @@ private:
     size_t next_ = 0;
 };
 
-struct StrategySpec {
+struct StrategyPlan {
     std::string name;    // idle, casual, eager, or the script's file name without its folder and extension
     std::string source;  // the script's path, for messages
     std::vector<ScriptAction> script;
@@ -554,7 +554,7 @@ double Clean(double value) {
 
 constexpr int kSampleFrames = 600;  // money and weight every ten seconds
 
-bool Play(PlayerRun& run, const StrategySpec& strategy, const std::string& sceneText,
+bool Play(PlayerRun& run, const StrategyPlan& strategy, const std::string& sceneText,
           const std::string& assets, double seconds, std::atomic<uint64_t>& framesPlayed,
           std::string& problem) {
     RunOptions options;
@@ -639,12 +639,12 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     }
 
     // Strategies: every script is read and checked before anything runs.
-    std::vector<StrategySpec> strategies;
+    std::vector<StrategyPlan> strategies;
     std::vector<std::string> names = options.strategies;
     if (names.empty()) names = {"idle", "casual", "eager"};
     for (const std::string& name : names) {
-        StrategySpec spec;
-        spec.name = name;
+        StrategyPlan plan;
+        plan.name = name;
         if (name != "idle" && name != "casual" && name != "eager") {
             std::string text = ReadFile(name);
             if (!std::filesystem::is_regular_file(name)) {
@@ -657,17 +657,17 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                 err << "munch: " << script.error << "\n";
                 return 2;
             }
-            spec.isScript = true;
-            spec.source = name;
-            spec.script = std::move(script.actions);
-            spec.name = std::filesystem::path(name).stem().string();
+            plan.isScript = true;
+            plan.source = name;
+            plan.script = std::move(script.actions);
+            plan.name = std::filesystem::path(name).stem().string();
         }
-        for (const StrategySpec& other : strategies)
-            if (other.name == spec.name) {
-                err << "munch: the strategy " << spec.name << " is named twice\n";
+        for (const StrategyPlan& other : strategies)
+            if (other.name == plan.name) {
+                err << "munch: the strategy " << plan.name << " is named twice\n";
                 return 2;
             }
-        strategies.push_back(std::move(spec));
+        strategies.push_back(std::move(plan));
     }
 
     // Every variant's scene is built once here, so a bad path or value stops the run before it starts.
@@ -676,7 +676,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     BalanceResult result;
     result.minutes = options.minutes;
     result.sweepPath = options.sweep ? options.sweep->path : "";
-    for (const StrategySpec& s : strategies) result.strategies.push_back(s.name);
+    for (const StrategyPlan& s : strategies) result.strategies.push_back(s.name);
 
     // The players' saves live in a folder of the run's own, removed at the end.
     const std::string previousData = engine::PersistentDataPath();
@@ -732,7 +732,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                 for (const ShopItem& item : shop->_shopItems) result.foods.push_back(item.Id);
             for (Enhancement* e : probe.FindObjectsOfType<Enhancement>(true))
                 result.upgrades.emplace_back(std::string(e->TypeName()), e->_maxLevel);
-            for (const StrategySpec& s : strategies)
+            for (const StrategyPlan& s : strategies)
                 if (s.isScript)
                     if (std::string problem = CheckAgainstScene(s.script, probe, s.source);
                         !problem.empty()) {
@@ -746,12 +746,12 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     // The whole run's players in order; this shard plays every N-th.
     struct Job {
         PlayerRun run;
-        const StrategySpec* strategy;
+        const StrategyPlan* strategy;
     };
     std::vector<Job> jobs;
     int index = 0;
     for (size_t v = 0; v < values.size(); ++v)
-        for (const StrategySpec& s : strategies)
+        for (const StrategyPlan& s : strategies)
             for (int p = 0; p < options.players; ++p, ++index) {
                 if (index % options.shardCount != options.shardIndex - 1) continue;
                 Job job;
