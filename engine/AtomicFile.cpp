@@ -92,6 +92,10 @@ bool SyncFolderOf(const std::string& path, std::string* error) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSync sync, std::string* error) {
     RemoveStaleTempFiles(path);
+    // The temporary name is per process: threads of the process (worlds stepped in parallel) take
+    // turns, or two writers of one file would fill one temporary file together.
+    static std::mutex writing;
+    std::unique_lock turn(writing);
     const std::string temp = TempPathFor(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -121,6 +125,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSy
     fd = -1;
     if (closed != 0) return fail("cannot close", temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace", path);
+    turn.unlock();
     // The file has its new content from here on, whether or not the folder flush works.
     const bool flushed = sync != FileSync::Data || SyncFolderOf(path, error);
     NotifyWritten(path);
