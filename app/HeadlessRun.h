@@ -107,7 +107,9 @@ inline constexpr int kExitNotSaved = 4;
 int ProgressExitCode(const engine::World& world, std::ostream& err);
 
 // What the summary reports of a world running the feeding game: screen, money, weight, income,
-// pace, balls, foods, upgrades, the save file's path and how many saves failed (saveErrors).
+// pace, balls, foods, upgrades, the save file's path and how many saves failed (saveErrors). A runner
+// scene (one with a RunTracker) reports screen, distance, coins and deaths instead of the feeding
+// game's figures, with the same save entries.
 nlohmann::json Summarize(const engine::World& world);
 
 // The folder that holds scenes/ and resources/.
