@@ -290,7 +290,7 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     options_ = options;
     std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
     std::string scenePath = assets + "/scenes/" + options.scene + ".json";
-    if (!std::filesystem::exists(scenePath)) {
+    if (options.sceneText.empty() && !std::filesystem::exists(scenePath)) {
         err << "munch: no scene named " << options.scene << " (looked for " << scenePath << ")\n";
         return 2;
     }
@@ -326,7 +326,11 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     ownPointer_ = std::make_unique<platform::UiPointer>();
     if (!parts_.pointer) parts_.pointer = ownPointer_.get();
     try {
-        world_->LoadScene(scenePath);
+        if (options.sceneText.empty()) {
+            world_->LoadScene(scenePath);
+        } else {
+            world_->LoadSceneFromText(options.sceneText, scenePath);
+        }
     } catch (const engine::SceneError& e) {
         err << "munch: " << e.what() << "\n";
         world_.reset();
@@ -362,8 +366,12 @@ float HeadlessSession::Frame(const FrameTiming& timing) {
             }
         }
         if (parts_.pointer) {
-            // The interface as the player sees it now, for the pointer.
-            std::vector<platform::UiElement> seen = platform::CollectUi(world);
+            // The interface as the player sees it now, for the pointer; gathered only when the
+            // pointer does something this frame, as it costs more than the rest of the step.
+            namespace In = engine::Input;
+            std::vector<platform::UiElement> seen;
+            if (In::GetPointerDown() || In::GetPointerUp() || In::GetPointer() || In::ScrollDelta() != 0)
+                seen = platform::CollectUi(world);
             parts_.pointer->Update(seen);
         }
         // The step ends the input frame: what was fed before it is "this frame" for exactly one step.

@@ -33,6 +33,7 @@ struct RunOptions {
     std::string assetsDir;
     // The screen the interface is laid out for, in pixels; none: the canvases' own reference size.
     std::optional<std::pair<int, int>> size;
+    std::string sceneText;  // when set, loaded instead of the scene's file (designer values changed)
 };
 
 // Reads "WIDTHxHEIGHT" (e.g. "390x844"), each 1 to 16384; false for anything else.

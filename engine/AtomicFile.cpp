@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -93,9 +94,10 @@ bool SyncFolderOf(const std::string& path, std::string* error) {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSync sync, std::string* error) {
     RemoveStaleTempFiles(path);
     // The temporary name is per process: threads of the process (worlds stepped in parallel) take
-    // turns, or two writers of one file would fill one temporary file together.
-    static std::mutex writing;
-    std::unique_lock turn(writing);
+    // turns at one file, or two writers of it would fill one temporary file together. Writers of
+    // different files mostly hold different locks, so worlds that each save their own file run on.
+    static std::mutex writing[64];
+    std::unique_lock turn(writing[std::hash<std::string>{}(path) % 64]);
     const std::string temp = TempPathFor(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
