@@ -57,6 +57,7 @@
     // The game's sound: its Web Audio context ('suspended' until the first touch, then 'running').
     audio: function () { return Module.munchAudioContext ? Module.munchAudioContext() : null; },
     playingSounds: function () { return Module.munchPlayingSounds ? Module.munchPlayingSounds() : 0; },
+    soundsStarted: function () { return Module.munchSoundsStarted ? Module.munchSoundsStarted() : 0; },
     // Copies of the data folder to the browser's storage finished so far, and whether one is due.
     dataWrites: function () { return Module.munchDataWrites; },
     dataBusy: function () { return Module.munchDataBusy(); },

@@ -121,6 +121,19 @@
       return AL.currentCtx.sources[id].state === 0x1012; // AL_PLAYING
     }).length;
   };
+  // Sounds started so far (each play of a source, a replay too), for the page's tests: a short cue
+  // may be over before a test looks at what is playing.
+  var started = 0;
+  Module.munchSoundsStarted = function () { return started; };
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    if (typeof AL === 'undefined' || !AL.setSourceState) return;
+    var setState = AL.setSourceState;
+    AL.setSourceState = function (src, state) {
+      if (state === 0x1012) started++; // AL_PLAYING
+      return setState.apply(this, arguments);
+    };
+  });
   ['touchend', 'pointerup', 'mousedown', 'keydown', 'click'].forEach(function (type) {
     window.addEventListener(type, function () {
       var a = audio();

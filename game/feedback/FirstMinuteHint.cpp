@@ -72,6 +72,8 @@ void FirstMinuteHint::Show() {
     engine::RectTransform* target = Target();
     // A target the player cannot see now (a closed panel) gets no hint either.
     bool shown = target && target->gameObject().activeInHierarchy();
+    for (const engine::Ref<engine::GameObject>& panel : _coveredBy)
+        if (panel && panel->activeInHierarchy()) shown = false;
     if (bubble->gameObject().activeSelf() != shown) {
         bubble->gameObject().SetActive(shown);
         shownSince_ = world().Time();

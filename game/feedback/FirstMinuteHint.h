@@ -3,6 +3,7 @@
 // few times, then, once there is weight to sell, at SELL until the first sale. Each step is shown
 // until the player has done it once, kept in the preferences across runs.
 #include <string>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Math.h"
@@ -25,6 +26,9 @@ public:
     engine::Ref<engine::RectTransform> _bubble;
     // Drawn between the bubble and the target, pointing down at it (optional).
     engine::Ref<engine::RectTransform> _pointer;
+    // Panels drawn where the hint would be (the bag): while one is open the hint waits, rather than
+    // lying over the panel's buttons.
+    std::vector<engine::Ref<engine::GameObject>> _coveredBy;
     std::string TapText = "TAP THE FOOD!";
     std::string SellText = "SELL YOUR WEIGHT!";
     float Gap = 20;  // canvas units between the target's top and the bubble
@@ -46,6 +50,7 @@ public:
         v("_text", _text);
         v("_bubble", _bubble);
         v("_pointer", _pointer);
+        v("_coveredBy", _coveredBy);
         v("TapText", TapText);
         v("SellText", SellText);
         v("Gap", Gap);

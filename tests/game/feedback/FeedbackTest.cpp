@@ -279,6 +279,20 @@ TEST_F(FeedbackScene, TheHintPointsAtTheFoodThenAtSellUntilEachIsDoneOnce) {
     EXPECT_FALSE(world_->Find("Canvas/Hint/Pointer")->activeSelf());
 }
 
+TEST_F(FeedbackScene, TheHintWaitsWhileTheBagIsOpenOverIt) {
+    GameObject& bubble = *world_->Find("Canvas/Hint/Bubble");
+    ASSERT_TRUE(bubble.activeSelf());
+    ASSERT_TRUE(Press("Canvas/Hud/BagButton"));
+    Step(2);
+    ASSERT_TRUE(world_->Find("Canvas/Hud/ShopPanel")->activeInHierarchy());
+    EXPECT_FALSE(bubble.activeSelf());
+    EXPECT_FALSE(world_->Find("Canvas/Hint/Pointer")->activeSelf());
+    ASSERT_TRUE(Press("Canvas/Hud/ShopPanel/Close"));
+    Step(2);
+    EXPECT_TRUE(bubble.activeSelf());
+    EXPECT_EQ(Get<Hint>("Canvas/Hint").Current(), Hint::Step::Tap);
+}
+
 TEST_F(FeedbackScene, ASaleBeforeTheTapsAreLearnedStillCounts) {
     ledger().PlayerWeight = 3;
     Seconds(1.5);
