@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/Script.h"
+#include "engine/Files.h"
 #include "engine/Input.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
@@ -152,14 +153,12 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
 
     // The script is read and checked in full before anything runs.
     if (!options.scriptPath.empty()) {
-        std::ifstream file(options.scriptPath, std::ios::binary);
-        if (!file) {
-            err << "munch: cannot read the script " << options.scriptPath << "\n";
+        std::string text, why;
+        if (!engine::ReadWholeFile(options.scriptPath, text, &why)) {
+            err << "munch: cannot read the script " << options.scriptPath << ": " << why << "\n";
             return 2;
         }
-        std::stringstream text;
-        text << file.rdbuf();
-        ParsedScript script = ParseScript(text.str(), options.scriptPath);
+        ParsedScript script = ParseScript(text, options.scriptPath);
         if (!script.ok()) {
             err << "munch: " << script.error << "\n";
             return 2;

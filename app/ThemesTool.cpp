@@ -51,8 +51,8 @@ int ThemesSave(const std::string& assetsDir, std::ostream& out, std::ostream& er
 
 int ThemesLoad(const std::string& assetsDir, const std::string& file, std::ostream& out, std::ostream& err) {
     std::string text;
-    if (!engine::ReadWholeFile(file, text)) {
-        err << "munch: cannot read " << file << "\n";
+    if (std::string why; !engine::ReadWholeFile(file, text, &why)) {
+        err << "munch: cannot read " << file << ": " << why << "\n";
         return 2;
     }
     if (!LoadRegistry(assetsDir, err)) return 2;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/Files.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
@@ -765,11 +766,9 @@ Object* World::CounterpartIn(GameObject& copy, const Component& originalComponen
 // ---------------------------------------------------------------- scenes
 
 void World::LoadScene(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": cannot open the scene file");
-    std::stringstream text;
-    text << in.rdbuf();
-    LoadSceneFromText(text.str(), path);
+    std::string text, why;
+    if (!ReadWholeFile(path, text, &why)) throw SceneError(path + ": cannot read the scene file: " + why);
+    LoadSceneFromText(text, path);
 }
 
 void World::LoadSceneFromText(std::string_view json, const std::string& sourceName) {
