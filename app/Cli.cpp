@@ -20,6 +20,7 @@ int RunCommandLine(int argc, char** argv) {
     uint64_t randomStart = 0;
     cli.add_flag("--headless", headless, "Run without a window");
     cli.add_option("--scene", run.scene, "Scene to load (a file in assets/scenes, without .json)");
+    cli.add_option("--scene-file", run.sceneFile, "Scene file to load from anywhere, in place of --scene");
     auto* secondsOption = cli.add_option("--seconds", run.seconds, "Seconds of game time to run (headless: 60)")
                               ->check(CLI::NonNegativeNumber);
     cli.add_option("--script", run.scriptPath, "Player actions to replay")->check(CLI::ExistingFile);

@@ -145,10 +145,21 @@ HeadlessSession::~HeadlessSession() = default;
 int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     options_ = options;
     std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
-    std::string scenePath = assets + "/scenes/" + options.scene + ".json";
-    if (!std::filesystem::exists(scenePath)) {
-        err << "munch: no scene named " << options.scene << " (looked for " << scenePath << ")\n";
-        return 2;
+    // A scene name stays inside the scenes folder; a file elsewhere takes the explicit flag.
+    std::string scenePath = options.sceneFile;
+    if (scenePath.empty()) {
+        const std::string& name = options.scene;
+        if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
+            name.find("..") != std::string::npos) {
+            err << "munch: --scene: \"" << name << "\" is not a scene name (a file of " << assets
+                << "/scenes without .json; --scene-file FILE loads a file elsewhere)\n";
+            return 2;
+        }
+        scenePath = assets + "/scenes/" + name + ".json";
+        if (!std::filesystem::exists(scenePath)) {
+            err << "munch: no scene named " << name << " (looked for " << scenePath << ")\n";
+            return 2;
+        }
     }
 
     // The script is read and checked in full before anything runs.

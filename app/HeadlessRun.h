@@ -24,7 +24,8 @@ class UiPointer;
 namespace app {
 
 struct RunOptions {
-    std::string scene = "Feeding";
+    std::string scene = "Feeding";  // a name in the scenes folder, never a path
+    std::string sceneFile;          // a scene file anywhere (--scene-file), in place of `scene`
     double seconds = 60;
     std::string scriptPath;  // empty: no script
     bool json = false;

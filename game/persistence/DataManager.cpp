@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
 #include "engine/Registry.h"
 #include "game/persistence/SaveLoadManager.h"
 
@@ -14,6 +15,7 @@ void DataManager::OnCreate() {
 
 void DataManager::LoadData() {
     if (_loaded) return;
+    UsePlainFileName();
     using Helpers::SaveLoadManager;
     // A missing, foreign or damaged file (the store moves a damaged one aside) is a first run.
     Helpers::LoadResult result = SaveLoadManager::Load(_fileName, SaveLoadManager::DefaultFolderName);
@@ -38,6 +40,7 @@ void DataManager::LoadData() {
 }
 
 void DataManager::SaveData() {
+    UsePlainFileName();
     GameData record;
     record.Version = 1;
     record.Coins = Coins;
@@ -103,6 +106,19 @@ void DataManager::OnApplicationPause(bool paused) {
 
 void DataManager::OnApplicationQuit() {
     SaveData();
+}
+
+bool DataManager::IsPlainFileName(std::string_view name) {
+    return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+void DataManager::UsePlainFileName() {
+    if (IsPlainFileName(_fileName)) return;
+    const std::string kDefault = "ZP.dat";  // as in the class
+    engine::Log::Error("DataManager: the save file name \"" + _fileName + "\"" +
+                       " is not a plain name inside the save folder; using " + kDefault);
+    _fileName = kDefault;
 }
 
 MUNCH_REGISTER(DataManager, ops.Add("LoadData", &DataManager::LoadData);
