@@ -67,18 +67,18 @@ std::string Theme::Save() const {
 }
 
 void Theme::Load(std::string_view _save, ThemeTextReport* report) {
-    auto problem = [&](const std::string& what) {
-        if (report) report->Add(what);
+    auto problem = [&](std::string_view kind, const std::string& what) {
+        if (report) report->Add(what, kind);
     };
     const std::string theme = "theme " + Quoted(name());
     std::vector<std::string_view> pieces = ThemeText::Split(_save, '+');
     if (pieces.size() < 2) {
-        problem(_save.empty() ? "empty line; " + theme + " is unchanged"
+        problem(_save.empty() ? "empty line" : "no plus", _save.empty() ? "empty line; " + theme + " is unchanged"
                               : "no \"+\" in " + Quoted(_save) + "; " + theme + " is unchanged");
         return;
     }
     if (pieces.size() > 3)
-        problem(std::to_string(pieces.size()) +
+        problem("surplus sections", std::to_string(pieces.size()) +
                 " \"+\"-separated sections instead of 3; those after the third are ignored");
 
     // An empty tag section is a theme without tag records, not one empty entry.
@@ -87,31 +87,31 @@ void Theme::Load(std::string_view _save, ThemeTextReport* report) {
         for (size_t i = 0; i < entries.size(); ++i) {
             const std::string entry = "tag entry " + std::to_string(i + 1) + " " + Quoted(entries[i]);
             if (i >= m_Tags.size()) {
-                problem(entry + " is ignored: " + theme + " has " + std::to_string(m_Tags.size()) +
+                problem("surplus tag entry", entry + " is ignored: " + theme + " has " + std::to_string(m_Tags.size()) +
                         " tag records");
                 continue;
             }
             ThemeTag& record = *m_Tags[i];
             std::vector<std::string_view> parts = ThemeText::Split(entries[i], '-');
             if (parts.size() < 2) {
-                problem(entry + " has no \"-\"; tag record " + std::to_string(i + 1) + " of " + theme +
+                problem("tag without dash", entry + " has no \"-\"; tag record " + std::to_string(i + 1) + " of " + theme +
                         " keeps its name and colour");
                 continue;
             }
             record.m_TagName = std::string(parts[0]);
             if (parts.size() > 2)
-                problem(entry + " has more than one \"-\"; the text after the second is ignored");
+                problem("tag with dashes", entry + " has more than one \"-\"; the text after the second is ignored");
             engine::Color color;
             if (ThemeText::ParseHtmlColor(parts[1], color))
                 record.m_MainColor = color;
             else
-                problem(entry + ": the colour " + Quoted(parts[1]) + " does not parse; " +
+                problem("tag colour", entry + ": the colour " + Quoted(parts[1]) + " does not parse; " +
                         Quoted(record.m_TagName) + " keeps its colour");
         }
     }
 
     if (pieces.size() < 3) {
-        problem("no lighting section; the sky colours of " + theme + " are unchanged");
+        problem("no lighting", "no lighting section; the sky colours of " + theme + " are unchanged");
         return;
     }
     std::vector<std::string_view> colors = ThemeText::Split(pieces[2], '_');
@@ -120,15 +120,15 @@ void Theme::Load(std::string_view _save, ThemeTextReport* report) {
     const char* names[3] = {"top", "horizon", "bottom"};
     for (size_t j = 0; j < 3; ++j) {
         if (j >= colors.size()) {
-            problem(std::string("lighting: no ") + names[j] + " colour; it keeps its value");
+            problem("lighting colour missing", std::string("lighting: no ") + names[j] + " colour; it keeps its value");
             continue;
         }
         if (!ThemeText::ParseHtmlColor(colors[j], *targets[j]))
-            problem(std::string("lighting: the ") + names[j] + " colour " + Quoted(colors[j]) +
+            problem("lighting colour", std::string("lighting: the ") + names[j] + " colour " + Quoted(colors[j]) +
                     " does not parse; it keeps its value");
     }
     if (colors.size() > 3)
-        problem("lighting: " + std::to_string(colors.size()) +
+        problem("surplus lighting", "lighting: " + std::to_string(colors.size()) +
                 " colours instead of 3; those after the third are ignored");
 }
 
