@@ -129,11 +129,13 @@ void PrintText(const nlohmann::json& s, std::ostream& out) {
             out << " " << name << (shown.get<bool>() ? " shown" : " hidden");
         out << "\n";
     }
-    out << "actions " << s["actions"]["performed"] << " performed, " << s["actions"]["ignored"].size()
-        << " ignored\n";
-    for (auto& a : s["actions"]["ignored"])
+    const auto& ignored = s["actions"]["ignored"];
+    const uint64_t ignoredCount = s["actions"]["ignoredCount"].get<uint64_t>();
+    out << "actions " << s["actions"]["performed"] << " performed, " << ignoredCount << " ignored\n";
+    for (auto& a : ignored)
         out << "  line " << a["line"] << " (" << a["verb"].get<std::string>() << " at " << a["time"]
             << " s): " << a["why"].get<std::string>() << "\n";
+    if (ignoredCount > ignored.size()) out << "  and " << ignoredCount - ignored.size() << " more\n";
     out << "save file " << s["saveFile"].get<std::string>() << "\n";
 }
 
@@ -212,7 +214,9 @@ float HeadlessSession::Frame(const FrameTiming& timing) {
             if (outcome.performed) {
                 ++performed_;
             } else {
-                ignored_.push_back({action.line, VerbName(action.verb), action.time, outcome.why});
+                if (ignored_.size() < kKeptIgnored)
+                    ignored_.push_back({action.line, VerbName(action.verb), action.time, outcome.why});
+                ++ignoredCount_;
             }
         }
         if (parts_.pointer) {
@@ -263,7 +267,8 @@ nlohmann::json HeadlessSession::Summary() const {
     for (const Ignored& i : ignored_)
         ignored.push_back({{"line", i.line}, {"verb", i.verb}, {"time", i.time}, {"why", i.why}});
     summary["actions"] = {
-        {"performed", performed_}, {"ignored", ignored}, {"pending", actions_.size() - next_}};
+        {"performed", performed_}, {"ignored", ignored}, {"ignoredCount", ignoredCount_},
+        {"pending", actions_.size() - next_}};
     return summary;
 }
 

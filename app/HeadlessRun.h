@@ -87,7 +87,10 @@ private:
     std::vector<ScriptAction> actions_;
     size_t next_ = 0;
     int performed_ = 0;
+    // The first kKeptIgnored ignored actions; a long run only counts the rest.
+    static constexpr size_t kKeptIgnored = 20;
     std::vector<Ignored> ignored_;
+    uint64_t ignoredCount_ = 0;
     std::vector<std::string> keysDown_;  // scripted keys, released after the next step
     FrameParts parts_;
     std::unique_ptr<engine::World> world_;
