@@ -25,7 +25,8 @@ int RunCommandLine(int argc, char** argv) {
                               ->check(CLI::NonNegativeNumber);
     cli.add_option("--script", run.scriptPath, "Player actions to replay")->check(CLI::ExistingFile);
     cli.add_flag("--json", run.json, "Print the summary as one JSON object");
-    cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences");
+    cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences")
+        ->check(CLI::Validator([](std::string& dir) { return dir.empty() ? "an empty name is no folder" : ""; }, "DIR"));
     auto* startValueOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;

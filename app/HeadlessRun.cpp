@@ -104,7 +104,17 @@ nlohmann::json Summarize(const engine::World& world) {
     // Where the save store keeps the progress holder's file.
     s["saveFile"] = engine::PersistentDataPath() + SaveLoadManager::DefaultFolderName + "/" +
                     (data ? data->_fileName : std::string("ZP.dat"));
+    s["saveErrors"] = data ? data->SaveErrors : 0;
     return s;
+}
+
+int ProgressExitCode(const engine::World& world, std::ostream& err) {
+    using ZPEngine::Scripts::Managers::DataManager;
+    auto* data = world.FindObjectOfType<DataManager>(true);
+    if (!data || !data->SaveFailing()) return 0;
+    err << "munch: the progress of this run could not be saved (" << data->SaveErrors
+        << " failed saves; the last: " << data->_saveError << ")\n";
+    return kExitNotSaved;
 }
 
 namespace {
@@ -136,7 +146,9 @@ void PrintText(const nlohmann::json& s, std::ostream& out) {
         out << "  line " << a["line"] << " (" << a["verb"].get<std::string>() << " at " << a["time"]
             << " s): " << a["why"].get<std::string>() << "\n";
     if (ignoredCount > ignored.size()) out << "  and " << ignoredCount - ignored.size() << " more\n";
-    out << "save file " << s["saveFile"].get<std::string>() << "\n";
+    out << "save file " << s["saveFile"].get<std::string>();
+    if (s["saveErrors"].get<int>() > 0) out << " (" << s["saveErrors"] << " failed saves)";
+    out << "\n";
 }
 
 }  // namespace
@@ -283,7 +295,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     } else {
         PrintText(summary, out);
     }
-    return 0;
+    return ProgressExitCode(session.world(), err);
 }
 
 }  // namespace app

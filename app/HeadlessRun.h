@@ -99,8 +99,13 @@ private:
 // Returns the process exit code; the summary goes to `out`, problems to `err` (one line each).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
+// The exit code of a run whose last save failed, so its progress is not on disk.
+inline constexpr int kExitNotSaved = 4;
+// After a run has closed: kExitNotSaved with one line on `err` when the last save failed, else 0.
+int ProgressExitCode(const engine::World& world, std::ostream& err);
+
 // What the summary reports of a world running the feeding game: screen, money, weight, income,
-// pace, balls, foods, upgrades and the save file's path.
+// pace, balls, foods, upgrades, the save file's path and how many saves failed (saveErrors).
 nlohmann::json Summarize(const engine::World& world);
 
 // The folder that holds scenes/ and resources/.

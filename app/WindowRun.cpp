@@ -187,7 +187,7 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     } else {
         PrintText(summary, out);
     }
-    return 0;
+    return ProgressExitCode(world, err);
 }
 
 }  // namespace app

@@ -26,6 +26,7 @@
 #include "engine/ScreenCapture.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "game/economy/AmountText.h"
 #include "platform/AudioOut.h"
 #include "platform/FrameGrab.h"
 #include "platform/ParticleSim.h"
@@ -212,6 +213,7 @@ EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
 
 // The page passes "--scene NAME" from its address (index.html?scene=Runner); the feeding game else.
 int main(int argc, char** argv) {
+    AmountText::UseEnvironmentLocale();  // LANG here is the browser's language
     engine::SetPersistentDataPath(kDataFolder);
     // Each save is copied to IndexedDB right away, so a reload or a closed tab keeps it.
     engine::SetFileWrittenHook([](const std::string&) { EM_ASM(Module.munchSyncData();); });

@@ -10,7 +10,7 @@ using ZPEngine::Scripts::Managers::DataManager;
 void AddMergeable::OnCreate() {
     DataManager* data = DataManager::Instance();
     data->LoadData();
-    _upgradeLevel = data->AddMergable;
+    RestoreLevel(data->AddMergable, "AddMergable");
 }
 
 void AddMergeable::OnFirstFrame() {
@@ -20,7 +20,7 @@ void AddMergeable::OnFirstFrame() {
 }
 
 void AddMergeable::Purchase() {
-    if (_upgradeLevel == _maxLevel) return;
+    if (!IsPurchasable()) return;
     Enhancement::Purchase();
     DataManager::Instance()->SaveAddMergable(_upgradeLevel);
     if (auto* balls = LevelManager::Instance()->MergeableController.get()) balls->CreateNewMergeable(1);

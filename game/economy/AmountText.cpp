@@ -1,10 +1,15 @@
 #include "game/economy/AmountText.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 namespace AmountText {
@@ -69,7 +74,14 @@ Decimal Reduce(float value) {
     return d;
 }
 
+// The player's separator once set; empty: the process's locale decides.
+std::string& ChosenSeparator() {
+    static std::string separator;
+    return separator;
+}
+
 std::string DecimalSeparator() {
+    if (!ChosenSeparator().empty()) return ChosenSeparator();
     const std::lconv* conventions = std::localeconv();
     if (conventions == nullptr || conventions->decimal_point == nullptr ||
         *conventions->decimal_point == '\0') {
@@ -117,7 +129,64 @@ std::string WithDecimals(float value, int decimals, bool integerDigit) {
     return Positional(d, integerDigit);
 }
 
+// Languages whose numbers take a decimal comma, and the regions of those (or of others) that differ.
+constexpr std::string_view kCommaLanguages[] = {
+    "af", "az", "be", "bg", "bs", "ca", "cs", "da", "de", "el", "es", "et", "eu", "fi", "fo", "fr", "fy",
+    "gl", "hr", "hu", "hy", "id", "is", "it", "ka", "kk", "ky", "lb", "lt", "lv", "mk", "nb", "nl", "nn",
+    "no", "pl", "pt", "ro", "ru", "sk", "sl", "sq", "sr", "sv", "tk", "tr", "uk", "uz", "vi"};
+constexpr std::string_view kPointRegions[] = {"de_CH", "de_LI", "it_CH", "es_MX", "es_US", "es_419", "es_DO",
+                                              "es_GT", "es_HN", "es_NI", "es_PA", "es_PE", "es_PR",  "es_SV"};
+constexpr std::string_view kCommaRegions[] = {"en_ZA"};
+
+template <size_t N>
+bool Listed(const std::string_view (&list)[N], std::string_view name) {
+    return std::find(std::begin(list), std::end(list), name) != std::end(list);
+}
+
 }  // namespace
+
+void UseSeparator(std::string separator) {
+    ChosenSeparator() = std::move(separator);
+}
+
+std::string SeparatorOfLanguage(std::string_view language) {
+    // "pt-BR", "pt_BR.UTF-8", "sr_RS@latin": language and region, the rest dropped.
+    language = language.substr(0, std::min(language.find('.'), language.find('@')));
+    std::string lang, region;
+    size_t i = 0;
+    for (; i < language.size() && std::isalpha(static_cast<unsigned char>(language[i])); ++i)
+        lang += static_cast<char>(std::tolower(static_cast<unsigned char>(language[i])));
+    if (i < language.size() && (language[i] == '-' || language[i] == '_')) {
+        for (++i; i < language.size() && std::isalnum(static_cast<unsigned char>(language[i])); ++i)
+            region += static_cast<char>(std::toupper(static_cast<unsigned char>(language[i])));
+    }
+    const std::string both = lang + "_" + region;
+    if (Listed(kPointRegions, both)) return ".";
+    if (Listed(kCommaRegions, both)) return ",";
+    return Listed(kCommaLanguages, lang) ? "," : ".";
+}
+
+void UseEnvironmentLocale() {
+    std::string name;
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            name = value;
+            break;
+        }
+    }
+#ifndef __EMSCRIPTEN__
+    // The installed locale knows best; the browser's C library has no locale data to ask.
+    if (locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char* radix = nl_langinfo_l(RADIXCHAR, locale);
+        std::string separator = radix && *radix ? radix : ".";
+        freelocale(locale);
+        UseSeparator(std::move(separator));
+        return;
+    }
+#endif
+    UseSeparator(SeparatorOfLanguage(name.empty() ? "C" : name));
+}
 
 std::string UpToTwoDecimals(float value) {
     return WithDecimals(value, 2, true);

@@ -2,9 +2,11 @@
 // The texts of amounts shown to the player: money, weight, upgrade values and prices, shop prices.
 // Every form first reduces the single-precision value to 7 significant digits (halves away from
 // zero, taken from the value's exact decimal expansion), never groups digits, and uses the decimal
-// separator of the process's current locale (LC_NUMERIC). A value that rounds to zero carries no
-// minus sign. NaN and the infinities show as "NaN", "Infinity" and "-Infinity".
+// separator of the player's locale: the one set by UseEnvironmentLocale or UseSeparator, else that of
+// the process's current locale (LC_NUMERIC). A value that rounds to zero carries no minus sign. NaN
+// and the infinities show as "NaN", "Infinity" and "-Infinity".
 #include <string>
+#include <string_view>
 
 namespace AmountText {
 
@@ -23,5 +25,20 @@ std::string UpToOneDecimal(float value);
 // below -4. 250 -> "250", 1E+07 -> "1E+07", 12345678.9 -> "1.234568E+07", 0.0001 -> "0.0001",
 // 0.00001 -> "1E-05".
 std::string General(float value);
+
+// The player's numeric locale, taken once at start. The process's own locale stays "C", so the
+// readers of files, flags and scripts keep reading "1.5" whatever the player's language.
+//
+// From the environment, as setlocale(LC_NUMERIC, "") reads it (LC_ALL, then LC_NUMERIC, then
+// LANG): the installed locale's separator, or, where it is not installed or the C library has no
+// locale data (the browser, whose LANG is the browser's language), the separator of its language
+// (see SeparatorOfLanguage).
+void UseEnvironmentLocale();
+// A fixed separator; empty goes back to the process's current locale.
+void UseSeparator(std::string separator);
+// The decimal separator numbers use in a language, named as a locale ("de_DE.UTF-8") or a browser
+// language ("pt-BR"): "," for the languages that write a decimal comma (German, French, Russian,
+// Brazilian Portuguese...), "." otherwise (English, Chinese, Swiss German, Mexican Spanish, "C"...).
+std::string SeparatorOfLanguage(std::string_view language);
 
 }  // namespace AmountText

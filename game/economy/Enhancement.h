@@ -39,4 +39,7 @@ public:
 
 protected:
     Enhancement() = default;
+    // Takes the level stored in the save record's `field`, kept within 0 .. _maxLevel: a level
+    // outside (a damaged or edited file) is repaired in the record too and reported.
+    void RestoreLevel(int& stored, const char* field);
 };

@@ -59,6 +59,9 @@ void EnhancementsController::SetPlayerWeight() {
     float multiplier = hub->ShopController ? hub->ShopController->LastActivatedWeightMultiplier() : 1.0f;
     float bite = Income() * multiplier;
     PlayerWeight = PlayerWeight + bite;
+    // Kept in the progress holder, so every save (money, upgrades, pause, quit) carries it and a
+    // restart brings back what was eaten. Nothing is written here: a bite is no reason to save.
+    DataManager::Instance()->Weight = PlayerWeight;
     ShowWeight();
 }
 
@@ -66,11 +69,12 @@ void EnhancementsController::Sell() {
     if (!_sellDelay) return;
     TotalMoney = TotalMoney + PlayerWeight;
     PlayerWeight = 0;
+    DataManager::Instance()->Weight = PlayerWeight;
     _sellDelay = false;
     if (_weightText) _weightText->SetText("0KG");
     ShowMoney();
-    // The sale's money is stored at once: left for the next credit or purchase, it would be lost
-    // when the game closes first.
+    // The sale's money (and the weight gone with it) is stored at once: left for the next credit or
+    // purchase, it would be lost when the game closes first.
     DataManager::Instance()->SaveMoney(TotalMoney);
     LevelManager* hub = LevelManager::Instance();
     if (hub->Player) hub->Player->ResetPlayerWeight(0.0f);

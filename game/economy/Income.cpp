@@ -10,7 +10,7 @@ using ZPEngine::Scripts::Managers::DataManager;
 void Income::OnCreate() {
     DataManager* data = DataManager::Instance();
     data->LoadData();
-    _upgradeLevel = data->InCome;
+    RestoreLevel(data->InCome, "InCome");
 }
 
 void Income::OnFirstFrame() {
@@ -19,7 +19,7 @@ void Income::OnFirstFrame() {
 }
 
 void Income::Purchase() {
-    if (_upgradeLevel == _maxLevel) return;
+    if (!IsPurchasable()) return;
     Enhancement::Purchase();
     DataManager::Instance()->SaveIncome(_upgradeLevel);
     if (auto* ledger = LevelManager::Instance()->EnhancementsController.get()) ledger->SetIncome(Value);

@@ -62,18 +62,18 @@ void ShopController::CreateShopItemsUI() {
     }
     if (n == 0) return;
 
-    if (!data->UnlockedShopItems.empty()) {
+    if (MostRecentUnlocked()) {
         _lastActivatedItem = data->LastActivatedItem ? FirstWithId(*data->LastActivatedItem) : nullptr;
         if (!_lastActivatedItem) {
             // A record naming no food of the list: fall back to its most recent food that exists.
             engine::Log::Warning("The saved active food is not in the shop; using the latest unlocked one.");
-            for (auto it = data->UnlockedShopItems.rbegin();
-                 it != data->UnlockedShopItems.rend() && !_lastActivatedItem; ++it)
-                _lastActivatedItem = FirstWithId(*it);
-            if (!_lastActivatedItem) _lastActivatedItem = &_shopItems.front();
+            _lastActivatedItem = MostRecentUnlocked();
         }
     } else {
-        // A new record: the food that comes first in the sequence is owned and active.
+        // A new record, or one whose foods are none of the shop's (they stay in the record): the
+        // food that comes first in the sequence is owned and active.
+        if (!data->UnlockedShopItems.empty())
+            engine::Log::Warning("None of the saved foods is in the shop; starting with its first food.");
         ShopItem* first = &_shopItems.front();
         for (auto& item : _shopItems)
             if (item.Order < first->Order) first = &item;
@@ -110,10 +110,17 @@ void ShopController::CreateShopItemsUI() {
     }
 }
 
+ShopItem* ShopController::MostRecentUnlocked() {
+    const std::vector<std::string>& unlocked = DataManager::Instance()->UnlockedShopItems;
+    for (auto it = unlocked.rbegin(); it != unlocked.rend(); ++it)
+        if (ShopItem* item = FirstWithId(*it)) return item;
+    return nullptr;
+}
+
 ShopItem* ShopController::NextPurchasableItem() {
-    DataManager* data = DataManager::Instance();
-    if (data->UnlockedShopItems.empty()) return nullptr;
-    ShopItem* last = FirstWithId(data->UnlockedShopItems.back());
+    // Counted from the most recent food that exists: an id the shop lacks (a food taken out, a
+    // damaged file) must not leave the next food locked for good.
+    ShopItem* last = MostRecentUnlocked();
     if (!last) return nullptr;
     for (auto& item : _shopItems)
         if (item.Order > last->Order) return &item;

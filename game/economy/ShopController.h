@@ -44,5 +44,7 @@ public:
 private:
     int PositionOf(const ShopItem* item) const;
     ShopItem* FirstWithId(const std::string& id);
+    // The food of the latest unlocked id that the shop has, if any.
+    ShopItem* MostRecentUnlocked();
     ShopItemUi* ViewOf(const ShopItem* item) const;
 };

@@ -88,6 +88,9 @@ void ShopItemUi::SetQuickAndClickButtonUI(bool isQuickShop, bool isControl) {
 
 void ShopItemUi::Purchase(bool isQuickShop) {
     if (!ShopItem) return;
+    // As a hidden buy button would: a second press in the frame of a purchase, before the views
+    // catch up, buys neither what the money does not cover nor the same food twice.
+    if (!Affordable() || DataManager::Instance()->CheckShopItem(ShopItem->Id)) return;
     LevelManager* hub = LevelManager::Instance();
     ShopController* shop = hub->ShopController.get();
     ShopItem->Status = ItemStatus::Activated;

@@ -10,7 +10,7 @@ using ZPEngine::Scripts::Managers::DataManager;
 void SpeedUp::OnCreate() {
     DataManager* data = DataManager::Instance();
     data->LoadData();
-    _upgradeLevel = data->SpeedUp;
+    RestoreLevel(data->SpeedUp, "SpeedUp");
 }
 
 void SpeedUp::OnFirstFrame() {
@@ -20,7 +20,7 @@ void SpeedUp::OnFirstFrame() {
 }
 
 void SpeedUp::Purchase() {
-    if (_upgradeLevel == _maxLevel) return;
+    if (!IsPurchasable()) return;
     Enhancement::Purchase();
     DataManager::Instance()->SaveSpeedUp(_upgradeLevel);
     if (auto* pace = LevelManager::Instance()->MergeableController.get())

@@ -1,6 +1,8 @@
 #include "game/persistence/DataManager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "engine/Log.h"
 #include "engine/Registry.h"
@@ -11,6 +13,41 @@ namespace ZPEngine::Scripts::Managers {
 void DataManager::OnCreate() {
     PersistentSingleton<DataManager>::OnCreate();
     if (_getSavedDataOnAwake) LoadData();
+}
+
+namespace {
+
+std::string ShortestText(float value) {
+    char buffer[32];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+// What makes two failed saves fail for the same reason: the step that failed and the system's
+// reason, without the paths between them (a temporary file's name may differ at every attempt).
+std::string ReasonOf(const std::string& error) {
+    const size_t path = error.find('/');
+    const size_t reason = error.rfind(": ");
+    return error.substr(0, path) + "|" + (reason == std::string::npos ? error : error.substr(reason + 2));
+}
+
+}  // namespace
+
+void DataManager::RepairLoaded(const std::string& what, const std::string& now) {
+    using Helpers::SaveLoadManager;
+    const std::string path = SaveLoadManager::PathOf(_fileName, SaveLoadManager::DefaultFolderName);
+    std::string kept;
+    if (!_repairKeptAside && !_loadedBytes.empty()) {
+        _repairKeptAside = true;
+        std::string error;
+        _repairedCopy = SaveLoadManager::KeepCopyAside(_fileName, SaveLoadManager::DefaultFolderName,
+                                                       _loadedBytes, "repaired", &error);
+        if (_repairedCopy.empty()) kept = "; could not keep the file as it was (" + error + ")";
+        _loadedBytes.clear();
+        _loadedBytes.shrink_to_fit();
+    }
+    if (!_repairedCopy.empty()) kept = "; the file as it was is kept as " + _repairedCopy;
+    engine::Log::Warning("Save file " + path + ": " + what + "; using " + now + kept);
 }
 
 void DataManager::LoadData() {
@@ -32,6 +69,18 @@ void DataManager::LoadData() {
         UnlockedShopItems = record->UnlockedShopItems.value_or(std::vector<std::string>{});
         UnlockedPlayers = record->UnlockedPlayers.value_or(std::vector<std::string>{});
         LastActivatedItem = record->LastActivatedItem;
+        _loadedBytes = std::move(result.Bytes);
+        // An amount play cannot reach would break every price and label that reads it.
+        auto amount = [this](float& field, const char* name) {
+            const float read = field;
+            const float usable = std::isnan(read) ? 0.0f : std::clamp(read, 0.0f, MaxAmount);
+            if (usable == read) return;
+            field = usable;
+            RepairLoaded(std::string(name) + " " + ShortestText(read) + " is not an amount the game can have",
+                         ShortestText(usable));
+        };
+        amount(Coins, "Coins");
+        amount(Weight, "Weight");
     } else {
         UnlockedPlayers.clear();
     }
@@ -53,8 +102,26 @@ void DataManager::SaveData() {
     record.UnlockedPlayers = UnlockedPlayers;
     record.UnlockedShopItems = UnlockedShopItems;
     record.LastActivatedItem = LastActivatedItem;
-    // A failed write is logged by the store; the previous save stays whole.
-    Helpers::SaveLoadManager::Save(record, _fileName, Helpers::SaveLoadManager::DefaultFolderName);
+    // A failed write leaves the previous save whole. The game saves many times a minute, so a
+    // failure is logged when it starts or its reason changes, not at every attempt.
+    using Helpers::SaveLoadManager;
+    std::string error;
+    if (SaveLoadManager::Save(record, _fileName, SaveLoadManager::DefaultFolderName, &error)) {
+        if (!_saveError.empty())
+            engine::Log::Info("Saving works again: " +
+                              SaveLoadManager::PathOf(_fileName, SaveLoadManager::DefaultFolderName) +
+                              " is up to date");
+        _saveError.clear();
+        return;
+    }
+    ++SaveErrors;
+    if (error.empty()) error = "unknown error";
+    if (_saveError.empty() || ReasonOf(error) != ReasonOf(_saveError))
+        engine::Log::Error(
+            "Could not save " + SaveLoadManager::PathOf(_fileName, SaveLoadManager::DefaultFolderName) +
+            ": " + error +
+            "; the previous save is kept (further failures for the same reason are not logged)");
+    _saveError = error;
 }
 
 void DataManager::SaveMoney(float coins) {

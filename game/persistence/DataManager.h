@@ -27,6 +27,17 @@ public:
     std::optional<std::string> LastActivatedItem;  // none until a food has been active
     bool _loaded = false;
 
+    // Saves that failed in this run, and why the latest failed (empty once a save works again).
+    int SaveErrors = 0;
+    std::string _saveError;
+    // The save file as it was read, kept until a value read from it has to be repaired.
+    std::string _loadedBytes;
+    std::string _repairedCopy;  // where the file as it was went, once a repair kept it aside
+    bool _repairKeptAside = false;
+
+    // Money and weight above this are not amounts play can reach: a damaged or edited file.
+    static constexpr float MaxAmount = 1e15f;
+
     void Fields(engine::FieldVisitor& v) override {
         v("_getSavedDataOnAwake", _getSavedDataOnAwake);
         v("_fileName", _fileName);
@@ -54,6 +65,13 @@ public:
     void UnlockPlayer(const std::string& player, bool save);
     bool CheckPlayer(const std::string& player) const;
     void SaveLastActivated(const std::string& id);
+
+    // True when the latest save failed: the progress since the last good save is not on disk.
+    bool SaveFailing() const { return !_saveError.empty(); }
+    // Reports a value read from the save file that had to change before the game could use it
+    // (`what` says which and why, `now` what it became). The first report of a run keeps the file
+    // as it was next to it ("<file>.repaired-..."); each report logs one warning.
+    void RepairLoaded(const std::string& what, const std::string& now);
 
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;

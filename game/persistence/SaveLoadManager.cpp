@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "engine/AtomicFile.h"
@@ -26,22 +27,71 @@ std::string SaveLoadManager::DetermineSavePath(const std::string& folderName) {
     return engine::PersistentDataPath() + folderName + "/";
 }
 
-bool SaveLoadManager::Save(const GameData& data, const std::string& fileName, const std::string& folderName) {
+std::string SaveLoadManager::PathOf(const std::string& fileName, const std::string& folderName) {
+    return DetermineSavePath(folderName) + fileName;
+}
+
+bool SaveLoadManager::Save(const GameData& data, const std::string& fileName, const std::string& folderName,
+                           std::string* error) {
     const std::string folder = DetermineSavePath(folderName);
     const std::string path = folder + fileName;
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        else
+            engine::Log::Error("Could not save " + path + ": " + why + "; the previous save is kept");
+        return false;
+    };
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
-        engine::Log::Error("Could not save " + path + ": cannot create the folder " + folder + ": " +
-                           (ec ? ec.message() : std::string("a file is in the way")));
-        return false;
-    }
-    std::string error;
-    if (!engine::WriteFileAtomically(path, Nrbf::Write(data), &error)) {
-        engine::Log::Error("Could not save " + path + ": " + error + "; the previous save is kept");
-        return false;
-    }
+    if (ec || !fs::is_directory(folder, ec))
+        return fail("cannot create the folder " + folder + ": " +
+                    (ec ? ec.message() : std::string("a file is in the way")));
+    std::string why;
+    if (!engine::WriteFileAtomically(path, Nrbf::Write(data), &why)) return fail(why);
     return true;
+}
+
+std::string SaveLoadManager::KeepCopyAside(const std::string& fileName, const std::string& folderName,
+                                           std::string_view bytes, std::string_view reason,
+                                           std::string* error) {
+    const std::string path = PathOf(fileName, folderName);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + "." + std::string(reason) + "-" + stamp;
+    auto fail = [&](int err) {
+        if (error) *error = std::strerror(err);
+        return std::string();
+    };
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+        // A new file only: whatever already has the name, a link included, stays as it is.
+        int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return fail(errno);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                int err = errno;
+                ::close(fd);
+                ::unlink(target.c_str());
+                return fail(err);
+            }
+            done += static_cast<size_t>(w);
+        }
+        if (::close(fd) != 0) {
+            int err = errno;
+            ::unlink(target.c_str());
+            return fail(err);
+        }
+        return target;
+    }
+    return fail(EEXIST);
 }
 
 LoadResult SaveLoadManager::Load(const std::string& fileName, const std::string& folderName) {
@@ -67,26 +117,27 @@ LoadResult SaveLoadManager::Load(const std::string& fileName, const std::string&
         case Nrbf::ReadStatus::Ok:
             result.Status = LoadStatus::Ok;
             result.Data = std::move(read.Data);
+            result.Bytes = std::move(bytes);
             return result;
         case Nrbf::ReadStatus::NotGameData:
+            // Most likely the game's own record with a damaged class name: as good as any other
+            // damage to the player, so it is kept in the same way.
             result.Status = LoadStatus::NotGameData;
-            result.Message = read.Message;
-            engine::Log::Warning("Save file " + path + " holds no GameData (" + read.Message +
-                                 "); starting fresh");
-            return result;
+            break;
         case Nrbf::ReadStatus::Damaged:
+            result.Status = LoadStatus::Damaged;
             break;
     }
     // Keep the player's file for a later look or repair rather than overwriting it at the next save.
-    result.Status = LoadStatus::Damaged;
     result.Message = read.Message;
+    const std::string what = result.Status == LoadStatus::NotGameData ? "holds no GameData" : "is damaged";
     std::string moveError;
     result.MovedTo = engine::MoveAside(path, "damaged", &moveError);
     if (!result.MovedTo.empty()) {
-        engine::Log::Error("Save file " + path + " is damaged (" + read.Message + "); moved it to " +
+        engine::Log::Error("Save file " + path + " " + what + " (" + read.Message + "); moved it to " +
                            result.MovedTo + " and starting fresh");
     } else {
-        engine::Log::Error("Save file " + path + " is damaged (" + read.Message +
+        engine::Log::Error("Save file " + path + " " + what + " (" + read.Message +
                            "); could not move it aside (" + moveError + "), the next save will replace it");
     }
     return result;

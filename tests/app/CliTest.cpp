@@ -61,3 +61,13 @@ TEST(SaveCommands, WriteThenDumpRoundTripsAndBadInputWritesNothing) {
     EXPECT_NE(missing.code, 0);
     EXPECT_TRUE(missing.out.empty());
 }
+
+// An empty data folder name would quietly mean the player's real data folder.
+TEST(RunFlags, AnEmptyDataFolderIsRefused) {
+    testsupport::TempDataFolder data;
+    CliRun r = RunMunch({"--headless", "--seconds", "1", "--data-dir", ""});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("--data-dir"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "nothing ran";
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "GD"));
+}

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/economy/AmountText.h"
@@ -100,6 +106,7 @@ TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
     EXPECT_GT(s["money"].get<double>(), 0.0);
     EXPECT_EQ(s["money"].get<double>(), std::floor(s["money"].get<double>()));
     EXPECT_EQ(s["saveFile"], data.str() + "/GD/ZP.dat");
+    EXPECT_EQ(s["saveErrors"], 0);
     EXPECT_TRUE(std::filesystem::exists(s["saveFile"].get<std::string>())) << "closing the game saved";
 }
 
@@ -231,4 +238,58 @@ TEST(HeadlessRun, TheSummaryKeepsTheFirstIgnoredActionsAndCountsTheRest) {
     json s = json::parse(out.str());
     EXPECT_EQ(s["actions"]["ignored"].size(), 20u);
     EXPECT_EQ(s["actions"]["ignoredCount"], 50);
+}
+
+// A run whose progress could not be kept (the data folder, or the save folder in it, is a file)
+// still runs and reports, logs the failure once, counts every failed save in the summary and ends
+// with exit code 4 and one line saying so.
+TEST(HeadlessRun, ARunWhoseProgressCannotBeSavedEndsWithCodeFour) {
+    testsupport::TempDataFolder data;
+    const std::filesystem::path file = data.path() / "a-file";
+    std::ofstream(file) << "x";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"the data folder is a file", [&] { engine::SetPersistentDataPath(file.string()); }},
+        {"the save folder is a file", [&] { std::filesystem::copy_file(file, data.path() / "GD"); }},
+    };
+    for (const auto& [name, block] : cases) {
+        SCOPED_TRACE(name);
+        block();
+        app::RunOptions options;
+        options.seconds = 5;
+        options.json = true;
+        std::ostringstream out, err;
+        engine::LogCapture log;
+        EXPECT_EQ(app::RunHeadless(options, out, err), app::kExitNotSaved);
+        const std::string said = err.str();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
+        json s = json::parse(out.str());
+        EXPECT_GE(s["saveErrors"].get<int>(), 3) << "the first food, the money, the pause and the quit";
+        const std::vector<std::string> errors = log.Texts(engine::LogLevel::Error);
+        EXPECT_EQ(
+            std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& line) { return line.find("/ZP.dat") != std::string::npos; }),
+            1)
+            << ::testing::PrintToString(errors);
+        engine::SetPersistentDataPath(data.str());
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), 1u);
+}
+
+// The executable takes the player's decimal separator from the environment for the amount texts
+// only: under a German locale its flags and scripts still read "1.5".
+TEST(HeadlessRun, TheExecutableReadsNumbersAlikeUnderAnyLocale) {
+    testsupport::TempDir dir;
+    const std::string script = WriteScript(dir, "0.5 tap\n1.25 tap\n");
+    for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const std::string outFile = (dir.path() / "out.json").string();
+        const std::string cmd = std::string("env LC_ALL=") + locale + " '" + MUNCH_BINARY_DIR +
+                                "/app/munch' --headless --json --seconds 1.5 --script '" + script +
+                                "' --data-dir '" + dir.str() + "' > '" + outFile + "' 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        json s = json::parse(std::ifstream(outFile));
+        EXPECT_EQ(s["frames"], 90);
+        EXPECT_EQ(s["actions"]["performed"], 2);
+    }
 }

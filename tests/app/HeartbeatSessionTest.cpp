@@ -229,7 +229,7 @@ TEST(HeartbeatSession, AnHourOfPlayKeepsTheLedgerAndTheSaveFileAgrees) {
     auto saved = SaveLoadManager::Load("ZP.dat", SaveLoadManager::DefaultFolderName);
     ASSERT_TRUE(saved.Ok());
     EXPECT_EQ(saved.Data.Coins, ledger.TotalMoney);
-    EXPECT_EQ(saved.Data.Weight, 2.5f) << "the weight is never written back";
+    EXPECT_EQ(saved.Data.Weight, ledger.PlayerWeight) << "every save carries the weight";
     EXPECT_EQ(saved.Data.InCome, upgrades["Income"]->_upgradeLevel);
     EXPECT_EQ(saved.Data.SpeedUp, upgrades["SpeedUp"]->_upgradeLevel);
     EXPECT_EQ(saved.Data.AddMergable, upgrades["AddMergeable"]->_upgradeLevel);
@@ -254,19 +254,22 @@ TEST(HeartbeatSession, AnHourOfPlayKeepsTheLedgerAndTheSaveFileAgrees) {
     }
     EXPECT_EQ(summary["balls"], 1 + books.bought["AddMergeable"]);
 
-    // A new run from that save: the price is linear in the stored level.
+    EXPECT_EQ(summary["saveErrors"], 0);
+
+    // A new run from that save changes nothing: the money, the weight and every price are as they
+    // were; the value follows V + v x L.
     app::HeadlessSession next;
     ASSERT_EQ(next.Load(app::RunOptions{}, err), 0) << err.str();
     next.Run(kFrame);
     json again = next.Summary();
     EXPECT_EQ(again["money"].get<float>(), ledger.TotalMoney);
-    EXPECT_EQ(again["weight"].get<float>(), 2.5f);
+    EXPECT_EQ(again["weight"].get<float>(), ledger.PlayerWeight);
     for (const char* kind : kKinds) {
         SCOPED_TRACE(kind);
         const Design& d = designs.at(kind);
         const int level = again["upgrades"][kind]["level"].get<int>();
         EXPECT_EQ(level, 1 + books.bought[kind]);
-        EXPECT_EQ(again["upgrades"][kind]["price"].get<float>(), d.price * static_cast<float>(level));
+        EXPECT_EQ(again["upgrades"][kind]["price"], summary["upgrades"][kind]["price"]);
         EXPECT_EQ(again["upgrades"][kind]["value"].get<float>(),
                   d.value + d.valueMultiplier * static_cast<float>(level));
     }

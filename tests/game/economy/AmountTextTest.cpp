@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,83 @@ TEST(AmountText, UsesTheDecimalSeparatorOfTheCurrentLocale) {
         EXPECT_EQ(AmountText::General(1234567.0f), "1234567");
     }
     EXPECT_EQ(AmountText::UpToTwoDecimals(12.5f), "12.5");
+}
+
+// Sets environment variables for one test and puts the previous values back.
+class ScopedEnvironment {
+public:
+    void Set(const char* name, const char* value) {
+        const char* was = std::getenv(name);
+        saved_.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+        AmountText::UseSeparator("");
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The game takes the player's separator from the environment at start, as setlocale would read it
+// (LC_ALL over LC_NUMERIC over LANG), and from the language name where the locale is not installed;
+// the process itself stays in the C locale, so what reads files and flags is not affected.
+TEST(AmountText, TakesThePlayersSeparatorFromTheEnvironment) {
+    struct Case {
+        const char* all;
+        const char* numeric;
+        const char* lang;
+        const char* money;  // 12.5 as the money label shows it
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "12.5"},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", "12,5"},  // installed
+        {nullptr, nullptr, "de_DE.UTF-8", "12,5"},
+        {"C", "de_DE.UTF-8", nullptr, "12.5"},      // LC_ALL wins
+        {nullptr, nullptr, "fr_FR.UTF-8", "12,5"},  // not installed: by its language
+        {nullptr, "pt_BR.UTF-8", nullptr, "12,5"},
+        {nullptr, nullptr, "de_CH.UTF-8", "12.5"},
+        {nullptr, nullptr, "en_GB.UTF-8", "12.5"},
+        {nullptr, nullptr, "xx_YY.UTF-8", "12.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.numeric ? c.numeric : "-") + " " +
+                     (c.lang ? c.lang : "-"));
+        ScopedEnvironment env;
+        env.Set("LC_ALL", c.all);
+        env.Set("LC_NUMERIC", c.numeric);
+        env.Set("LANG", c.lang);
+        AmountText::UseEnvironmentLocale();
+        EXPECT_EQ(AmountText::UpToTwoDecimals(12.5f) + "$", std::string(c.money) + "$");
+        EXPECT_EQ(AmountText::General(0.5f), std::string(c.money).substr(2, 1) == "," ? "0,5" : "0.5");
+        EXPECT_STREQ(std::localeconv()->decimal_point, ".") << "the process keeps the C locale";
+        EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
+    }
+}
+
+// The browser gives its language as a tag ("de-DE"); the browser build's LANG carries it as a
+// locale name ("de_DE.UTF-8").
+TEST(AmountText, KnowsTheSeparatorOfABrowsersLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de-DE", ","},       {"de", ","},          {"fr-CA", ","},
+        {"ru-RU", ","},       {"pt-BR", ","},       {"es-ES", ","},
+        {"es-AR", ","},       {"nl_NL.UTF-8", ","}, {"sr_RS@latin", ","},
+        {"en-ZA", ","},       {"en-US", "."},       {"en", "."},
+        {"zh-CN", "."},       {"ja", "."},          {"de-CH", "."},
+        {"it_CH.UTF-8", "."}, {"es-MX", "."},       {"es-419", "."},
+        {"C", "."},           {"POSIX", "."},       {"", "."},
+    };
+    for (const auto& [language, separator] : cases)
+        EXPECT_EQ(AmountText::SeparatorOfLanguage(language), separator) << language;
 }
 
 // ---- Live comparison with the reference runtime over many values ----

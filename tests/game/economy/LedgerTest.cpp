@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "FeedingFixture.h"
+#include "game/economy/AmountText.h"
+#include "tests/game/persistence/SaveTestSupport.h"
 
 using feeding::FeedingWorld;
 using feeding::GameData;
@@ -47,15 +52,76 @@ TEST(Ledger, SaleMovesTheWholeWeightIntoMoneyAndStoresIt) {
     EXPECT_EQ(feeding::ReadSave().Coins, 15.25f) << "the sale is written at once";
 }
 
-TEST(Ledger, SaleSurvivesARestartButTheWeightComesBackFromTheRecord) {
-    FeedingWorld w;
-    feeding::WriteSave(Record(5, 10.25f));
-    w.Load(NoEater());
-    w.Step();
-    w.ledger().Sell();
-    w.Restart();  // no purchase or credit in between
-    EXPECT_EQ(w.ledger().TotalMoney, 15.25f);
-    EXPECT_EQ(w.ledger().PlayerWeight, 10.25f) << "the weight is never written back";
+// The weight eaten goes into the save record's Weight with every save, so a restart brings back
+// what the player had. The file starts as the runtime the game was written for writes it, and that
+// runtime reads the game's file back: the record is the same as ever, only the weight is kept.
+TEST(Ledger, EverySaveKeepsTheWeightAndARestartBringsItBack) {
+    MUNCH_REQUIRE_MONO_PEER(peer);
+    struct Case {
+        const char* name;
+        std::function<void(FeedingWorld&)> play;
+        float money, weight;  // after the restart
+    };
+    const std::vector<Case> cases = {
+        {"bites, then a credit saves",
+         [](FeedingWorld& w) {
+             for (int i = 0; i < 3; ++i) w.ledger().SetPlayerWeight();
+             w.ledger().SetMoney(2, false);
+         },
+         7, 13.25f},
+        {"bites, then the game closes",
+         [](FeedingWorld& w) {
+             w.ledger().SetPlayerWeight();
+             w.world->ApplicationPause(true);
+             w.world->ApplicationQuit();
+         },
+         5, 11.25f},
+        {"a sale", [](FeedingWorld& w) { w.ledger().Sell(); }, 15.25f, 0},
+        {"bites after the sale, then a credit",
+         [](FeedingWorld& w) {
+             w.ledger().Sell();
+             w.ledger().SetPlayerWeight();
+             w.ledger().SetMoney(1, false);
+         },
+         16.25f, 1},
+    };
+    testsupport::TempDir files;
+    std::vector<std::string> commands;
+    for (size_t i = 0; i < cases.size(); ++i)
+        commands.push_back("write " + (files.path() / ("start" + std::to_string(i))).string() + " shared " +
+                           savetest::PeerRecord(Record(5, 10.25f)));
+    std::vector<std::string> answers = peer->Run(commands);
+    ASSERT_EQ(answers, std::vector<std::string>(cases.size(), "ok"));
+
+    commands.clear();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        FeedingWorld w;
+        std::filesystem::create_directories(w.data.path() / "GD");
+        std::filesystem::copy_file(files.path() / ("start" + std::to_string(i)),
+                                   w.data.path() / "GD" / "ZP.dat");
+        w.Load(NoEater());
+        w.Step();
+        ASSERT_EQ(w.ledger().PlayerWeight, 10.25f);
+        c.play(w);
+        const std::filesystem::path kept = files.path() / ("after" + std::to_string(i));
+        std::filesystem::copy_file(w.data.path() / "GD" / "ZP.dat", kept);
+        commands.push_back("read " + kept.string());
+        w.Restart();
+        EXPECT_EQ(w.ledger().TotalMoney, c.money);
+        EXPECT_EQ(w.ledger().PlayerWeight, c.weight);
+        EXPECT_EQ(w.Text("Hud/Weight"), AmountText::UpToTwoDecimals(c.weight) + "KG");
+    }
+    answers = peer->Run(commands);
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        savetest::PeerRead read;
+        ASSERT_TRUE(savetest::ParsePeerRecord(answers[i], read)) << answers[i];
+        EXPECT_EQ(read.data.Weight, cases[i].weight);
+        EXPECT_EQ(read.data.Coins, cases[i].money);
+    }
 }
 
 TEST(Ledger, SecondSaleWithinTwoSecondsIsIgnoredAndTheLaterOneSellsWhatWasEatenMeanwhile) {

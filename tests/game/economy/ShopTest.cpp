@@ -67,6 +67,57 @@ TEST(FoodShop, RestartRebuildsTheStatesFromTheRecord) {
     EXPECT_EQ(w.Text("Hud/Quick/Name"), "Food C");
 }
 
+// Ids the shop lacks (a food taken out of the scene, a damaged or edited file) stay in the record,
+// and the next food is counted from the latest unlocked food that exists: it is never locked for
+// good. A record with none of the shop's foods starts as a new one does.
+TEST(FoodShop, SavedFoodsTheShopLacksLeaveTheNextFoodPurchasable) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> unlocked;
+        std::string active;
+        std::vector<ItemStatus> states;
+        std::string activeNow;
+        std::vector<std::string> saved;  // the unlocked list after the start
+    };
+    const std::vector<Case> cases = {
+        {"unknown last", {"A", "X"}, "A", {Activated, Purchasable, Locked}, "A", {"A", "X"}},
+        {"unknown last and active",
+         {"A", "B", "X"},
+         "X",
+         {Purchased, Activated, Purchasable},
+         "B",
+         {"A", "B", "X"}},
+        {"unknown in between",
+         {"A", "X", "B"},
+         "B",
+         {Purchased, Activated, Purchasable},
+         "B",
+         {"A", "X", "B"}},
+        {"only unknown", {"X", "Y"}, "Y", {Activated, Purchasable, Locked}, "A", {"X", "Y", "A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedingWorld w;
+        feeding::WriteSave(Owned(c.unlocked, c.active, 1000));
+        w.Load();
+        w.Step();
+        EXPECT_EQ(States(w), c.states);
+        EXPECT_EQ(w.shop()._lastActivatedItem->Id, c.activeNow);
+        EXPECT_EQ(feeding::ReadSave().UnlockedShopItems, c.saved);
+        // The offered food can be bought, and the one after it comes up.
+        ShopItemUi& quick = w.Get<ShopItemUi>("Hud/Quick");
+        ASSERT_TRUE(FeedingWorld::Shown(quick._buyButton)) << quick._nameText->text();
+        const std::string offered = quick.ShopItem->Id;
+        ASSERT_TRUE(quick._buyButton->Press());
+        w.Step();
+        EXPECT_EQ(w.shop()._lastActivatedItem->Id, offered);
+        EXPECT_EQ(w.StatusOf(offered), Activated);
+        if (offered == "B") {
+            EXPECT_EQ(w.StatusOf("C"), Purchasable);
+        }
+    }
+}
+
 TEST(FoodShop, BuyingFromTheGridActivatesAndPromotesTheNextFood) {
     FeedingWorld w;
     feeding::WriteSave(Owned({"A"}, "A", 150));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -11,6 +14,7 @@
 #include "game/persistence/Nrbf.h"
 #include "game/persistence/SaveLoadManager.h"
 #include "support/TempDir.h"
+#include "tests/game/persistence/SaveTestSupport.h"
 
 using namespace engine;
 using namespace ZPEngine::Scripts::Managers;
@@ -157,23 +161,140 @@ TEST_F(DataManagerTest, SavingOperationsStoreTheirValue) {
     EXPECT_TRUE(dm->CheckPlayer("Runner"));
 }
 
-TEST_F(DataManagerTest, DamagedFileIsMovedAsideAndTheRunStartsFresh) {
-    fs::create_directories(SavePath().parent_path());
-    std::ofstream(SavePath(), std::ios::binary) << "not a save file at all";
-    LogCapture log;
+// A file the game cannot use as its record, damaged or holding another object (one flipped byte
+// in the class name; a record of another class from the runtime the game was written for): the
+// run starts fresh and the player's file is kept aside, untouched by the saves that follow.
+TEST_F(DataManagerTest, UnusableFilesAreKeptAsideAndTheRunStartsFresh) {
+    MUNCH_REQUIRE_MONO_PEER(peer);
+    GameData progress;
+    progress.Coins = 77;
+    progress.UnlockedShopItems = std::vector<std::string>{"apple"};
+    std::string flipped = Helpers::Nrbf::Write(progress);
+    flipped[flipped.find("GameData") + 4] ^= 0x01;  // "GameDat" + "`"
+    testsupport::TempDir made;
+    ASSERT_EQ(peer->Run({"other " + (made.path() / "other").string()}), std::vector<std::string>{"ok"});
+    std::string other;
+    ASSERT_TRUE(ReadWholeFile((made.path() / "other").string(), other));
+    const std::pair<const char*, std::string> cases[] = {{"not a save file", "not a save file at all"},
+                                                         {"flipped class name", flipped},
+                                                         {"another class", other}};
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(SavePath().parent_path());
+        fs::create_directories(SavePath().parent_path());
+        std::ofstream(SavePath(), std::ios::binary) << bytes;
+        LogCapture log;
+        World world;
+        DataManager* dm = DataManager::Instance();
+        EXPECT_EQ(dm->Level, 1);
+        EXPECT_FLOAT_EQ(dm->Coins, 0.0f);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+        EXPECT_FALSE(fs::exists(SavePath()));
+        dm->SaveMoney(1);  // the new game's first save
+        std::vector<fs::path> kept;
+        for (auto& e : fs::directory_iterator(SavePath().parent_path()))
+            if (e.path() != SavePath()) kept.push_back(e.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept[0].filename().string().find("ZP.dat.damaged-"), std::string::npos) << kept[0];
+        std::string content;
+        ASSERT_TRUE(ReadWholeFile(kept[0].string(), content));
+        EXPECT_EQ(content, bytes) << "the player's file is kept, not destroyed";
+        EXPECT_FLOAT_EQ(ReadSave().Coins, 1.0f);
+    }
+}
+
+// A save that fails (the data folder or the save folder is a file, a full disk, the save's name
+// taken by a folder) keeps the previous save, is counted every time, and is logged when failing
+// starts and when its reason changes, not once per attempt; a save that works again says so.
+TEST_F(DataManagerTest, FailingSavesAreCountedAndLoggedOncePerReason) {
+    struct Block {
+        const char* name;
+        std::function<void()> on, off;
+        const char* says;
+    };
+    const fs::path folder = SavePath().parent_path();
+    const fs::path dataFile = data.path() / "data-is-a-file";
+    rlimit fileSizeLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &fileSizeLimit);
+    const std::vector<Block> blocks = {
+        {"the save folder is a file",
+         [&] {
+             fs::rename(folder, data.path() / "GD-away");
+             std::ofstream(folder) << "x";
+         },
+         [&] {
+             fs::remove(folder);
+             fs::rename(data.path() / "GD-away", folder);
+         },
+         "cannot create the folder"},
+        {"the data folder is a file",
+         [&] {
+             std::ofstream(dataFile) << "x";
+             engine::SetPersistentDataPath(dataFile.string());
+         },
+         [&] {
+             engine::SetPersistentDataPath(data.str());
+             fs::remove(dataFile);
+         },
+         "cannot create the folder"},
+        {"a full disk",
+         [&] {
+             // Writes beyond 16 bytes fail as on a full disk (with EFBIG rather than ENOSPC).
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small{16, fileSizeLimit.rlim_max};
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         "File too large"},
+        {"the file's name is a folder",
+         [&] {
+             fs::rename(SavePath(), folder / "kept");
+             fs::create_directories(SavePath() / "inside");
+         },
+         [&] {
+             fs::remove_all(SavePath());
+             fs::rename(folder / "kept", SavePath());
+         },
+         "cannot replace"},
+    };
     World world;
     DataManager* dm = DataManager::Instance();
-    EXPECT_EQ(dm->Level, 1);
-    EXPECT_FLOAT_EQ(dm->Coins, 0.0f);
-    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
-    EXPECT_FALSE(fs::exists(SavePath()));
-    int kept = 0;
-    for (auto& e : fs::directory_iterator(SavePath().parent_path())) {
-        std::string content;
-        ASSERT_TRUE(ReadWholeFile(e.path().string(), content));
-        if (content == "not a save file at all") ++kept;
+    dm->SaveMoney(3);
+    std::string good;
+    ASSERT_TRUE(ReadWholeFile(SavePath().string(), good));
+    LogCapture log;
+    // One block after the other, with no good save between: each new reason gets one line.
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const Block& b = blocks[k];
+        SCOPED_TRACE(b.name);
+        b.on();
+        for (int i = 0; i < 200; ++i) dm->SaveMoney(static_cast<float>(10 + i));
+        b.off();
+        EXPECT_EQ(dm->SaveErrors, static_cast<int>(200 * (k + 1)));
+        EXPECT_TRUE(dm->SaveFailing());
+        ASSERT_EQ(log.Count(LogLevel::Error), k + 1);
+        const std::string line = log.Texts(LogLevel::Error)[k];
+        EXPECT_NE(line.find(b.says), std::string::npos) << line;
+        EXPECT_NE(line.find("/GD/ZP.dat"), std::string::npos) << line;
+        std::string now;
+        ASSERT_TRUE(ReadWholeFile(SavePath().string(), now));
+        EXPECT_EQ(now, good) << "the previous save stays as it was";
     }
-    EXPECT_EQ(kept, 1) << "the player's file is kept, not destroyed";
+    EXPECT_EQ(log.Count(LogLevel::Info), 0u);
+    dm->SaveMoney(4);
+    EXPECT_FALSE(dm->SaveFailing());
+    EXPECT_EQ(log.Count(LogLevel::Info), 1u) << "saving works again";
+    EXPECT_FLOAT_EQ(ReadSave().Coins, 4.0f);
+    // Failing again after that is news again.
+    blocks[0].on();
+    dm->SaveMoney(5);
+    dm->SaveMoney(6);
+    blocks[0].off();
+    EXPECT_EQ(log.Count(LogLevel::Error), blocks.size() + 1);
+    EXPECT_EQ(dm->SaveErrors, static_cast<int>(200 * blocks.size() + 2));
 }
 
 TEST_F(DataManagerTest, HubCreationLoadsTheSave) {

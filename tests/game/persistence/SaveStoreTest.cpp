@@ -72,14 +72,32 @@ TEST_F(SaveStore, MissingFolderOrFileIsAFirstRunAndLogsNothing) {
     EXPECT_TRUE(FolderEntries(Folder()).empty());
 }
 
-TEST_F(SaveStore, AnotherRecordIsAFirstRunAndTheFileStays) {
-    fs::create_directories(Folder());
-    Bytes b;
-    b.u8(0).i32(1).i32(-1).i32(1).i32(0).u8(6).i32(1).str("just a string").u8(11);
-    WriteFile(File(), b.s);
-    LoadResult loaded = SaveLoadManager::Load(kFile, "/GD");
-    EXPECT_EQ(loaded.Status, LoadStatus::NotGameData);
-    EXPECT_EQ(FolderEntries(Folder()), std::vector<std::string>{kFile});
+// Another root object (most often the game's own record with one flipped byte in its class name)
+// is kept aside exactly as a damaged file is, rather than overwritten by the next save.
+TEST_F(SaveStore, AnotherRecordIsMovedAsideAsADamagedFileIs) {
+    std::string flipped = Nrbf::Write(Progress(9));
+    flipped[flipped.find("GameData")] ^= 0x20;  // "gameData"
+    Bytes justAString;
+    justAString.u8(0).i32(1).i32(-1).i32(1).i32(0).u8(6).i32(1).str("just a string").u8(11);
+    for (const std::string& bytes : {flipped, justAString.s}) {
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        WriteFile(File(), bytes);
+        log.Clear();
+        LoadResult loaded = SaveLoadManager::Load(kFile, "/GD");
+        EXPECT_EQ(loaded.Status, LoadStatus::NotGameData);
+        EXPECT_EQ(loaded.Data, GameData{});
+        ASSERT_FALSE(loaded.MovedTo.empty());
+        EXPECT_TRUE(std::regex_match(fs::path(loaded.MovedTo).filename().string(),
+                                     std::regex(R"(ZP\.dat\.damaged-\d{8}-\d{6})")))
+            << loaded.MovedTo;
+        EXPECT_EQ(ReadFile(loaded.MovedTo), bytes);
+        EXPECT_FALSE(fs::exists(File()));
+        ASSERT_EQ(log.Count(engine::LogLevel::Error), 1u);
+        const std::string line = log.Texts(engine::LogLevel::Error)[0];
+        EXPECT_NE(line.find("holds no GameData"), std::string::npos) << line;
+        EXPECT_NE(line.find(loaded.MovedTo), std::string::npos) << line;
+    }
 }
 
 TEST_F(SaveStore, DamagedFileIsMovedAsideLoggedOnceAndTheRunStartsFresh) {
