@@ -28,7 +28,7 @@ std::string Describe(const char* step, const std::string& file, int err) {
 // or a file there beforehand (the file is also created exclusively and without following links).
 std::string TempPathFor(const std::string& path) {
     uint64_t r = 0;
-    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+    if (::getentropy(&r, sizeof r) != 0) {
         static std::mutex mutex;
         static std::random_device device;
         std::lock_guard lock(mutex);
