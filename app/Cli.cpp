@@ -21,8 +21,9 @@ int RunCommandLine(int argc, char** argv) {
     cli.add_flag("--headless", headless, "Run without a window");
     cli.add_option("--scene", run.scene, "Scene to load (a file in assets/scenes, without .json)");
     cli.add_option("--scene-file", run.sceneFile, "Scene file to load from anywhere, in place of --scene");
-    auto* secondsOption = cli.add_option("--seconds", run.seconds, "Seconds of game time to run (headless: 60)")
-                              ->check(CLI::NonNegativeNumber);
+    auto* secondsOption =
+        cli.add_option("--seconds", run.seconds, "Seconds of game time to run (headless: 60)")
+            ->check(CLI::NonNegativeNumber);
     cli.add_option("--script", run.scriptPath, "Player actions to replay")->check(CLI::ExistingFile);
     cli.add_flag("--json", run.json, "Print the summary as one JSON object");
     cli.add_option("--data-dir", dataDir, "Folder for the save file and preferences")
@@ -30,20 +31,29 @@ int RunCommandLine(int argc, char** argv) {
     auto* startValueOption = cli.add_option("--seed", randomStart, "Start value of the random generator");
     cli.add_option("--assets", run.assetsDir, "Folder with scenes/ and resources/");
     WindowOptions window;
+    std::string sizeText;
+    cli.add_option("--size", sizeText,
+                   "Screen size WIDTHxHEIGHT in pixels: the window's, and the one the headless run lays "
+                   "the interface out for (window: 540x960)");
     std::vector<std::string> screenshots;
-    cli.add_flag("--fixed-step", window.fixedStep, "Window: 1/60 s of game time per step, as fast as frames draw");
-    cli.add_option("--steps-per-frame", window.stepsPerFrame, "Window with --fixed-step: steps between drawn frames")
+    cli.add_flag("--fixed-step", window.fixedStep,
+                 "Window: 1/60 s of game time per step, as fast as frames draw");
+    cli.add_option("--steps-per-frame", window.stepsPerFrame,
+                   "Window with --fixed-step: steps between drawn frames")
         ->check(CLI::Range(1, 600));
-    cli.add_option("--screenshot", screenshots, "Window: SECONDS:FILE writes a PNG of the first frame at or after SECONDS");
+    cli.add_option("--screenshot", screenshots,
+                   "Window: SECONDS:FILE writes a PNG of the first frame at or after SECONDS");
 
     // Tools: each subcommand runs instead of the game.
     auto* save = cli.add_subcommand("save", "Read or write a save file as JSON")->require_subcommand(1);
     std::string saveFile;
     auto* saveDump = save->add_subcommand("dump", "Print the save file as one JSON object");
     saveDump->add_option("FILE", saveFile, "Save file")->required();
-    auto* saveWrite = save->add_subcommand("write", "Write the save file from a JSON object on standard input");
+    auto* saveWrite =
+        save->add_subcommand("write", "Write the save file from a JSON object on standard input");
     saveWrite->add_option("FILE", saveFile, "Save file")->required();
-    auto* themes = cli.add_subcommand("themes", "Print or read the text form of the themes")->require_subcommand(1);
+    auto* themes =
+        cli.add_subcommand("themes", "Print or read the text form of the themes")->require_subcommand(1);
     std::string themesFile;
     auto* themesSave = themes->add_subcommand("save", "Print the text of all themes, one line each");
     auto* themesLoad =
@@ -52,12 +62,25 @@ int RunCommandLine(int argc, char** argv) {
 
     CLI11_PARSE(cli, argc, argv);
 
-    if (saveDump->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
-    if (saveWrite->parsed()) return ZPEngine::Scripts::Managers::Helpers::SaveWrite(saveFile, std::cin, std::cerr);
+    if (saveDump->parsed())
+        return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
+    if (saveWrite->parsed())
+        return ZPEngine::Scripts::Managers::Helpers::SaveWrite(saveFile, std::cin, std::cerr);
     const std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (themesSave->parsed()) return ThemesSave(assets, std::cout, std::cerr);
     if (themesLoad->parsed()) return ThemesLoad(assets, themesFile, std::cout, std::cerr);
 
+    if (!sizeText.empty()) {
+        std::pair<int, int> size;
+        if (!ParseSizeOption(sizeText, size)) {
+            std::cerr << "munch: --size takes WIDTHxHEIGHT in pixels (1 to 16384 each), not " << sizeText
+                      << "\n";
+            return 2;
+        }
+        run.size = size;
+        window.width = size.first;
+        window.height = size.second;
+    }
     if (!dataDir.empty()) engine::SetPersistentDataPath(dataDir);
     if (startValueOption->count() > 0) run.randomStart = randomStart;
     if (!headless) {

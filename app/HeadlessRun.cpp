@@ -21,8 +21,10 @@
 #include "game/economy/Enhancement.h"
 #include "game/economy/EnhancementsController.h"
 #include "game/economy/ShopController.h"
+#include "game/economy/ShopItemUi.h"
 #include "game/economy/UIButtons.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/Screens.h"
 #include "game/persistence/DataManager.h"
 #include "game/persistence/SaveLoadManager.h"
 #include "platform/AudioOut.h"
@@ -52,7 +54,88 @@ double Clean(float value) {
     return out;
 }
 
+// A screen rectangle as [x, y, width, height], pixels from the bottom-left corner.
+nlohmann::json RectJson(const platform::ScreenRect& r) {
+    auto px = [](float v) { return std::round(static_cast<double>(v) * 100) / 100; };
+    return {px(r.x0), px(r.y0), px(r.x1 - r.x0), px(r.y1 - r.y0)};
+}
+
+platform::ScreenRect BoundsOf(const platform::UiElement& e) {
+    platform::ScreenRect r{e.corners[0].x, e.corners[0].y, e.corners[0].x, e.corners[0].y};
+    for (const engine::Vector2& c : e.corners) {
+        r.x0 = std::min(r.x0, c.x);
+        r.y0 = std::min(r.y0, c.y);
+        r.x1 = std::max(r.x1, c.x);
+        r.y1 = std::max(r.y1, c.y);
+    }
+    return r;
+}
+
+// The object's path, with the entries a grid lays out named by the food they show (their own
+// names are all the template's).
+std::string ControlName(const engine::GameObject& go) {
+    std::string name;
+    for (const engine::Transform* t = &go.transform(); t; t = t->Parent()) {
+        const engine::GameObject& o = t->gameObject();
+        std::string part = o.name();
+        const engine::Transform* parent = t->Parent();
+        if (parent && parent->gameObject().GetComponent<engine::GridLayoutGroup>())
+            if (const auto* view = o.GetComponent<ShopItemUi>(); view && view->ShopItem)
+                part = view->ShopItem->Id;
+        name = name.empty() ? part : part + "/" + name;
+    }
+    return name;
+}
+
+// Every interactable control the player sees (not scrolled out of its view): where it is, whether
+// it is whole on the screen and whether a tap at its centre reaches it.
+nlohmann::json Controls(const engine::World& world) {
+    const std::vector<platform::UiElement> ui = platform::CollectUi(world);
+    const engine::Vector2 screen = engine::Input::ScreenSize();
+    nlohmann::json out = nlohmann::json::array();
+    for (const platform::UiElement& e : ui) {
+        if (e.worldSpace) continue;
+        engine::Button* b = platform::ButtonOf(e);
+        if (!b || &b->gameObject() != &e.graphic->gameObject()) continue;
+        if (!b->interactable || !b->isActiveAndEnabled()) continue;
+        platform::ScreenRect r = BoundsOf(e);
+        if (e.clip && r.Intersect(*e.clip).Empty()) continue;
+        const float slack = 0.5f;  // rounding of the corners
+        const bool inClip = !e.clip || (r.x0 >= e.clip->x0 - slack && r.x1 <= e.clip->x1 + slack &&
+                                        r.y0 >= e.clip->y0 - slack && r.y1 <= e.clip->y1 + slack);
+        const bool onScreen = inClip && screen.x > 0 && r.x0 >= -slack && r.y0 >= -slack &&
+                              r.x1 <= screen.x + slack && r.y1 <= screen.y + slack;
+        const engine::Vector2 centre{(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f};
+        const platform::UiElement* hit = platform::HitTest(ui, centre);
+        const bool reachable = hit && platform::ButtonOf(*hit) == b;
+        out.push_back({{"name", ControlName(b->gameObject())},
+                       {"rect", RectJson(r)},
+                       {"onScreen", onScreen},
+                       {"reachable", reachable}});
+    }
+    return out;
+}
+
+// Where a label is drawn, or null when it is hidden.
+nlohmann::json LabelRect(const engine::World& world, const engine::TextLabel* label) {
+    if (!label || !label->isActiveAndEnabled()) return nullptr;
+    for (const platform::UiElement& e : platform::CollectUi(world))
+        if (e.graphic == label) return RectJson(BoundsOf(e));
+    return nullptr;
+}
+
 }  // namespace
+
+bool ParseSizeOption(const std::string& text, std::pair<int, int>& out) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto number = [](const char* begin, const char* end, int& value) {
+        auto [ptr, ec] = std::from_chars(begin, end, value);
+        return ec == std::errc() && ptr == end && begin != end && value >= 1 && value <= 16384;
+    };
+    const char* s = text.data();
+    return number(s, s + x, out.first) && number(s + x + 1, s + text.size(), out.second);
+}
 
 nlohmann::json Summarize(const engine::World& world) {
     using ZPEngine::Scripts::Managers::DataManager;
@@ -97,8 +180,26 @@ nlohmann::json Summarize(const engine::World& world) {
         };
         panels["upgrades"] = shown(buttons->_upgradeToggleMenu);
         panels["bag"] = shown(buttons->_bagScroolMenu);
+        // 0 with the bag's first row at the top, 1 scrolled to its end.
+        double scroll = 0;
+        if (engine::GameObject* bag = buttons->_bagScroolMenu.get())
+            if (auto* view = bag->GetComponentInChildren<engine::ScrollRect>(true))
+                scroll = std::clamp(1.0 - static_cast<double>(view->normalizedPosition().y), 0.0, 1.0);
+        panels["bagScroll"] = std::round(scroll * 1e4) / 1e4;
     }
     s["panels"] = panels;
+
+    // What the money, weight and level labels say, and where they are drawn.
+    auto* loadout = world.FindObjectOfType<LoadoutState>(true);
+    const engine::TextLabel* money = ledger ? ledger->_moneyText.get() : nullptr;
+    const engine::TextLabel* weight = ledger ? ledger->_weightText.get() : nullptr;
+    const engine::TextLabel* level = loadout ? loadout->LevelText.get() : nullptr;
+    auto text = [](const engine::TextLabel* l) { return l ? l->text() : std::string(); };
+    s["labels"] = {{"money", text(money)}, {"weight", text(weight)}, {"level", text(level)}};
+    s["labelRects"] = {{"money", LabelRect(world, money)},
+                       {"weight", LabelRect(world, weight)},
+                       {"level", LabelRect(world, level)}};
+    s["controls"] = Controls(world);
 
     auto* data = world.FindObjectOfType<DataManager>(true);
     // Where the save store keeps the progress holder's file.
@@ -136,7 +237,8 @@ void PrintText(const nlohmann::json& s, std::ostream& out) {
     if (!s["panels"].empty()) {
         out << "panels";
         for (auto& [name, shown] : s["panels"].items())
-            out << " " << name << (shown.get<bool>() ? " shown" : " hidden");
+            if (shown.is_boolean()) out << " " << name << (shown.get<bool>() ? " shown" : " hidden");
+        if (s["panels"].contains("bagScroll")) out << ", bag scrolled " << s["panels"]["bagScroll"];
         out << "\n";
     }
     const auto& ignored = s["actions"]["ignored"];
@@ -196,8 +298,14 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     // unloads what was loaded, so it is only set when it changes.
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
     engine::Input::Reset();
+    // The interface is laid out for the screen from the first frame on.
+    if (options.size)
+        engine::Input::SetScreenSize(
+            {static_cast<float>(options.size->first), static_cast<float>(options.size->second)});
     world_ = std::make_unique<engine::World>();
     world_->MakeCurrent();
+    ownPointer_ = std::make_unique<platform::UiPointer>();
+    if (!parts_.pointer) parts_.pointer = ownPointer_.get();
     try {
         world_->LoadScene(scenePath);
     } catch (const engine::SceneError& e) {
@@ -211,6 +319,11 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
         return 2;
     }
     return 0;
+}
+
+void HeadlessSession::Attach(const FrameParts& parts) {
+    parts_ = parts;
+    if (!parts_.pointer) parts_.pointer = ownPointer_.get();
 }
 
 float HeadlessSession::Frame(const FrameTiming& timing) {
@@ -235,7 +348,6 @@ float HeadlessSession::Frame(const FrameTiming& timing) {
             // The interface as the player sees it now, for the pointer.
             std::vector<platform::UiElement> seen = platform::CollectUi(world);
             parts_.pointer->Update(seen);
-            if (step == 0) parts_.pointer->Scroll(seen, engine::Input::PointerPosition(), timing.scroll);
         }
         // The step ends the input frame: what was fed before it is "this frame" for exactly one step.
         world.Step(timing.dt);

@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Script.h"
@@ -31,10 +32,15 @@ struct RunOptions {
     bool json = false;
     std::optional<uint64_t> randomStart;
     std::string assetsDir;
+    // The screen the interface is laid out for, in pixels; none: the canvases' own reference size.
+    std::optional<std::pair<int, int>> size;
 };
 
+// Reads "WIDTHxHEIGHT" (e.g. "390x844"), each 1 to 16384; false for anything else.
+bool ParseSizeOption(const std::string& text, std::pair<int, int>& out);
+
 // What a frame drives besides the world, for a player in front of a screen; the headless run has
-// none of them.
+// only a pointer of its own, so that scripted presses and drags reach the interface as a finger's.
 struct FrameParts {
     platform::UiPointer* pointer = nullptr;  // the pointer on the interface, read before each step
     platform::ParticleSim* particles = nullptr;
@@ -46,7 +52,6 @@ struct FrameTiming {
     float dt = 1.0f / 60.0f;      // game time of each world step
     int steps = 1;                // world steps in the frame (more than one: fast-forward)
     std::optional<double> until;  // no further step once the game time reaches this
-    float scroll = 0;             // mouse wheel steps since the last frame
 };
 
 // A loaded scene and its script, stepped frame by frame. The headless run, the window and the
@@ -58,7 +63,7 @@ public:
     // Reads and checks the script, loads the scene; 0, or the exit code after one line on `err`.
     int Load(const RunOptions& options, std::ostream& err);
     // The window's or the page's pointer, particles and sound, used by every frame from now on.
-    void Attach(const FrameParts& parts) { parts_ = parts; }
+    void Attach(const FrameParts& parts);
     // One frame. For each world step: the script actions due by the step's game time, the pointer
     // against the interface as it is, the step, the release of scripted keys; then particles and sound
     // follow the world once. Returns the game time it covered.
@@ -94,6 +99,7 @@ private:
     std::vector<std::string> keysDown_;  // scripted keys, released after the next step
     FrameParts parts_;
     std::unique_ptr<engine::World> world_;
+    std::unique_ptr<platform::UiPointer> ownPointer_;  // until a driver attaches its own
 };
 
 // Returns the process exit code; the summary goes to `out`, problems to `err` (one line each).

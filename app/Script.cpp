@@ -1,5 +1,6 @@
 #include "app/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -30,6 +31,10 @@ constexpr VerbInfo kVerbs[] = {
     {"open", Verb::Open},   {"close", Verb::Close},     {"press", Verb::Press},
     {"move", Verb::Move},   {"release", Verb::Release}, {"key", Verb::Key},
 };
+// A drag is written as one line and replayed as the pointer actions a finger makes.
+constexpr const char* kDrag = "drag";
+constexpr double kDragSeconds = 0.3;
+constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr const char* kUpgradeKinds[] = {"Income", "SpeedUp", "AddMergeable"};
 constexpr const char* kPanels[] = {"upgrades", "bag"};
 
@@ -81,6 +86,36 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
             return fail("time " + w[0] +
                         " comes before the time of an earlier line; lines must be in time order");
         if (w.size() < 2) return fail("a verb must follow the time");
+        if (w[1] == kDrag) {
+            if (w.size() != 6 && w.size() != 7) return fail("usage: SECONDS drag X1 Y1 X2 Y2 [SECONDS]");
+            double c[4];
+            for (int k = 0; k < 4; ++k)
+                if (!ParseNumber(w[2 + static_cast<size_t>(k)], c[k]) || c[k] < 0)
+                    return fail("the pointer positions must be numbers of pixels, 0 or more");
+            double length = kDragSeconds;
+            if (w.size() == 7 && (!ParseNumber(w[6], length) || length < 0 || length > 60))
+                return fail("the drag's length must be a number of seconds from 0 to 60, not \"" + w[6] +
+                            "\"");
+            const int moves = std::max(1, static_cast<int>(std::lround(length / kFrameSeconds)));
+            auto at = [&](double f) {
+                return engine::Vector2{static_cast<float>(c[0] + (c[2] - c[0]) * f),
+                                       static_cast<float>(c[1] + (c[3] - c[1]) * f)};
+            };
+            auto push = [&](Verb v, double t, engine::Vector2 p) {
+                ScriptAction a;
+                a.line = number;
+                a.time = t;
+                a.verb = v;
+                a.point = p;
+                result.actions.push_back(a);
+            };
+            push(Verb::Press, action.time, at(0));
+            for (int i = 1; i <= moves; ++i)
+                push(Verb::Move, action.time + i * kFrameSeconds, at(static_cast<double>(i) / moves));
+            push(Verb::Release, action.time + (moves + 1) * kFrameSeconds, at(1));
+            previous = action.time;
+            continue;
+        }
         const VerbInfo* verb = nullptr;
         for (const auto& v : kVerbs)
             if (w[1] == v.name) verb = &v;
@@ -150,6 +185,9 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
         previous = action.time;
         result.actions.push_back(std::move(action));
     }
+    // A drag's later steps may fall after the lines that follow it.
+    std::stable_sort(result.actions.begin(), result.actions.end(),
+                     [](const ScriptAction& a, const ScriptAction& b) { return a.time < b.time; });
     return result;
 }
 

@@ -3,7 +3,8 @@
 //   SECONDS VERB [ARGS]     # a comment runs to the end of the line
 // Verbs: start, tap, sell, buy Income|SpeedUp|AddMergeable, buyfood [ID], activate ID,
 // open upgrades|bag, close upgrades|bag,
-// press X Y, move X Y, release X Y (primary pointer, screen pixels), key NAME.
+// press X Y, move X Y, release X Y (primary pointer, screen pixels), key NAME,
+// drag X1 Y1 X2 Y2 [SECONDS] (a press, a move each frame for SECONDS (0.3) and a release).
 #include <optional>
 #include <string>
 #include <string_view>

@@ -101,8 +101,11 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
 
+    // The interface is laid out for the window from the first frame on.
+    RunOptions sized = run;
+    sized.size = std::pair{std::max(1, window.FramebufferWidth()), std::max(1, window.FramebufferHeight())};
     HeadlessSession session;
-    if (int code = session.Load(run, err); code != 0) return code;
+    if (int code = session.Load(sized, err); code != 0) return code;
     engine::World& world = session.world();
 
     platform::AudioOut audio;
@@ -151,7 +154,6 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
                                       : std::clamp(static_cast<float>(Ms(now - last) / 1000.0), 0.0f, 0.1f);
         timing.steps = options.fixedStep ? std::max(1, options.stepsPerFrame) : 1;
         timing.until = options.seconds;
-        timing.scroll = window.TakeScroll();
         last = now;
         Clock::time_point frameStart = now;
         session.Frame(timing);

@@ -42,10 +42,16 @@ struct AnimationClip {
     std::string Trigger;  // the trigger that starts this clip
     float Length = 1;     // seconds at speed 1
     std::vector<AnimationEvent> Events;
+    // The bone of the skinned model the clip swings (its recipe's bone name, "RightArm"), and how
+    // far at the height of the clip, in degrees; no bone: the clip moves nothing drawn.
+    std::string Bone;
+    float Lift = 150;
     void Fields(FieldVisitor& v) {
         v("Trigger", Trigger);
         v("Length", Length);
         v("Events", Events);
+        v("Bone", Bone);
+        v("Lift", Lift);
     }
 };
 

@@ -41,6 +41,8 @@ struct FieldOps {
     int (*getInt)(const void*) = nullptr;
     void (*setInt)(void*, int) = nullptr;
     const std::vector<std::string>* (*enumNames)() = nullptr;
+    // Struct: what is wrong with the value once read ("" when nothing), for types with Problem().
+    std::string (*problem)(const void*) = nullptr;
 };
 
 struct FieldRef {
@@ -143,6 +145,8 @@ const FieldOps* StructOps() {
     static const FieldOps ops = [] {
         FieldOps o{typeid(S).name(), &Assign<S>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         o.visit = [](void* p, FieldVisitor& v) { static_cast<S*>(p)->Fields(v); };
+        if constexpr (requires(const S& s) { s.Problem(); })
+            o.problem = [](const void* p) { return std::string(static_cast<const S*>(p)->Problem()); };
         return o;
     }();
     return &ops;

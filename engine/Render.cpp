@@ -1,6 +1,7 @@
 #include "engine/Render.h"
 
 #include <deque>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -32,28 +33,12 @@ public:
         return made;
     }
 
+    bool Has(std::string_view name) const { return items_.find(name) != items_.end(); }
+
 private:
     std::map<std::string, std::shared_ptr<T>, std::less<>> items_;
     bool hooked_ = false;
 };
-
-// Parses the metadata file of a named asset; null (after one error line) when it is bad.
-json ReadNamedJson(std::string_view folder, std::string_view name, bool& found) {
-    std::string text, file;
-    found = Resources::ReadNamedAssetFile(folder, name, text, file);
-    if (!found) return nullptr;
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        Log::Error(file + ": not a JSON object; using the defaults.");
-        return nullptr;
-    }
-    return doc;
-}
-
-void ReportBad(std::string_view folder, std::string_view name, const std::string& what) {
-    Log::Error(Resources::Root() + "/" + std::string(folder) + "/" + std::string(name) + ".json: " + what +
-               "; using the defaults for the rest.");
-}
 
 }  // namespace
 
@@ -61,41 +46,41 @@ void ReportBad(std::string_view folder, std::string_view name, const std::string
 
 Material::Material(std::string name, std::string shader)
     : name_(std::move(name)), shader_(std::move(shader)) {
-    colors_[MainColor] = Color::White();
+    colors_.items[MainColor] = Color::White();
 }
 
 Color Material::GetColor(std::string_view property) const {
-    auto it = colors_.find(property);
-    return it == colors_.end() ? Color::Clear() : it->second;
+    auto it = colors_.items.find(property);
+    return it == colors_.items.end() ? Color::Clear() : it->second;
 }
 
 void Material::SetColor(std::string_view property, Color c) {
-    auto it = colors_.find(property);
-    if (it != colors_.end())
+    auto it = colors_.items.find(property);
+    if (it != colors_.items.end())
         it->second = c;
     else
-        colors_.emplace(std::string(property), c);
+        colors_.items.emplace(std::string(property), c);
 }
 
 bool Material::HasColor(std::string_view property) const {
-    return colors_.find(property) != colors_.end();
+    return colors_.items.find(property) != colors_.items.end();
 }
 
 float Material::GetFloat(std::string_view property) const {
-    auto it = floats_.find(property);
-    return it == floats_.end() ? 0.0f : it->second;
+    auto it = floats_.items.find(property);
+    return it == floats_.items.end() ? 0.0f : it->second;
 }
 
 void Material::SetFloat(std::string_view property, float value) {
-    auto it = floats_.find(property);
-    if (it != floats_.end())
+    auto it = floats_.items.find(property);
+    if (it != floats_.items.end())
         it->second = value;
     else
-        floats_.emplace(std::string(property), value);
+        floats_.items.emplace(std::string(property), value);
 }
 
 bool Material::HasFloat(std::string_view property) const {
-    return floats_.find(property) != floats_.end();
+    return floats_.items.find(property) != floats_.items.end();
 }
 
 std::shared_ptr<Material> Material::Instance(const Material& original) {
@@ -104,43 +89,71 @@ std::shared_ptr<Material> Material::Instance(const Material& original) {
     return copy;
 }
 
-std::shared_ptr<Material> Material::Find(std::string_view name) {
+namespace {
+
+NamedTable<Material>& Materials() {
     static NamedTable<Material> table;
-    return table.Find(name, [](std::string_view n) {
+    return table;
+}
+NamedTable<Sprite>& Sprites() {
+    static NamedTable<Sprite> table;
+    return table;
+}
+NamedTable<Mesh>& Meshes() {
+    static NamedTable<Mesh> table;
+    return table;
+}
+
+// Reads a named asset's file into its designer fields with the shared field reader; a fault is one
+// error line naming the file and the field, and keeps what was read before it.
+template <class T>
+void ReadNamedAsset(std::string_view folder, std::string_view name, T& asset,
+                    const std::function<void(const json&)>& prepare = {}) {
+    std::string text, file;
+    if (!Resources::ReadNamedAssetFile(folder, name, text, file)) return;
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        Log::Error(file + ": not a JSON object; using the defaults.");
+        return;
+    }
+    try {
+        if (prepare) prepare(doc);
+        detail::ReadJsonFields(
+            doc, [&asset](FieldVisitor& v) { asset.Fields(v); }, "");
+    } catch (const std::exception& e) {
+        Log::Error(file + ": " + e.what() + "; using the defaults for the rest.");
+    }
+}
+
+template <class T>
+bool NamedAssetExists(NamedTable<T>& table, std::string_view folder, std::string_view name) {
+    return Resources::Root().empty() || table.Has(name) || Resources::HasNamedAssetFile(folder, name);
+}
+
+}  // namespace
+
+std::shared_ptr<Material> Material::Find(std::string_view name) {
+    return Materials().Find(name, [](std::string_view n) {
         auto m = std::make_shared<Material>(std::string(n));
-        bool found = false;
-        json doc = ReadNamedJson("materials", n, found);
-        if (!doc.is_object()) return m;
-        for (auto& [key, v] : doc.items()) {
-            Color c;
-            if (key == "shader" && v.is_string()) {
-                m->SetShader(v.get<std::string>());
-            } else if (key == "texture" && v.is_string()) {
-                m->SetTexture(v.get<std::string>());
-            } else if (key == "color" && detail::ReadJsonColor(v, c)) {
-                m->SetColor(c);
-            } else if (key == "colors" && v.is_object()) {
-                for (auto& [prop, value] : v.items()) {
-                    if (!detail::ReadJsonColor(value, c)) {
-                        ReportBad("materials", n, "colour \"" + prop + "\" is not a colour");
-                        continue;
-                    }
-                    m->SetColor(prop, c);
+        ReadNamedAsset("materials", n, *m, [&m](const json& doc) {
+            // Entries for the names the file gives, so the field list has them.
+            for (const char* table : {"colors", "floats"}) {
+                auto it = doc.find(table);
+                if (it == doc.end() || !it->is_object()) continue;
+                for (auto& item : it->items()) {
+                    if (std::string_view(table) == "colors")
+                        m->colors_.items.try_emplace(item.key(), Color::Clear());
+                    else
+                        m->floats_.items.try_emplace(item.key(), 0.0f);
                 }
-            } else if (key == "floats" && v.is_object()) {
-                for (auto& [prop, value] : v.items()) {
-                    if (!value.is_number()) {
-                        ReportBad("materials", n, "float \"" + prop + "\" is not a number");
-                        continue;
-                    }
-                    m->SetFloat(prop, value.get<float>());
-                }
-            } else {
-                ReportBad("materials", n, "\"" + key + "\" is unknown or of the wrong kind");
             }
-        }
+        });
         return m;
     });
+}
+
+bool Material::Exists(std::string_view name) {
+    return NamedAssetExists(Materials(), kFolder, name);
 }
 
 // ---------------------------------------------------------------- sprites
@@ -153,39 +166,34 @@ Vector2 Sprite::WorldSize() const {
 }
 
 std::shared_ptr<Sprite> Sprite::Find(std::string_view name) {
-    static NamedTable<Sprite> table;
-    return table.Find(name, [](std::string_view n) {
-        auto s = std::make_shared<Sprite>(std::string(n));
-        bool found = false;
-        json doc = ReadNamedJson("sprites", n, found);
-        if (!doc.is_object()) return s;
-        // Not a structured binding: older compilers cannot capture one in the lambda below.
-        for (auto& item : doc.items()) {
-            const std::string& key = item.key();
-            const json& v = item.value();
-            auto numbers = [&](size_t count, float* out) {
-                if (!v.is_array() || v.size() != count) return false;
-                for (size_t i = 0; i < count; ++i) {
-                    if (!v[i].is_number()) return false;
-                    out[i] = v[i].get<float>();
-                }
-                return true;
-            };
-            float a[4];
-            if (key == "texture" && v.is_string()) {
-                s->texture = v.get<std::string>();
-            } else if (key == "rect" && numbers(4, a)) {
-                s->rect = {a[0], a[1], a[2], a[3]};
-            } else if (key == "pivot" && numbers(2, a)) {
-                s->pivot = {a[0], a[1]};
-            } else if (key == "pixelsPerUnit" && v.is_number() && v.get<float>() > 0) {
-                s->pixelsPerUnit = v.get<float>();
-            } else {
-                ReportBad("sprites", n, "\"" + key + "\" is unknown or of the wrong kind");
-            }
-        }
-        return s;
+    return Sprites().Find(name, [](std::string_view n) {
+        auto sprite = std::make_shared<Sprite>(std::string(n));
+        ReadNamedAsset("sprites", n, *sprite);
+        if (!(sprite->pixelsPerUnit > 0)) sprite->pixelsPerUnit = 100;
+        return sprite;
     });
+}
+
+bool Sprite::Exists(std::string_view name) {
+    return NamedAssetExists(Sprites(), kFolder, name);
+}
+
+// ---------------------------------------------------------------- meshes
+
+std::shared_ptr<Mesh> Mesh::Find(std::string_view name) {
+    return Meshes().Find(name, [](std::string_view n) {
+        auto mesh = std::make_shared<Mesh>(std::string(n));
+        Bounds unused;
+        if (!Resources::HasNamedAssetFile(kFolder, n) && MeshFilter::PrimitiveBounds(n, unused))
+            mesh->recipe = std::string(n);
+        ReadNamedAsset(kFolder, n, *mesh);
+        return mesh;
+    });
+}
+
+bool Mesh::Exists(std::string_view name) {
+    Bounds unused;
+    return MeshFilter::PrimitiveBounds(name, unused) || NamedAssetExists(Meshes(), kFolder, name);
 }
 
 // ---------------------------------------------------------------- renderers
@@ -255,14 +263,20 @@ bool MeshFilter::PrimitiveBounds(std::string_view name, Bounds& out) {
     return true;
 }
 
+const std::string& MeshFilter::Recipe() const {
+    static const std::string none;
+    const Mesh* m = mesh.get();
+    return m ? m->recipe : none;
+}
+
 bool MeshFilter::IsPrimitive() const {
     Bounds unused;
-    return PrimitiveBounds(mesh, unused);
+    return PrimitiveBounds(Recipe(), unused);
 }
 
 Bounds MeshFilter::LocalBounds() const {
     Bounds b;
-    return PrimitiveBounds(mesh, b) ? b : bounds;
+    return PrimitiveBounds(Recipe(), b) ? b : bounds;
 }
 
 Bounds SpriteRenderer::LocalBounds() const {

@@ -24,6 +24,16 @@ namespace engine {
 
 // ---------------------------------------------------------------- materials
 
+// Named properties of a material, listed as its designer fields by their own names. The loader makes
+// an entry for every name a file gives before reading, so the same field reader serves them.
+template <class T>
+struct PropertyTable {
+    std::map<std::string, T, std::less<>> items;
+    void Fields(FieldVisitor& v) {
+        for (auto& [name, value] : items) v(name, value);
+    }
+};
+
 // A shader name and named properties: colours ("_Color" is the main colour, "_EmissionColor",
 // "_SkyColor1" ...), floats and a main texture name. Copyable: an instance is a copy.
 //
@@ -33,6 +43,7 @@ namespace engine {
 class Material {
 public:
     static constexpr const char* MainColor = "_Color";
+    static constexpr const char* kFolder = "materials";
 
     // A new material: the given shader, main colour opaque white.
     explicit Material(std::string name = "", std::string shader = "Standard");
@@ -54,13 +65,24 @@ public:
     float GetFloat(std::string_view property) const;
     void SetFloat(std::string_view property, float value);
     bool HasFloat(std::string_view property) const;
-    const std::map<std::string, Color, std::less<>>& Colors() const { return colors_; }
-    const std::map<std::string, float, std::less<>>& Floats() const { return floats_; }
+    const std::map<std::string, Color, std::less<>>& Colors() const { return colors_.items; }
+    const std::map<std::string, float, std::less<>>& Floats() const { return floats_.items; }
+
+    // The designer fields of the file form ("color" is the "_Color" entry of "colors").
+    void Fields(FieldVisitor& v) {
+        v("shader", shader_);
+        v("texture", texture_);
+        v("color", colors_.items[MainColor]);
+        v("colors", colors_);
+        v("floats", floats_);
+    }
 
     // The material of this name from the per-process table: loaded from materials/<name>.json on
     // first use, or made with the defaults when there is no such file (a bad file is reported once and
-    // also gives the defaults).
+    // keeps what was read before the fault).
     static std::shared_ptr<Material> Find(std::string_view name);
+    // Whether a scene may name it: its file exists, it is in the table already, or there are no assets.
+    static bool Exists(std::string_view name);
     // A copy named "<name> (Instance)", in no table.
     static std::shared_ptr<Material> Instance(const Material& original);
 
@@ -68,26 +90,29 @@ private:
     std::string name_;
     std::string shader_;
     std::string texture_;
-    std::map<std::string, Color, std::less<>> colors_;
-    std::map<std::string, float, std::less<>> floats_;
+    PropertyTable<Color> colors_;
+    PropertyTable<float> floats_;
 };
 
 using MaterialRef = AssetRef<Material>;
 
 // ---------------------------------------------------------------- sprites
 
-// A picture cut from a texture: the rectangle in pixels, the pivot (0..1 across the rectangle) and
-// how many pixels make one world unit.
+// A picture: cut from a texture file, or drawn by the platform from a picture recipe. The rectangle
+// is in pixels, the pivot 0..1 across the rectangle, and pixelsPerUnit says how many make one unit.
 //
-// File sprites/<name>.json (every key optional; the texture defaults to the name):
+// File sprites/<name>.json (every key optional):
+//   { "picture": "Apple" }                          a recipe the platform draws (see Pictures.h)
 //   { "texture": "food.png", "rect": [0, 0, 128, 128], "pivot": [0.5, 0.5], "pixelsPerUnit": 100 }
-// A sprite without a file is 100 by 100 pixels at 100 pixels per unit.
+// A sprite with neither is a plain white square, 100 by 100 pixels at 100 pixels per unit.
 class Sprite {
 public:
+    static constexpr const char* kFolder = "sprites";
     explicit Sprite(std::string name = "");
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
+    std::string picture;  // the recipe key; empty: the texture file, or plain white
     std::string texture;
     Vector4 rect{0, 0, 100, 100};  // x, y, width, height in pixels
     Vector2 pivot{0.5f, 0.5f};
@@ -96,13 +121,54 @@ public:
     // Width and height in world units.
     Vector2 WorldSize() const;
 
+    void Fields(FieldVisitor& v) {
+        v("picture", picture);
+        v("texture", texture);
+        v("rect", rect);
+        v("pivot", pivot);
+        v("pixelsPerUnit", pixelsPerUnit);
+    }
+
     static std::shared_ptr<Sprite> Find(std::string_view name);
+    static bool Exists(std::string_view name);
 
 private:
     std::string name_;
 };
 
 using SpriteRef = AssetRef<Sprite>;
+
+// ---------------------------------------------------------------- meshes
+
+// A mesh by its recipe: the platform builds it from the key (a primitive "Cube", "Sphere",
+// "Cylinder", "Capsule", "Plane", "Quad"; a model such as "Table", "Apple", "Burger"; the skinned
+// "Character"). The primitives need no file: a mesh named like one, without a file, is that
+// primitive.
+//
+// File meshes/<name>.json: { "recipe": "Burger" }, or { "file": "mug.obj" } for a Wavefront OBJ
+// model under models/ (its groups by material become the parts).
+class Mesh {
+public:
+    static constexpr const char* kFolder = "meshes";
+    explicit Mesh(std::string name = "") : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    std::string recipe;
+    std::string file;  // when set, the model file, and the recipe is not used
+
+    void Fields(FieldVisitor& v) {
+        v("recipe", recipe);
+        v("file", file);
+    }
+
+    static std::shared_ptr<Mesh> Find(std::string_view name);
+    static bool Exists(std::string_view name);
+
+private:
+    std::string name_;
+};
+
+using MeshRef = AssetRef<Mesh>;
 
 // ---------------------------------------------------------------- renderers
 
@@ -151,13 +217,15 @@ private:
     std::vector<std::shared_ptr<Material>> owned_;
 };
 
-// The mesh of a renderer on the same object: a primitive ("Cube", "Sphere", "Cylinder", "Capsule",
-// "Plane", "Quad"), or a model name with its box given in "bounds".
+// The mesh of a renderer on the same object, a named mesh asset ({ "name": "Sphere" }); models are
+// fitted into "bounds" (a unit box when it is empty), primitives keep their own size.
 class MeshFilter : public Component {
 public:
-    std::string mesh;
+    MeshRef mesh;
     Bounds bounds;  // used for meshes that are not primitives
 
+    // The recipe of the mesh, "" when there is none.
+    const std::string& Recipe() const;
     bool IsPrimitive() const;
     // The primitive's box (unit sizes as built: cube, sphere and quad 1, cylinder and capsule 1 x 2 x 1,
     // plane 10 x 10 in x and z), or `bounds`.

@@ -390,6 +390,13 @@ bool Resources::ReadNamedAssetFile(std::string_view folder, std::string_view nam
     return ReadWholeFile(file, text);
 }
 
+bool Resources::HasNamedAssetFile(std::string_view folder, std::string_view name) {
+    const std::string& root = TheStore().root;
+    if (root.empty() || !IsSafeRelativePath(name)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(root) / folder / (std::string(name) + ".json"), ec);
+}
+
 // ---------------------------------------------------------------- JSON helpers
 
 namespace detail {

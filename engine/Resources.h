@@ -15,6 +15,7 @@
 //
 // Loaded data assets are owned by Resources and live until UnloadAll (or SetRoot); keep them in
 // Ref<T> to see that. Loading is synchronous and cached: loading a path again gives the same object.
+#include <concepts>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -120,6 +121,8 @@ public:
     // goes to `text`. Used by the named asset kinds.
     static bool ReadNamedAssetFile(std::string_view folder, std::string_view name, std::string& text,
                                    std::string& file);
+    // True when "<root>/<folder>/<name>.json" exists for a safe relative name.
+    static bool HasNamedAssetFile(std::string_view folder, std::string_view name);
 
     // A resource path or asset name is safe when it is relative and has no "." or ".." parts, no
     // backslash and no empty part.
@@ -163,6 +166,21 @@ public:
     friend bool operator==(const AssetRef& a, const T* b) { return a.get() == b; }
 
     void Fields(FieldVisitor& v) { v("name", name_); }
+
+    // Read back by the scene and asset readers: a name that no asset of the kind answers to is an
+    // error at load, not a default-looking asset at the first frame. Kinds without Exists (audio
+    // clips) accept any name.
+    std::string Problem() const {
+        if constexpr (requires(std::string_view n) {
+                          { T::Exists(n) } -> std::convertible_to<bool>;
+                          T::kFolder;
+                      }) {
+            if (!name_.empty() && !T::Exists(name_))
+                return "\"" + name_ + "\" names no asset (there is no " + std::string(T::kFolder) + "/" +
+                       name_ + ".json)";
+        }
+        return "";
+    }
 
 private:
     void Resolve() const {

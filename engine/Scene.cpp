@@ -311,6 +311,8 @@ private:
                 FieldList list;
                 f.ops->visit(f.ptr, list);
                 ReadStruct(v, list, path, field);
+                if (f.ops->problem)
+                    if (std::string problem = f.ops->problem(f.ptr); !problem.empty()) Fail(path, field, problem);
                 return;
             }
         }

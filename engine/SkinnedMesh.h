@@ -12,8 +12,10 @@ class SkinnedMeshRenderer : public Renderer {
 public:
     void Fields(FieldVisitor& v) override;
 
-    const std::string& MeshName() const { return mesh_; }
-    void SetMeshName(std::string mesh) { mesh_ = std::move(mesh); }
+    // The mesh asset drawn ({ "name": "Eater" } in a scene); its recipe says which skinned model.
+    const MeshRef& mesh() const { return mesh_; }
+    const std::string& MeshName() const { return mesh_.name(); }
+    void SetMeshName(std::string mesh) { mesh_ = MeshRef(std::move(mesh)); }
 
     int BlendShapeCount() const { return blendShapeCount_ > 0 ? blendShapeCount_ : 0; }
     // Weights beyond a smaller count are dropped; new shapes start at weight 0.
@@ -27,7 +29,7 @@ public:
 private:
     bool CheckIndex(int index, const char* what) const;
 
-    std::string mesh_;
+    MeshRef mesh_;
     int blendShapeCount_ = 0;
     // Designer weights too, so a clone carries the weights of its original; may be shorter than the
     // count (missing ones read 0).

@@ -1,5 +1,6 @@
 #include "engine/Ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/GameObject.h"
@@ -39,10 +40,47 @@ Rect RectTransform::rect() const {
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
-Vector2 RectTransform::AnchorReference() const {
-    Rect p = ParentRect();
+Rect RectTransform::RectIn(const Rect& parent) const {
+    Vector2 size{(anchorMax.x - anchorMin.x) * parent.width + sizeDelta.x,
+                 (anchorMax.y - anchorMin.y) * parent.height + sizeDelta.y};
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+Vector2 RectTransform::AnchorReferenceIn(const Rect& p) const {
     Vector2 anchor = LerpUnclamped(anchorMin, anchorMax, pivot);
     return {p.x + p.width * anchor.x, p.y + p.height * anchor.y};
+}
+
+Vector2 RectTransform::AnchorReference() const {
+    return AnchorReferenceIn(ParentRect());
+}
+
+void RectTransform::FollowParent(const Rect& parent) {
+    if (!hasPlacedIn_) {
+        SetPlacedIn(parent);
+        return;
+    }
+    if (placedIn_ == parent) return;
+    Vector2 shift = AnchorReferenceIn(parent) - AnchorReferenceIn(placedIn_);
+    Vector3 local = transform().LocalPosition();
+    transform().SetLocalPosition({local.x + shift.x, local.y + shift.y, local.z});
+    placedIn_ = parent;
+}
+
+// ---------------------------------------------------------------- safe area
+
+void SafeArea::Apply(Vector2 screen) {
+    RectTransform* rt = GetComponent<RectTransform>();
+    if (!rt || screen.x <= 0 || screen.y <= 0) return;
+    Input::Insets in = Input::SafeAreaInsets();
+    auto fraction = [](float v, float of) { return Mathf::Clamp01(std::max(0.0f, v) / of); };
+    Vector2 lo{fraction(in.left, screen.x), fraction(in.bottom, screen.y)};
+    Vector2 hi{1 - fraction(in.right, screen.x), 1 - fraction(in.top, screen.y)};
+    hi = {std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+    rt->anchorMin = lo;
+    rt->anchorMax = hi;
+    rt->sizeDelta = {0, 0};
+    rt->SetAnchoredPosition({0, 0});
 }
 
 Vector2 RectTransform::anchoredPosition() const {
@@ -72,6 +110,11 @@ const std::vector<std::string>* EnumNames<CanvasRenderMode>::Get() {
     return &names;
 }
 
+const std::vector<std::string>* EnumNames<ScreenMatchMode>::Get() {
+    static const std::vector<std::string> names{"MatchWidthOrHeight", "Expand"};
+    return &names;
+}
+
 bool Canvas::isRootCanvas() const {
     const Transform* parent = transform().Parent();
     return !parent || !parent->gameObject().GetComponentInParent<Canvas>();
@@ -80,6 +123,13 @@ bool Canvas::isRootCanvas() const {
 float Canvas::ScaleFactor(Vector2 screen) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
         return 1.0f;
+    if (screenMatchMode == ScreenMatchMode::Expand) {
+        Input::Insets in = Input::SafeAreaInsets();
+        float width = screen.x - std::max(0.0f, in.left) - std::max(0.0f, in.right);
+        float height = screen.y - std::max(0.0f, in.top) - std::max(0.0f, in.bottom);
+        if (width <= 0 || height <= 0) return 1.0f;
+        return std::min(width / referenceResolution.x, height / referenceResolution.y);
+    }
     float logWidth = std::log2(screen.x / referenceResolution.x);
     float logHeight = std::log2(screen.y / referenceResolution.y);
     return std::exp2(Mathf::LerpUnclamped(logWidth, logHeight, Mathf::Clamp01(matchWidthOrHeight)));
@@ -102,6 +152,50 @@ void Canvas::Place() {
     transform().SetPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
     transform().SetRotation(Quaternion::Identity());
     transform().SetLocalScale({f, f, f});
+    LayOut();
+}
+
+namespace {
+
+// The parent rectangles of the layout the scene was written for.
+void Remember(const Transform& node, const Rect& nodeRect) {
+    for (Transform* child : node.Children()) {
+        RectTransform* rt = child->gameObject().GetComponent<RectTransform>();
+        if (!rt) {
+            Remember(*child, Rect{});
+            continue;
+        }
+        rt->SetPlacedIn(nodeRect);
+        Remember(*child, rt->RectIn(nodeRect));
+    }
+}
+
+void Follow(const Transform& node, const Rect& nodeRect, Vector2 screen) {
+    for (Transform* child : node.Children()) {
+        GameObject& go = child->gameObject();
+        RectTransform* rt = go.GetComponent<RectTransform>();
+        if (!rt) {
+            Follow(*child, Rect{}, screen);
+            continue;
+        }
+        rt->FollowParent(nodeRect);
+        if (SafeArea* safe = go.GetComponent<SafeArea>()) safe->Apply(screen);
+        Follow(*child, rt->rect(), screen);
+    }
+}
+
+}  // namespace
+
+void Canvas::LayOut() {
+    const RectTransform* own = GetComponent<RectTransform>();
+    if (!own) return;
+    if (!laidOut_) {
+        // The scene's positions are written for the reference size.
+        laidOut_ = true;
+        Vector2 r = referenceResolution;
+        Remember(transform(), {-own->pivot.x * r.x, -own->pivot.y * r.y, r.x, r.y});
+    }
+    Follow(transform(), own->rect(), ScreenSize());
 }
 
 // ---------------------------------------------------------------- graphics
@@ -241,6 +335,32 @@ void ScrollRect::ScrollBy(Vector2 delta) {
     SetNormalizedPosition({Mathf::Clamp01(n.x), Mathf::Clamp01(n.y)});
 }
 
+void ScrollRect::BeginDrag() {
+    dragging_ = true;
+    velocity_ = {};
+}
+
+void ScrollRect::EndDrag(Vector2 velocity) {
+    dragging_ = false;
+    velocity_ = inertia ? velocity : Vector2{};
+}
+
+void ScrollRect::OnFrame() {
+    if (dragging_) return;
+    if (!inertia || velocity_.Magnitude() < 1.0f) {
+        velocity_ = {};
+        return;
+    }
+    const float dt = Time::deltaTime();
+    const Vector2 before = normalizedPosition();
+    ScrollBy(velocity_ * dt);
+    const Vector2 after = normalizedPosition();
+    // Stopped by an end: the glide ends there.
+    if (after.x == before.x) velocity_.x = 0;
+    if (after.y == before.y) velocity_.y = 0;
+    velocity_ = velocity_ * std::pow(Mathf::Clamp01(decelerationRate), dt);
+}
+
 // ---------------------------------------------------------------- registration
 
 MUNCH_REGISTER(RectTransform);
@@ -254,5 +374,6 @@ MUNCH_REGISTER(Shadow);
 MUNCH_REGISTER(LayoutElement);
 MUNCH_REGISTER(GridLayoutGroup, ops.Add("Layout", &GridLayoutGroup::Layout));
 MUNCH_REGISTER(ScrollRect);
+MUNCH_REGISTER(SafeArea);
 
 }  // namespace engine

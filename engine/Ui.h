@@ -8,6 +8,10 @@
 // Transform's local position (the element's pivot point, in the parent's units, relative to the
 // parent's pivot). A root screen-space canvas places itself at the screen's centre scaled by its
 // scale factor, so world x and y of its elements are screen pixels from the bottom-left corner.
+//
+// A scene lays its interface out for the canvas's reference resolution. When the canvas (or any
+// element's parent) has another size, each element keeps its distance from its anchors: an element
+// anchored to the top-right corner stays that far from the top-right corner on every screen.
 #include <string>
 #include <vector>
 
@@ -49,6 +53,16 @@ public:
     // Makes the rectangle `size` long on one axis, keeping the anchors (sizeDelta absorbs it).
     void SetSizeWithCurrentAnchors(Axis axis, float size);
 
+    // The rectangle this element has inside a parent rectangle `parent` (its own space).
+    Rect RectIn(const Rect& parent) const;
+    // Keeps the distance from the anchors when the parent's rectangle is no longer the one the
+    // position was set against; the first call only remembers the parent's rectangle.
+    void FollowParent(const Rect& parent);
+    void SetPlacedIn(const Rect& parent) {
+        placedIn_ = parent;
+        hasPlacedIn_ = true;
+    }
+
     void Fields(FieldVisitor& v) override {
         v("anchorMin", anchorMin);
         v("anchorMax", anchorMax);
@@ -58,6 +72,18 @@ public:
 
 private:
     Vector2 AnchorReference() const;
+    Vector2 AnchorReferenceIn(const Rect& parent) const;
+    Rect placedIn_;
+    bool hasPlacedIn_ = false;
+};
+
+// Keeps an element (a child of a root screen-space canvas) over the part of the screen that no notch,
+// rounded corner or home bar covers (Input::SafeAreaInsets): the canvas sets its anchors to that part
+// before each layout.
+class SafeArea : public Component {
+public:
+    void Apply(Vector2 screen);
+    void Fields(FieldVisitor&) override {}
 };
 
 enum class CanvasRenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
@@ -66,12 +92,21 @@ struct EnumNames<CanvasRenderMode> {
     static const std::vector<std::string>* Get();
 };
 
+enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1 };
+template <>
+struct EnumNames<ScreenMatchMode> {
+    static const std::vector<std::string>* Get();
+};
+
 class Canvas : public Behaviour {
 public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
-    // Layout is made for this screen size; other screens scale it (width and height weighed by
-    // matchWidthOrHeight: 0 width, 1 height, on a logarithmic scale).
+    // Layout is made for this screen size; other screens scale it. MatchWidthOrHeight weighs width
+    // and height by matchWidthOrHeight (0 width, 1 height, on a logarithmic scale); Expand scales so
+    // that the reference size fits whole inside the screen's safe area, the canvas growing on the
+    // other axis (a tall phone gets a taller canvas, a tablet a wider one).
     Vector2 referenceResolution{800, 600};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0;
     int sortingOrder = 0;
 
@@ -82,7 +117,8 @@ public:
     // this canvas's size in its own units.
     Vector2 ScreenSize() const;
     Vector2 Size() const;
-    // Places a root screen-space canvas over the screen (runs when enabled and in each late step).
+    // Places a root screen-space canvas over the screen and lays its elements out for its size
+    // (runs when enabled and in each late step).
     void Place();
 
     void OnEnabled() override { Place(); }
@@ -91,9 +127,15 @@ public:
     void Fields(FieldVisitor& v) override {
         v("renderMode", renderMode);
         v("referenceResolution", referenceResolution);
+        v("screenMatchMode", screenMatchMode);
         v("matchWidthOrHeight", matchWidthOrHeight);
         v("sortingOrder", sortingOrder);
     }
+
+private:
+    // Every element under the canvas (shown or not) follows its anchors for the current sizes.
+    void LayOut();
+    bool laidOut_ = false;
 };
 
 // Base of what a canvas draws: a colour and an optional material.
@@ -179,6 +221,10 @@ public:
     std::string font;  // font asset name; "" is the default font
     int fontSize = 14;
     TextAnchor alignment = TextAnchor::UpperLeft;
+    // A text that does not fit its rectangle (or would break inside a word) is drawn smaller, down
+    // to fontSizeMin.
+    bool autoSize = true;
+    float fontSizeMin = 6;
 
     void Fields(FieldVisitor& v) override {
         Graphic::Fields(v);
@@ -186,6 +232,8 @@ public:
         v("font", font);
         v("fontSize", fontSize);
         v("alignment", alignment);
+        v("autoSize", autoSize);
+        v("fontSizeMin", fontSizeMin);
     }
 
 private:
@@ -202,6 +250,9 @@ public:
     float fontSize = 36;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool richText = true;
+    // As Text: shrinks to fit its rectangle, down to fontSizeMin.
+    bool autoSize = true;
+    float fontSizeMin = 6;
 
     void Fields(FieldVisitor& v) override {
         Graphic::Fields(v);
@@ -211,6 +262,8 @@ public:
         v("fontMaterial", fontMaterial);
         v("alignment", alignment);
         v("richText", richText);
+        v("autoSize", autoSize);
+        v("fontSizeMin", fontSizeMin);
     }
 
 private:
@@ -341,6 +394,15 @@ public:
     // Unrestricted it stays within its range (no elastic overshoot is modelled).
     void ScrollBy(Vector2 delta);
 
+    // A finger or mouse holds the content (no inertia while held); on letting go it glides on at
+    // `velocity` (content units a second), slowing by decelerationRate each second, and stops at
+    // either end.
+    void BeginDrag();
+    void EndDrag(Vector2 velocity);
+    bool dragging() const { return dragging_; }
+    Vector2 velocity() const { return velocity_; }
+    void OnFrame() override;
+
     void Fields(FieldVisitor& v) override {
         v("content", content);
         v("viewport", viewport);
@@ -357,6 +419,8 @@ private:
     struct Span {
         float viewMin, viewSize, contentMin, contentSize;
     };
+    Vector2 velocity_;
+    bool dragging_ = false;
     bool SpanOf(int axis, Span& out) const;
 };
 

@@ -239,26 +239,32 @@ std::string PlainText(std::string_view text) {
     return out;
 }
 
-std::vector<TextQuad> LayoutText(const Font& font, std::string_view text, const engine::Rect& rect,
-                                 const TextStyle& style) {
-    std::vector<TextQuad> quads;
-    if (!font.Loaded() || text.empty() || style.fontSize <= 0) return quads;
-    std::vector<StyledChar> chars = Parse(text, style);
-    auto scaleOf = [](const StyledChar& c) { return c.size / Font::kBakeSize; };
-    auto advanceOf = [&](const StyledChar& c) {
-        const Font::Glyph* g = font.Find(c.cp);
-        return g ? g->advance * scaleOf(c) * (c.bold ? 1.05f : 1.0f) : 0.0f;
-    };
+namespace {
 
-    // Lines as index ranges into chars, with their width and tallest size.
-    struct Line {
-        size_t first, last;  // [first, last)
-        float width;
-        float size;
-    };
+float ScaleOf(const StyledChar& c) {
+    return c.size / Font::kBakeSize;
+}
+
+float AdvanceOf(const Font& font, const StyledChar& c) {
+    const Font::Glyph* g = font.Find(c.cp);
+    return g ? g->advance * ScaleOf(c) * (c.bold ? 1.05f : 1.0f) : 0.0f;
+}
+
+// Lines as index ranges into the characters, with their width and tallest size.
+struct Line {
+    size_t first, last;  // [first, last)
+    float width;
+    float size;
+};
+
+// Breaks at '\n' and, when wrapping, at the last space before the right edge; `brokeWord` tells
+// whether a word longer than the line had to be cut.
+std::vector<Line> BreakLines(const Font& font, const std::vector<StyledChar>& chars, const engine::Rect& rect,
+                             const TextStyle& style, bool* brokeWord = nullptr) {
     std::vector<Line> lines;
     constexpr size_t npos = std::string::npos;
     size_t start = 0;
+    if (brokeWord) *brokeWord = false;
     for (;;) {
         float width = 0, widthAtSpace = 0, lineWidth = 0;
         size_t lastSpace = npos, end = chars.size(), nextStart = npos;
@@ -271,12 +277,13 @@ std::vector<TextQuad> LayoutText(const Font& font, std::string_view text, const 
                 cut = true;
                 break;
             }
-            float adv = advanceOf(chars[i]);
+            float adv = AdvanceOf(font, chars[i]);
             if (style.wrap && rect.width > 0 && width + adv > rect.width && i > start && chars[i].cp != ' ') {
                 // Break at the last space of the line, or inside a word longer than the line.
                 end = lastSpace != npos ? lastSpace : i;
                 nextStart = lastSpace != npos ? lastSpace + 1 : i;
                 lineWidth = lastSpace != npos ? widthAtSpace : width;
+                if (lastSpace == npos && brokeWord) *brokeWord = true;
                 cut = true;
                 break;
             }
@@ -293,8 +300,55 @@ std::vector<TextQuad> LayoutText(const Font& font, std::string_view text, const 
         if (nextStart == npos) break;
         start = nextStart;
     }
+    return lines;
+}
 
-    const float lineFactor = (font.Ascent() - font.Descent() + font.LineGap()) / Font::kBakeSize;
+float LineFactor(const Font& font) {
+    return (font.Ascent() - font.Descent() + font.LineGap()) / Font::kBakeSize;
+}
+
+}  // namespace
+
+bool TextFits(const Font& font, std::string_view text, const engine::Rect& rect, const TextStyle& style) {
+    if (!font.Loaded() || text.empty() || style.fontSize <= 0) return true;
+    std::vector<StyledChar> chars = Parse(text, style);
+    bool broke = false;
+    std::vector<Line> lines = BreakLines(font, chars, rect, style, &broke);
+    if (broke) return false;
+    const float slack = 0.01f * style.fontSize;
+    float height = 0;
+    for (const Line& l : lines) {
+        if (l.width > rect.width + slack) return false;
+        height += l.size * LineFactor(font);
+    }
+    return height <= rect.height + slack;
+}
+
+float FitFontSize(const Font& font, std::string_view text, const engine::Rect& rect, const TextStyle& style,
+                  float minSize) {
+    if (TextFits(font, text, rect, style)) return style.fontSize;
+    TextStyle at = style;
+    float lo = std::min(minSize, style.fontSize), hi = style.fontSize;
+    at.fontSize = lo;
+    if (!TextFits(font, text, rect, at)) return lo;
+    // The largest size that fits, to a hundredth of the designed size.
+    while (hi - lo > style.fontSize * 0.01f) {
+        at.fontSize = (lo + hi) * 0.5f;
+        (TextFits(font, text, rect, at) ? lo : hi) = at.fontSize;
+    }
+    return lo;
+}
+
+std::vector<TextQuad> LayoutText(const Font& font, std::string_view text, const engine::Rect& rect,
+                                 const TextStyle& style) {
+    std::vector<TextQuad> quads;
+    if (!font.Loaded() || text.empty() || style.fontSize <= 0) return quads;
+    std::vector<StyledChar> chars = Parse(text, style);
+    auto scaleOf = [](const StyledChar& c) { return ScaleOf(c); };
+    auto advanceOf = [&](const StyledChar& c) { return AdvanceOf(font, c); };
+    std::vector<Line> lines = BreakLines(font, chars, rect, style);
+
+    const float lineFactor = LineFactor(font);
     const float ascentFactor = font.Ascent() / Font::kBakeSize;
     float blockHeight = 0;
     for (const Line& l : lines) blockHeight += l.size * lineFactor;

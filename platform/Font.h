@@ -67,6 +67,14 @@ struct TextQuad {
 std::vector<TextQuad> LayoutText(const Font& font, std::string_view text, const engine::Rect& rect,
                                  const TextStyle& style);
 
+// Whether the text lies inside `rect` at the style's size: every line within the width, the lines
+// within the height, no word cut across lines.
+bool TextFits(const Font& font, std::string_view text, const engine::Rect& rect, const TextStyle& style);
+// The largest size up to style.fontSize at which the text fits `rect`; `minSize` when even that
+// does not fit.
+float FitFontSize(const Font& font, std::string_view text, const engine::Rect& rect, const TextStyle& style,
+                  float minSize);
+
 // The text with rich-text tags removed (what a reader sees).
 std::string PlainText(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -171,21 +172,6 @@ MeshData CapsuleBetween(Vector3 a, Vector3 b, float radius, int slices = 16, int
     return c;
 }
 
-// Moves and scales a mesh from the unit box into `box`.
-void FitInto(MeshData& m, const Bounds& box) {
-    Bounds own = m.ComputeBounds();
-    Vector3 size = own.size(), want = box.size();
-    Vector3 s{size.x > 0 ? want.x / size.x : 1, size.y > 0 ? want.y / size.y : 1,
-              size.z > 0 ? want.z / size.z : 1};
-    for (Vector3& p : m.positions) p = box.center + Vector3::Scale(p - own.center, s);
-    Vector3 inv{s.x != 0 ? 1 / s.x : 0, s.y != 0 ? 1 / s.y : 0, s.z != 0 ? 1 / s.z : 0};
-    for (Vector3& n : m.normals) n = Vector3::Scale(n, inv).Normalized();
-}
-
-bool Has(const std::string& lower, std::string_view word) {
-    return lower.find(word) != std::string::npos;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- primitives
@@ -276,47 +262,334 @@ bool MakePrimitive(std::string_view name, MeshData& out) {
     return true;
 }
 
-MeshData MakeModel(std::string_view name, const Bounds& box) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    MeshData m;
-    if (Has(lower, "table") || Has(lower, "desk")) {
-        MeshData top = MakeCube(2);
-        for (Vector3& p : top.positions) p = Vector3::Scale(p, {1.0f, 0.1f, 1.0f}) + Vector3{0, 0.45f, 0};
-        m = top;
-        for (float x : {-0.42f, 0.42f})
-            for (float z : {-0.42f, 0.42f}) {
-                MeshData leg = MakeCylinder(10);
-                for (Vector3& p : leg.positions)
-                    p = Vector3::Scale(p, {0.08f, 0.225f, 0.08f}) + Vector3{x, -0.175f, z};
-                m.Append(leg);
-            }
-    } else if (Has(lower, "donut") || Has(lower, "ring") || Has(lower, "torus") || Has(lower, "bagel")) {
-        m = MakeTorus(0.35f, 0.15f);
-    } else if (Has(lower, "burger") || Has(lower, "sandwich")) {
-        // Bun, filling, bun.
-        AddEllipsoid(m, {0, 0.25f, 0}, {0.5f, 0.25f, 0.5f});
-        AddEllipsoid(m, {0, 0.0f, 0}, {0.55f, 0.08f, 0.55f});
-        AddEllipsoid(m, {0, -0.2f, 0}, {0.5f, 0.12f, 0.5f});
-    } else if (Has(lower, "cake") || Has(lower, "cheese") || Has(lower, "pie")) {
-        m = MakeCylinder(24);
-        for (Vector3& p : m.positions) p.y *= 0.3f;
-    } else if (Has(lower, "carrot") || Has(lower, "banana") || Has(lower, "sausage") ||
-               Has(lower, "hotdog")) {
-        m = CapsuleBetween({-0.35f, 0, 0}, {0.35f, 0, 0}, 0.15f);
-    } else if (Has(lower, "box") || Has(lower, "wall") || Has(lower, "floor") || Has(lower, "room")) {
-        m = MakeCube(4);
-    } else {
-        // A food-like lump: a sphere a little squashed, with a stalk on top.
-        AddEllipsoid(m, {}, {0.5f, 0.45f, 0.5f});
-        m.Append(CapsuleBetween({0, 0.4f, 0}, {0.05f, 0.55f, 0}, 0.04f, 8, 3));
+namespace {
+
+// A model made of coloured parts, one submesh each.
+struct PartBuilder {
+    MeshData mesh;
+    std::vector<Color> colors;
+    void Begin(Color c) {
+        mesh.submeshes.push_back({static_cast<uint32_t>(mesh.indices.size()), 0});
+        colors.push_back(c);
     }
-    Bounds target = box;
-    if (target.extents.x <= 0 && target.extents.y <= 0 && target.extents.z <= 0)
-        target = Bounds({}, Vector3::One());
-    FitInto(m, target);
+    void End() {
+        mesh.submeshes.back().count =
+            static_cast<uint32_t>(mesh.indices.size()) - mesh.submeshes.back().first;
+    }
+    // One part from one piece.
+    void Part(Color c, const MeshData& piece) {
+        Begin(c);
+        mesh.Append(piece);
+        End();
+    }
+};
+
+MeshData Moved(MeshData m, Vector3 scale, Vector3 offset, float turnY = 0) {
+    Quaternion q = Quaternion::AngleAxis(turnY, Vector3::Up());
+    for (Vector3& p : m.positions) p = q * Vector3::Scale(p, scale) + offset;
+    Vector3 inv{scale.x != 0 ? 1 / scale.x : 0, scale.y != 0 ? 1 / scale.y : 0,
+                scale.z != 0 ? 1 / scale.z : 0};
+    for (Vector3& n : m.normals) n = (q * Vector3::Scale(n, inv)).Normalized();
     return m;
+}
+
+MeshData Ellipsoid(Vector3 centre, Vector3 radii, int slices = 20, int stacks = 12) {
+    MeshData m;
+    AddEllipsoid(m, centre, radii, slices, stacks);
+    return m;
+}
+
+// A wedge: a right triangular prism standing on y, pointing along +z.
+MeshData Wedge(float width, float depth, float height, float y) {
+    MeshData m;
+    Vector3 a{-width / 2, y, -depth / 2}, b{width / 2, y, -depth / 2}, c{0, y, depth / 2};
+    Vector3 up{0, height, 0};
+    auto side = [&](Vector3 p, Vector3 q) {
+        Vector3 n = Vector3::Cross(up, q - p).Normalized();
+        Vector3 centre = (a + b + c) / 3.0f;
+        if (Vector3::Dot(n, (p + q) * 0.5f - centre) < 0) n = -n;
+        AddFace(m, p, q - p, up, n, 2);
+    };
+    side(a, b);
+    side(b, c);
+    side(c, a);
+    for (float h : {0.0f, height}) {
+        auto base = static_cast<uint32_t>(m.positions.size());
+        Vector3 n = h > 0 ? Vector3::Up() : Vector3::Down();
+        for (Vector3 p : {a, b, c}) {
+            m.positions.push_back(p + Vector3{0, h, 0});
+            m.normals.push_back(n);
+            m.uvs.push_back({0.5f, 0.5f});
+        }
+        AddTriangle(m, base, base + 1, base + 2);
+    }
+    return m;
+}
+
+MeshData Disc(float radius, float thickness, Vector3 centre) {
+    return Moved(MakeCylinder(20), {radius * 2, thickness / 2, radius * 2}, centre);
+}
+
+void BuildModel(std::string_view recipe, PartBuilder& b) {
+    const Color wood{0.55f, 0.35f, 0.18f, 1}, white{0.97f, 0.96f, 0.92f, 1}, green{0.3f, 0.72f, 0.25f, 1},
+        brown{0.42f, 0.24f, 0.12f, 1}, plate{0.93f, 0.93f, 0.95f, 1};
+    if (recipe == "Table") {
+        b.Part(wood, Moved(MakeCube(2), {1.0f, 0.1f, 1.0f}, {0, 0.45f, 0}));
+        b.Begin(Color{0.36f, 0.22f, 0.12f, 1});
+        for (float x : {-0.42f, 0.42f})
+            for (float z : {-0.42f, 0.42f})
+                b.mesh.Append(Moved(MakeCylinder(10), {0.08f, 0.225f, 0.08f}, {x, -0.175f, z}));
+        b.End();
+    } else if (recipe == "Apple") {
+        b.Part({0.86f, 0.12f, 0.1f, 1}, Ellipsoid({}, {0.5f, 0.45f, 0.5f}));
+        b.Part(brown, CapsuleBetween({0, 0.38f, 0}, {0.05f, 0.6f, 0}, 0.04f, 8, 3));
+        b.Part(green,
+               Moved(Ellipsoid({}, {0.14f, 0.03f, 0.07f}, 10, 6), Vector3::One(), {0.14f, 0.52f, 0}, 20));
+    } else if (recipe == "Banana") {
+        // A curved chain of capsules, brown at both tips.
+        b.Begin({1.0f, 0.86f, 0.22f, 1});
+        const int n = 6;
+        for (int i = 0; i < n; ++i) {
+            float t0 = -0.9f + 1.8f * static_cast<float>(i) / n,
+                  t1 = -0.9f + 1.8f * static_cast<float>(i + 1) / n;
+            auto at = [](float t) { return Vector3{0.6f * std::sin(t), -0.45f * std::cos(t) + 0.2f, 0}; };
+            float r = 0.16f * (1.0f - 0.35f * std::fabs(t0 + t1) / 1.8f);
+            b.mesh.Append(CapsuleBetween(at(t0), at(t1), r, 12, 3));
+        }
+        b.End();
+        b.Begin(brown);
+        b.mesh.Append(Ellipsoid({0.6f * std::sin(-0.95f), -0.45f * std::cos(-0.95f) + 0.2f, 0},
+                                {0.06f, 0.06f, 0.06f}, 8, 5));
+        b.mesh.Append(Ellipsoid({0.6f * std::sin(0.95f), -0.45f * std::cos(0.95f) + 0.2f, 0},
+                                {0.06f, 0.06f, 0.06f}, 8, 5));
+        b.End();
+    } else if (recipe == "Sandwich") {
+        // Two triangles of bread with ham and lettuce between.
+        b.Begin({0.96f, 0.86f, 0.62f, 1});
+        b.mesh.Append(Wedge(1.0f, 0.9f, 0.22f, -0.4f));
+        b.mesh.Append(Wedge(1.0f, 0.9f, 0.22f, 0.12f));
+        b.End();
+        b.Part({0.95f, 0.55f, 0.6f, 1}, Wedge(1.04f, 0.94f, 0.14f, -0.18f));
+        b.Part(green, Wedge(1.08f, 0.98f, 0.08f, -0.04f));
+    } else if (recipe == "Donut") {
+        b.Part({0.82f, 0.56f, 0.3f, 1}, MakeTorus(0.32f, 0.17f));
+        MeshData icing = MakeTorus(0.32f, 0.15f);
+        for (Vector3& p : icing.positions) p.y = std::max(p.y, 0.0f) * 0.9f + 0.04f;
+        icing.RecomputeNormals();
+        b.Part({1.0f, 0.45f, 0.72f, 1}, icing);
+    } else if (recipe == "Burger") {
+        const Color bun{0.88f, 0.56f, 0.22f, 1};
+        b.Begin(bun);
+        AddEllipsoid(b.mesh, {0, 0.12f, 0}, {0.5f, 0.3f, 0.5f});
+        for (Vector3& p : b.mesh.positions) p.y = std::max(p.y, 0.14f);
+        b.mesh.Append(Disc(0.48f, 0.16f, {0, -0.3f, 0}));
+        b.End();
+        b.Part({0.36f, 0.18f, 0.08f, 1}, Disc(0.52f, 0.14f, {0, -0.13f, 0}));
+        b.Part({1.0f, 0.8f, 0.15f, 1}, Moved(MakeCube(1), {0.9f, 0.03f, 0.9f}, {0, -0.04f, 0}, 45));
+        b.Part(green, Disc(0.55f, 0.05f, {0, 0.0f, 0}));
+    } else if (recipe == "Pizza") {
+        // A whole pie: crust, cheese and pepperoni.
+        b.Part({0.86f, 0.6f, 0.28f, 1}, Disc(0.5f, 0.1f, {0, -0.05f, 0}));
+        b.Part({1.0f, 0.84f, 0.35f, 1}, Disc(0.44f, 0.04f, {0, 0.02f, 0}));
+        b.Begin({0.8f, 0.15f, 0.1f, 1});
+        for (int i = 0; i < 6; ++i) {
+            float a = static_cast<float>(i) * kPi / 3 + 0.3f;
+            b.mesh.Append(Disc(0.08f, 0.03f, {0.25f * std::cos(a), 0.05f, 0.25f * std::sin(a)}));
+        }
+        b.mesh.Append(Disc(0.08f, 0.03f, {0, 0.05f, 0}));
+        b.End();
+    } else if (recipe == "FriedChicken") {
+        // A drumstick: crumbed meat on a bone.
+        b.Part({0.78f, 0.46f, 0.14f, 1},
+               Moved(Ellipsoid({}, {0.36f, 0.3f, 0.3f}), Vector3::One(), {-0.15f, 0, 0}, 0));
+        b.Begin(white);
+        b.mesh.Append(CapsuleBetween({0.1f, 0, 0}, {0.5f, 0, 0}, 0.07f, 10, 3));
+        b.mesh.Append(Ellipsoid({0.52f, 0.06f, 0}, {0.08f, 0.08f, 0.08f}, 10, 6));
+        b.mesh.Append(Ellipsoid({0.52f, -0.06f, 0}, {0.08f, 0.08f, 0.08f}, 10, 6));
+        b.End();
+    } else if (recipe == "Cake") {
+        b.Part({0.98f, 0.9f, 0.78f, 1}, Moved(MakeCylinder(24), {0.9f, 0.2f, 0.9f}, {0, -0.15f, 0}));
+        b.Part({1.0f, 0.55f, 0.7f, 1}, Moved(MakeCylinder(24), {0.94f, 0.06f, 0.94f}, {0, 0.1f, 0}));
+        b.Part({0.85f, 0.05f, 0.15f, 1}, Ellipsoid({0, 0.27f, 0}, {0.11f, 0.11f, 0.11f}, 12, 8));
+    } else if (recipe == "SushiPlatter") {
+        b.Part({0.2f, 0.2f, 0.22f, 1}, Moved(MakeCube(2), {1.0f, 0.08f, 0.6f}, {0, -0.2f, 0}));
+        b.Begin(white);
+        for (int i = 0; i < 3; ++i)
+            b.mesh.Append(Moved(MakeCube(1), {0.24f, 0.14f, 0.3f},
+                                {-0.32f + 0.32f * static_cast<float>(i), -0.09f, 0}));
+        b.End();
+        b.Part({1.0f, 0.5f, 0.3f, 1}, [&] {
+            MeshData fish;
+            for (int i = 0; i < 3; ++i)
+                fish.Append(Moved(MakeCube(1), {0.27f, 0.06f, 0.34f},
+                                  {-0.32f + 0.32f * static_cast<float>(i), 0.01f, 0}));
+            return fish;
+        }());
+    } else if (recipe == "RoastTurkey") {
+        b.Part({0.66f, 0.36f, 0.14f, 1}, Ellipsoid({0, 0.02f, 0}, {0.42f, 0.3f, 0.34f}));
+        b.Begin({0.6f, 0.3f, 0.1f, 1});
+        for (float x : {-1.0f, 1.0f})
+            b.mesh.Append(Ellipsoid({0.2f * x, 0.0f, 0.3f}, {0.12f, 0.12f, 0.2f}, 12, 8));
+        b.End();
+        b.Begin(white);
+        for (float x : {-1.0f, 1.0f})
+            b.mesh.Append(CapsuleBetween({0.22f * x, 0.02f, 0.45f}, {0.24f * x, 0.05f, 0.58f}, 0.04f, 8, 3));
+        b.End();
+        b.Part(plate, Disc(0.55f, 0.04f, {0, -0.3f, 0}));
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& ModelRecipes() {
+    static const std::vector<std::string_view> recipes{"Table", "Apple",        "Banana",     "Sandwich",
+                                                       "Donut", "Burger",       "Pizza",      "FriedChicken",
+                                                       "Cake",  "SushiPlatter", "RoastTurkey"};
+    return recipes;
+}
+
+namespace {
+
+// Without a box the model keeps its proportions, its longest side 1 and its centre at the origin;
+// a designed box is filled, stretching the model to it.
+void FitModel(MeshData& mesh, const Bounds& box) {
+    Bounds own = mesh.ComputeBounds();
+    Vector3 size = own.size();
+    bool noBox = box.extents.x <= 0 && box.extents.y <= 0 && box.extents.z <= 0;
+    float longest = std::max({size.x, size.y, size.z, 1e-6f});
+    Vector3 want = noBox ? size / longest : box.size();
+    Vector3 centre = noBox ? Vector3{} : box.center;
+    Vector3 k{size.x > 0 ? want.x / size.x : 1, size.y > 0 ? want.y / size.y : 1,
+              size.z > 0 ? want.z / size.z : 1};
+    for (Vector3& p : mesh.positions) p = centre + Vector3::Scale(p - own.center, k);
+    Vector3 inv{k.x != 0 ? 1 / k.x : 0, k.y != 0 ? 1 / k.y : 0, k.z != 0 ? 1 / k.z : 0};
+    for (Vector3& n : mesh.normals) n = Vector3::Scale(n, inv).Normalized();
+}
+
+}  // namespace
+
+bool MakeModel(std::string_view recipe, const Bounds& box, MeshData& out, std::vector<Color>& partColors) {
+    PartBuilder b;
+    BuildModel(recipe, b);
+    if (b.mesh.positions.empty()) return false;
+    FitModel(b.mesh, box);
+    out = std::move(b.mesh);
+    partColors = std::move(b.colors);
+    return true;
+}
+
+bool ReadObjModel(std::string_view text, const Bounds& box, MeshData& out, std::string& error) {
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector2> uvs;
+    MeshData m;
+    bool anyMissingNormal = false;
+    size_t lineNo = 0, start = 0;
+    auto fail = [&](const std::string& what) {
+        error = "line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    auto readFloats = [](const std::string& rest, float* out3, int want) {
+        const char* p = rest.c_str();
+        for (int i = 0; i < want; ++i) {
+            char* end = nullptr;
+            float v = std::strtof(p, &end);
+            if (end == p || !std::isfinite(v)) return i;
+            out3[i] = v;
+            p = end;
+        }
+        return want;
+    };
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string line(
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        size_t sp = line.find_first_of(" \t");
+        std::string key = line.substr(0, sp), rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+        if (key.empty() || key == "o" || key == "g" || key == "s" || key == "mtllib") continue;
+        float f[3] = {0, 0, 0};
+        if (key == "v") {
+            if (readFloats(rest, f, 3) != 3) return fail("a position needs three numbers");
+            positions.push_back({f[0], f[1], f[2]});
+        } else if (key == "vn") {
+            if (readFloats(rest, f, 3) != 3) return fail("a normal needs three numbers");
+            normals.push_back(Vector3{f[0], f[1], f[2]}.Normalized());
+        } else if (key == "vt") {
+            if (readFloats(rest, f, 2) != 2) return fail("a texture coordinate needs two numbers");
+            uvs.push_back({f[0], f[1]});
+        } else if (key == "usemtl") {
+            if (!m.submeshes.empty())
+                m.submeshes.back().count = static_cast<uint32_t>(m.indices.size()) - m.submeshes.back().first;
+            m.submeshes.push_back({static_cast<uint32_t>(m.indices.size()), 0});
+        } else if (key == "f") {
+            std::vector<uint32_t> corners;
+            size_t at = 0;
+            while (at < rest.size()) {
+                size_t end = rest.find_first_of(" \t", at);
+                std::string corner = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? rest.size() : end + 1;
+                if (corner.empty()) continue;
+                // v, v/vt, v//vn or v/vt/vn; negative indices count from the end.
+                long idx[3] = {0, 0, 0};
+                size_t part = 0, pos = 0;
+                while (part < 3 && pos <= corner.size()) {
+                    size_t slash = corner.find('/', pos);
+                    std::string piece =
+                        corner.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+                    if (!piece.empty()) {
+                        char* endp = nullptr;
+                        idx[part] = std::strtol(piece.c_str(), &endp, 10);
+                        if (*endp != '\0' || idx[part] == 0) return fail("a bad index \"" + piece + "\"");
+                    }
+                    ++part;
+                    if (slash == std::string::npos) break;
+                    pos = slash + 1;
+                }
+                auto resolve = [](long i, size_t count, size_t& outIndex) {
+                    long r = i > 0 ? i - 1 : static_cast<long>(count) + i;
+                    if (r < 0 || static_cast<size_t>(r) >= count) return false;
+                    outIndex = static_cast<size_t>(r);
+                    return true;
+                };
+                size_t vi = 0, ti = 0, ni = 0;
+                if (!resolve(idx[0], positions.size(), vi))
+                    return fail("a face names a position that is not there");
+                if (idx[1] != 0 && !resolve(idx[1], uvs.size(), ti))
+                    return fail("a face names a texture coordinate that is not there");
+                if (idx[2] != 0 && !resolve(idx[2], normals.size(), ni))
+                    return fail("a face names a normal that is not there");
+                corners.push_back(static_cast<uint32_t>(m.positions.size()));
+                m.positions.push_back(positions[vi]);
+                m.uvs.push_back(idx[1] != 0 ? uvs[ti] : Vector2{});
+                m.normals.push_back(idx[2] != 0 ? normals[ni] : Vector3{});
+                anyMissingNormal |= idx[2] == 0;
+            }
+            if (corners.size() < 3) return fail("a face needs three corners");
+            // The file's faces wind counter-clockwise seen from outside; this system's the other way.
+            for (size_t i = 1; i + 1 < corners.size(); ++i)
+                m.indices.insert(m.indices.end(), {corners[0], corners[i + 1], corners[i]});
+        } else {
+            return fail("unknown statement \"" + key + "\"");
+        }
+    }
+    if (m.indices.empty()) {
+        error = "no faces";
+        return false;
+    }
+    if (!m.submeshes.empty()) {
+        m.submeshes.back().count = static_cast<uint32_t>(m.indices.size()) - m.submeshes.back().first;
+        // Faces before the first "usemtl" belong to the first part.
+        m.submeshes.front().count += m.submeshes.front().first;
+        m.submeshes.front().first = 0;
+        std::erase_if(m.submeshes, [](const MeshData::Submesh& sm) { return sm.count == 0; });
+    }
+    if (anyMissingNormal) m.RecomputeNormals();
+    if (!(box.extents.x <= 0 && box.extents.y <= 0 && box.extents.z <= 0)) FitModel(m, box);
+    out = std::move(m);
+    return true;
 }
 
 // ---------------------------------------------------------------- the character
@@ -429,6 +702,17 @@ const SkinnedModel& CharacterModel() {
     return model;
 }
 
+const SkinnedModel* SkinnedModelFor(std::string_view recipe) {
+    return recipe == "Character" ? &CharacterModel() : nullptr;
+}
+
+int BoneIndex(std::string_view name) {
+    if (name == "Body") return 0;
+    if (name == "RightArm") return SkinnedModel::RightArm;
+    if (name == "LeftArm") return SkinnedModel::LeftArm;
+    return -1;
+}
+
 void PoseModel(const SkinnedModel& model, const CharacterPose& pose, std::vector<Vector3>& out) {
     const std::vector<Vector3>& base = model.mesh.positions;
     out.assign(base.begin(), base.end());
@@ -450,10 +734,10 @@ void PoseModel(const SkinnedModel& model, const CharacterPose& pose, std::vector
     }
 }
 
-float ArmLift(float t, float length) {
+float ArmLift(float t, float length, float peak) {
     if (length <= 0 || t <= 0 || t >= length) return 0;
     float s = std::sin(kPi * t / length);
-    return 150.0f * s;
+    return peak * s;
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
-// The meshes the renderer draws, made here in code: the primitives a MeshFilter names, simple models
-// for the other names (fitted into the filter's box), and the character, a skinned mesh with bones
-// and blend shapes. Nothing is loaded from files, so every scene draws without model assets.
+// The meshes the renderer draws, made here in code from the recipe a mesh asset names: the
+// primitives, models of the foods and the room (fitted into the filter's box), and the character, a
+// skinned mesh with bones and blend shapes. Nothing is loaded from files, so every scene draws
+// without model files.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -42,11 +43,24 @@ MeshData MakePlane(int divisions = 20);
 MeshData MakeQuad();
 MeshData MakeTorus(float majorRadius, float minorRadius, int major = 32, int minor = 12);
 
-// A primitive by its MeshFilter name; false for other names.
-bool MakePrimitive(std::string_view name, MeshData& out);
-// A model for a name that is not a primitive: a shape chosen by words in the name (table, donut,
-// burger, cake, ... ; a rounded lump otherwise), fitted into `box` (a unit box when it is empty).
-MeshData MakeModel(std::string_view name, const engine::Bounds& box);
+// A primitive by its recipe ("Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"); false for
+// other keys.
+bool MakePrimitive(std::string_view recipe, MeshData& out);
+
+// A model by its recipe key, stretched to fill `box`; without a box (empty) it keeps its own
+// proportions with its longest side 1, centred at the origin. Its parts are its
+// submeshes: material slot i colours part i, and parts without a slot keep `partColors[i]`. False
+// for a key that is no model recipe.
+bool MakeModel(std::string_view recipe, const engine::Bounds& box, MeshData& out,
+               std::vector<engine::Color>& partColors);
+// A Wavefront OBJ model's text: positions, normals and texture coordinates, polygons as fans of
+// triangles, one part per "usemtl" run; normals are computed where the file gives none. False with
+// a one-line reason ("line 12: ...") for text it cannot use. Fitted like a recipe model when `box`
+// is not empty; otherwise kept as the file has it.
+bool ReadObjModel(std::string_view text, const engine::Bounds& box, MeshData& out, std::string& error);
+
+// Every model recipe key, in a fixed order.
+const std::vector<std::string_view>& ModelRecipes();
 
 // The eating character: a body, head, arms with hands and legs, about 2.2 units tall with its feet at
 // y = 0, facing +z (towards a camera that looks at it along -z). Bones: 0 the body, 1 the right arm, 2 the
@@ -66,6 +80,10 @@ struct SkinnedModel {
 };
 
 const SkinnedModel& CharacterModel();
+// The skinned model of a recipe key ("Character"); null for other keys.
+const SkinnedModel* SkinnedModelFor(std::string_view recipe);
+// A bone of the skinned models by name ("Body", "RightArm", "LeftArm"); -1 for other names.
+int BoneIndex(std::string_view name);
 
 // The pose of one frame: blend shape weights (0..100, missing ones 0) and the lift of each arm in
 // degrees (0 hanging, about 150 at the mouth).
@@ -77,7 +95,8 @@ struct CharacterPose {
 // Positions of the model under the pose, in model space (blend shapes, then bones).
 void PoseModel(const SkinnedModel& model, const CharacterPose& pose, std::vector<engine::Vector3>& out);
 
-// The arm lift of a hand animation `t` of `length` seconds in: up to the mouth and back down.
-float ArmLift(float t, float length);
+// The arm lift of a hand animation `t` of `length` seconds in: up to `peak` degrees (the mouth) and
+// back down.
+float ArmLift(float t, float length, float peak = 150);
 
 }  // namespace platform

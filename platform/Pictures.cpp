@@ -14,18 +14,6 @@ using engine::Color;
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-bool HasAny(const std::string& s, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [&](std::string_view w) { return s.find(w) != std::string::npos; });
-}
-
 float Length(float x, float y) {
     return std::sqrt(x * x + y * y);
 }
@@ -103,222 +91,338 @@ Color Shade(Color base, float x, float y, float cx, float cy, float r) {
             std::min(1.0f, base.b * light + specular), base.a};
 }
 
-Color HashColor(std::string_view name) {
-    uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    float hue = static_cast<float>(h % 360) / 60.0f;
-    float x = 1 - std::fabs(std::fmod(hue, 2.0f) - 1);
-    Color c = hue < 1   ? Color{1, x, 0}
-              : hue < 2 ? Color{x, 1, 0}
-              : hue < 3 ? Color{0, 1, x}
-              : hue < 4 ? Color{0, x, 1}
-              : hue < 5 ? Color{x, 0, 1}
-                        : Color{1, 0, x};
-    return {0.35f + 0.6f * c.r, 0.35f + 0.6f * c.g, 0.35f + 0.6f * c.b, 1};
+const Color kOutline{0.25f, 0.12f, 0.08f, 1};
+
+void Ball(Canvas& cv, float cx, float cy, float r, Color c) {
+    cv.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r + 0.04f); }, kOutline);
+    cv.Paint([=](float x, float y) { return Circle(x, y, cx, cy, r); },
+             [=](float x, float y) { return Shade(c, x, y, cx, cy, r); });
+}
+void Leaf(Canvas& cv, float cx, float cy) {
+    cv.Fill([=](float x, float y) { return Segment(x, y, cx, cy, cx + 0.25f, cy + 0.12f, 0.07f); },
+            {0.25f, 0.7f, 0.25f, 1});
+}
+// A shape with an outline, shaded as a lump around (cx, cy).
+void Shape(Canvas& cv, const std::function<float(float, float)>& sdf, Color c, float cx, float cy, float r) {
+    cv.Fill([&](float x, float y) { return sdf(x, y) - 0.045f; }, kOutline);
+    cv.Paint(sdf, [=](float x, float y) { return Shade(c, x, y, cx, cy, r); });
+}
+float Ellipse(float x, float y, float cx, float cy, float rx, float ry) {
+    float dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return (Length(dx, dy) - 1) * std::min(rx, ry);
 }
 
-void PaintFood(Canvas& cv, const std::string& name) {
-    const Color outline{0.25f, 0.12f, 0.08f, 1};
-    auto ball = [&](float cx, float cy, float r, Color c) {
-        cv.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r + 0.04f); }, outline);
-        cv.Paint([=](float x, float y) { return Circle(x, y, cx, cy, r); },
-                 [=](float x, float y) { return Shade(c, x, y, cx, cy, r); });
+void PaintApple(Canvas& cv) {
+    cv.Fill([](float x, float y) { return Segment(x, y, 0, 0.55f, 0.08f, 0.85f, 0.06f); },
+            {0.4f, 0.25f, 0.1f, 1});
+    Ball(cv, 0, -0.08f, 0.72f, {0.9f, 0.15f, 0.12f, 1});
+    Leaf(cv, 0.08f, 0.7f);
+}
+
+void PaintBanana(Canvas& cv) {
+    auto body = [](float x, float y) {
+        return std::max(Circle(x, y, 0, 0.35f, 0.8f), -Circle(x, y, 0, 0.65f, 0.85f));
     };
-    auto leaf = [&](float cx, float cy) {
-        cv.Fill([=](float x, float y) { return Segment(x, y, cx, cy, cx + 0.25f, cy + 0.12f, 0.07f); },
-                {0.25f, 0.7f, 0.25f, 1});
+    Shape(cv, body, {1, 0.88f, 0.25f, 1}, 0, -0.1f, 0.8f);
+    cv.Fill([](float x, float y) { return Circle(x, y, -0.72f, 0.1f, 0.07f); }, {0.35f, 0.22f, 0.1f, 1});
+    cv.Fill([](float x, float y) { return Circle(x, y, 0.72f, 0.1f, 0.07f); }, {0.35f, 0.22f, 0.1f, 1});
+}
+
+void PaintSandwich(Canvas& cv) {
+    // A triangle cut seen from the side: bread, lettuce, ham, cheese, bread.
+    auto tri = [](float x, float y, float grow) {
+        float d1 = (0.85f * x + 0.5f * y - 0.42f) / 0.99f, d2 = (-0.85f * x + 0.5f * y - 0.42f) / 0.99f,
+              d3 = -y - 0.7f;
+        return std::max(std::max(d1, d2), d3) - grow;
     };
-    if (HasAny(name, {"banana"})) {
+    cv.Fill([&](float x, float y) { return tri(x, y, 0.05f); }, kOutline);
+    cv.Paint([&](float x, float y) { return tri(x, y, 0); },
+             [](float x, float y) {
+                 return Shade({0.97f, 0.88f, 0.64f, 1}, x, y, 0, 0, 1);
+             });
+    struct Band {
+        float y0, y1;
+        Color c;
+    };
+    for (Band band :
+         {Band{-0.3f, -0.18f, {0.3f, 0.75f, 0.2f, 1}}, Band{-0.18f, -0.04f, {0.95f, 0.55f, 0.6f, 1}},
+          Band{-0.04f, 0.06f, {1, 0.82f, 0.2f, 1}}})
         cv.Fill(
-            [](float x, float y) {
-                return std::max(Circle(x, y, 0, 0.35f, 0.85f), -Circle(x, y, 0, 0.65f, 0.8f));
-            },
-            outline);
-        cv.Paint(
-            [](float x, float y) {
-                return std::max(Circle(x, y, 0, 0.35f, 0.8f), -Circle(x, y, 0, 0.65f, 0.85f));
-            },
-            [](float x, float y) {
-                return Shade({1, 0.88f, 0.25f, 1}, x, y, 0, -0.1f, 0.8f);
-            });
-    } else if (HasAny(name, {"donut", "doughnut", "ring", "bagel"})) {
+            [&](float x, float y) { return std::max(tri(x, y, -0.06f), std::max(band.y0 - y, y - band.y1)); },
+            band.c);
+}
+
+void PaintDonut(Canvas& cv) {
+    Shape(
+        cv, [](float x, float y) { return std::max(Circle(x, y, 0, 0, 0.8f), -Circle(x, y, 0, 0, 0.3f)); },
+        {0.85f, 0.6f, 0.35f, 1}, 0, 0, 0.8f);
+    cv.Paint([](float x,
+                float y) { return std::max(Circle(x, y, 0, 0.04f, 0.7f), -Circle(x, y, 0, 0.02f, 0.4f)); },
+             [](float x, float y) {
+                 return Shade({1, 0.5f, 0.75f, 1}, x, y, 0, 0, 0.7f);
+             });
+    for (float a : {0.3f, 1.4f, 2.5f, 3.7f, 4.6f, 5.6f})
         cv.Fill(
-            [](float x, float y) { return std::max(Circle(x, y, 0, 0, 0.84f), -Circle(x, y, 0, 0, 0.26f)); },
-            outline);
-        cv.Paint(
-            [](float x, float y) { return std::max(Circle(x, y, 0, 0, 0.8f), -Circle(x, y, 0, 0, 0.3f)); },
-            [](float x, float y) {
-                return Shade({0.85f, 0.6f, 0.35f, 1}, x, y, 0, 0, 0.8f);
-            });
-        cv.Paint(
-            [](float x, float y) {
-                return std::max(Circle(x, y, 0, 0.04f, 0.7f), -Circle(x, y, 0, 0.02f, 0.4f));
+            [=](float x, float y) {
+                float r = 0.55f;
+                return Segment(x, y, r * std::cos(a), r * std::sin(a), r * std::cos(a) + 0.08f,
+                               r * std::sin(a) + 0.05f, 0.025f);
             },
-            [](float x, float y) {
-                return Shade({1, 0.5f, 0.75f, 1}, x, y, 0, 0, 0.7f);
-            });
-    } else if (HasAny(name, {"burger", "sandwich"})) {
-        cv.Fill([](float x, float y) { return Box(x, y, 0, 0, 0.86f, 0.72f, 0.4f); }, outline);
-        cv.Paint([](float x, float y) { return Box(x, y, 0, -0.45f, 0.8f, 0.2f, 0.18f); },
-                 [](float x, float y) {
-                     return Shade({0.85f, 0.55f, 0.25f, 1}, x, y, 0, -0.4f, 0.9f);
+            {1, 1, 1, 1});
+}
+
+void PaintBurger(Canvas& cv) {
+    cv.Fill([](float x, float y) { return Box(x, y, 0, 0, 0.86f, 0.72f, 0.4f); }, kOutline);
+    cv.Paint([](float x, float y) { return Box(x, y, 0, -0.45f, 0.8f, 0.2f, 0.18f); },
+             [](float x, float y) {
+                 return Shade({0.85f, 0.55f, 0.25f, 1}, x, y, 0, -0.4f, 0.9f);
+             });
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.15f, 0.84f, 0.12f, 0.1f); },
+            {0.45f, 0.2f, 0.1f, 1});
+    cv.Fill([](float x, float y) { return Box(x, y, 0, 0.0f, 0.86f, 0.07f, 0.06f); }, {0.3f, 0.75f, 0.2f, 1});
+    cv.Paint([](float x, float y) { return std::max(Circle(x, y, 0, -0.05f, 0.8f), -(y - 0.08f)); },
+             [](float x, float y) {
+                 return Shade({0.95f, 0.65f, 0.3f, 1}, x, y, 0, 0.1f, 0.8f);
+             });
+    for (float sx : {-0.35f, 0.0f, 0.3f})
+        cv.Fill(
+            [=](float x, float y) { return Ellipse(x, y, sx, 0.45f + (sx == 0 ? 0.1f : 0), 0.06f, 0.035f); },
+            {1, 0.95f, 0.8f, 1});
+}
+
+void PaintPizza(Canvas& cv) {
+    auto wedge = [](float x, float y, float grow) {
+        float d1 = (0.8f * x - 0.45f * y - 0.36f) / 0.92f, d2 = (-0.8f * x - 0.45f * y - 0.36f) / 0.92f,
+              d3 = y - 0.6f;
+        return std::max(std::max(d1, d2), d3) - grow;
+    };
+    cv.Fill([&](float x, float y) { return wedge(x, y, 0.05f); }, kOutline);
+    cv.Paint([&](float x, float y) { return wedge(x, y, 0.0f); },
+             [](float x, float y) {
+                 return Shade({1, 0.8f, 0.3f, 1}, x, y, 0, 0.2f, 1.0f);
+             });
+    cv.Fill([](float x, float y) { return Box(x, y, 0, 0.62f, 0.72f, 0.12f, 0.1f); }, {0.8f, 0.5f, 0.2f, 1});
+    // Not a structured binding: older compilers cannot capture one in a lambda.
+    for (auto spot : {std::pair{-0.25f, 0.3f}, {0.22f, 0.25f}, {0.0f, -0.1f}, {-0.05f, 0.35f}})
+        cv.Fill([spot](float x, float y) { return Circle(x, y, spot.first, spot.second, 0.11f); },
+                {0.8f, 0.15f, 0.12f, 1});
+}
+
+void PaintFriedChicken(Canvas& cv) {
+    // A drumstick leaning right: a white bone with two knobs and a golden, crumbed piece of meat.
+    cv.Fill(
+        [](float x, float y) {
+            return std::min(Segment(x, y, 0.1f, -0.1f, 0.62f, -0.62f, 0.12f),
+                            std::min(Circle(x, y, 0.62f, -0.78f, 0.14f), Circle(x, y, 0.78f, -0.62f, 0.14f)));
+        },
+        kOutline);
+    cv.Fill(
+        [](float x, float y) {
+            return std::min(Segment(x, y, 0.1f, -0.1f, 0.62f, -0.62f, 0.08f),
+                            std::min(Circle(x, y, 0.62f, -0.78f, 0.1f), Circle(x, y, 0.78f, -0.62f, 0.1f)));
+        },
+        {0.98f, 0.96f, 0.9f, 1});
+    auto meat = [](float x, float y) {
+        float u = (x + y) * 0.7071f, v = (x - y) * 0.7071f;  // along the leg and across
+        return Ellipse(u, v, 0.0f, -0.33f, 0.5f, 0.68f) + 0.03f * std::sin(x * 23) * std::sin(y * 19);
+    };
+    Shape(cv, meat, {0.82f, 0.5f, 0.16f, 1}, -0.25f, 0.25f, 0.7f);
+    for (auto spot : {std::pair{-0.4f, 0.3f}, {-0.1f, 0.45f}, {-0.3f, 0.0f}, {0.0f, 0.15f}, {-0.55f, 0.05f}})
+        cv.Fill([spot](float x, float y) { return Circle(x, y, spot.first, spot.second, 0.045f); },
+                {0.62f, 0.32f, 0.08f, 1});
+}
+
+void PaintCake(Canvas& cv) {
+    // A round cake from the side: sponge, a cream layer, pink icing dripping, a cherry on top.
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.25f, 0.82f, 0.5f, 0.12f); }, kOutline);
+    cv.Paint([](float x, float y) { return Box(x, y, 0, -0.25f, 0.76f, 0.45f, 0.08f); },
+             [](float x, float y) {
+                 return Shade({0.95f, 0.82f, 0.6f, 1}, x, y, 0, -0.2f, 1.2f);
+             });
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.28f, 0.76f, 0.06f, 0.02f); }, {1, 0.97f, 0.92f, 1});
+    cv.Fill(
+        [](float x, float y) {
+            float drip = 0.08f * (0.5f + 0.5f * std::cos(x * 14));
+            return std::max(Box(x, y, 0, 0.1f, 0.8f, 0.16f, 0.1f), -(y - (0.0f - drip)));
+        },
+        {1, 0.5f, 0.7f, 1});
+    cv.Fill([](float x, float y) { return Segment(x, y, 0.02f, 0.42f, 0.16f, 0.72f, 0.03f); },
+            {0.3f, 0.5f, 0.15f, 1});
+    Ball(cv, 0, 0.42f, 0.16f, {0.85f, 0.05f, 0.15f, 1});
+}
+
+void PaintSushiPlatter(Canvas& cv) {
+    // A dark wooden board with three pieces: white rice under salmon, one wrapped in seaweed.
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.95f, 0.22f, 0.1f); }, kOutline);
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.9f, 0.17f, 0.08f); },
+            {0.45f, 0.28f, 0.15f, 1});
+    for (float cx : {-0.55f, 0.0f, 0.55f}) {
+        bool maki = cx == 0.0f;
+        cv.Fill([=](float x, float y) { return Box(x, y, cx, -0.02f, 0.25f, 0.22f, 0.1f); }, kOutline);
+        cv.Paint([=](float x, float y) { return Box(x, y, cx, -0.02f, 0.21f, 0.18f, 0.08f); },
+                 [=](float x, float y) {
+                     return Shade(maki ? Color{0.12f, 0.2f, 0.12f, 1} : Color{0.98f, 0.98f, 0.95f, 1}, x, y,
+                                  cx, 0, 0.5f);
                  });
-        cv.Fill([](float x, float y) { return Box(x, y, 0, -0.15f, 0.84f, 0.12f, 0.1f); },
-                {0.45f, 0.2f, 0.1f, 1});
-        cv.Fill([](float x, float y) { return Box(x, y, 0, 0.0f, 0.86f, 0.07f, 0.06f); },
-                {0.3f, 0.75f, 0.2f, 1});
-        cv.Paint([](float x, float y) { return std::max(Circle(x, y, 0, -0.05f, 0.8f), -(y - 0.08f)); },
-                 [](float x, float y) {
-                     return Shade({0.95f, 0.65f, 0.3f, 1}, x, y, 0, 0.1f, 0.8f);
-                 });
-    } else if (HasAny(name, {"carrot"})) {
-        cv.Fill([](float x, float y) { return Segment(x, y, 0.45f, 0.45f, -0.55f, -0.55f, 0.22f); }, outline);
-        cv.Paint(
-            [](float x, float y) {
-                return Segment(x, y, 0.45f, 0.45f, -0.55f, -0.55f, 0.18f - 0.1f * (0.45f - x) * 0.5f);
-            },
-            [](float x, float y) {
-                return Shade({1, 0.5f, 0.1f, 1}, x, y, 0, 0, 0.9f);
-            });
-        leaf(0.5f, 0.5f);
-    } else if (HasAny(name, {"cake", "pie", "pizza", "cheese"})) {
-        Color body = HasAny(name, {"cheese"})  ? Color{1, 0.85f, 0.3f, 1}
-                     : HasAny(name, {"pizza"}) ? Color{0.95f, 0.7f, 0.3f, 1}
-                                               : Color{0.98f, 0.9f, 0.8f, 1};
-        auto wedge = [](float x, float y, float grow) {
-            // A triangle pointing down.
-            float d1 = (0.8f * x - 0.45f * y - 0.36f) / 0.92f, d2 = (-0.8f * x - 0.45f * y - 0.36f) / 0.92f,
-                  d3 = y - 0.6f;
-            return std::max(std::max(d1, d2), d3) - grow;
-        };
-        cv.Fill([&](float x, float y) { return wedge(x, y, 0.05f); }, outline);
-        cv.Paint([&](float x, float y) { return wedge(x, y, 0.0f); },
-                 [=](float x, float y) { return Shade(body, x, y, 0, 0.2f, 1.0f); });
-        cv.Fill([](float x, float y) { return Box(x, y, 0, 0.55f, 0.5f, 0.1f, 0.06f); },
-                HasAny(name, {"pizza"}) ? Color{0.85f, 0.2f, 0.15f, 1} : Color{1, 0.45f, 0.6f, 1});
-    } else if (HasAny(name, {"ice", "cream", "cone"})) {
-        cv.Fill([](float x,
-                   float y) { return std::max(std::fabs(x) * 1.6f - (y + 0.9f) * 0.5f, y + 0.05f - 0.02f); },
-                {0.85f, 0.6f, 0.3f, 1});
-        ball(0, 0.3f, 0.5f, {1, 0.7f, 0.8f, 1});
-    } else {
-        // Round fruit by default: apples, tomatoes, oranges, berries, cookies... coloured by name.
-        Color c = HasAny(name, {"apple", "tomato", "cherry", "strawberry"}) ? Color{0.9f, 0.15f, 0.12f, 1}
-                  : HasAny(name, {"orange"})                                ? Color{1, 0.6f, 0.1f, 1}
-                  : HasAny(name, {"lemon"})                                 ? Color{1, 0.95f, 0.3f, 1}
-                  : HasAny(name, {"grape", "plum"})                         ? Color{0.5f, 0.2f, 0.6f, 1}
-                  : HasAny(name, {"cookie", "bread", "nut"})                ? Color{0.75f, 0.5f, 0.25f, 1}
-                  : HasAny(name, {"melon", "lime", "pear"})                 ? Color{0.55f, 0.85f, 0.3f, 1}
-                                                                            : HashColor(name);
-        cv.Fill([](float x, float y) { return Segment(x, y, 0, 0.55f, 0.08f, 0.85f, 0.06f); },
-                {0.4f, 0.25f, 0.1f, 1});
-        ball(0, -0.08f, 0.72f, c);
-        leaf(0.08f, 0.7f);
+        if (maki) {
+            cv.Fill([=](float x, float y) { return Circle(x, y, cx, -0.02f, 0.13f); },
+                    {0.98f, 0.98f, 0.95f, 1});
+            cv.Fill([=](float x, float y) { return Circle(x, y, cx, -0.02f, 0.06f); }, {1, 0.5f, 0.3f, 1});
+        } else {
+            cv.Paint([=](float x, float y) { return Box(x, y, cx, 0.2f, 0.26f, 0.09f, 0.08f); },
+                     [=](float x, float y) {
+                         return Shade({1, 0.5f, 0.3f, 1}, x, y, cx, 0.2f, 0.4f);
+                     });
+            for (float k : {-0.1f, 0.05f, 0.18f})
+                cv.Fill([=](float x,
+                            float y) { return Segment(x, y, cx + k, 0.14f, cx + k + 0.06f, 0.26f, 0.015f); },
+                        {1, 0.85f, 0.75f, 1});
+        }
     }
+}
+
+void PaintRoastTurkey(Canvas& cv) {
+    // A roast on a plate: a round brown body and two legs with white bone ends.
+    cv.Fill([](float x, float y) { return Ellipse(x, y, 0, -0.55f, 0.95f, 0.25f); }, {0.55f, 0.55f, 0.6f, 1});
+    cv.Fill([](float x, float y) { return Ellipse(x, y, 0, -0.52f, 0.88f, 0.2f); }, {0.97f, 0.97f, 1, 1});
+    for (float sx : {-1.0f, 1.0f}) {
+        cv.Fill([=](float x, float y) { return Segment(x, y, 0.45f * sx, 0.05f, 0.72f * sx, 0.55f, 0.1f); },
+                kOutline);
+        cv.Fill([=](float x, float y) { return Segment(x, y, 0.45f * sx, 0.05f, 0.72f * sx, 0.55f, 0.06f); },
+                {0.98f, 0.96f, 0.9f, 1});
+        cv.Fill([=](float x, float y) { return Circle(x, y, 0.74f * sx, 0.6f, 0.09f); },
+                {0.98f, 0.96f, 0.9f, 1});
+    }
+    Shape(
+        cv, [](float x, float y) { return Ellipse(x, y, 0, -0.12f, 0.72f, 0.48f); }, {0.72f, 0.4f, 0.16f, 1},
+        -0.1f, 0.1f, 0.8f);
+    for (float sx : {-1.0f, 1.0f})
+        Shape(
+            cv, [=](float x, float y) { return Ellipse(x, y, 0.42f * sx, 0.0f, 0.22f, 0.28f); },
+            {0.66f, 0.34f, 0.12f, 1}, 0.42f * sx, 0.1f, 0.3f);
+}
+
+using Painter = void (*)(Canvas&);
+
+void PaintPanel(Canvas& cv) {
+    // A rounded panel with a slightly darker lower rim, so tinted buttons read as raised.
+    cv.Fill([](float x, float y) { return Box(x, y, 0, 0, 0.98f, 0.98f, 0.3f); }, {0.82f, 0.82f, 0.86f, 1});
+    cv.Fill([](float x, float y) { return Box(x, y, 0, 0.06f, 0.98f, 0.92f, 0.3f); }, Color::White());
+}
+void PaintCircle(Canvas& cv) {
+    cv.Fill([](float x, float y) { return Circle(x, y, 0, 0, 0.96f); }, Color::White());
+}
+void PaintHand(Canvas& cv) {
+    auto hand = [](float x, float y, float g) {
+        float palm = Box(x, y, 0.05f, -0.35f, 0.42f + g, 0.38f + g, 0.2f);
+        float finger = Segment(x, y, -0.2f, -0.1f, -0.2f, 0.78f, 0.13f + g);
+        float thumb = Segment(x, y, -0.4f, -0.35f, -0.62f, -0.05f, 0.11f + g);
+        float knuckles = Segment(x, y, 0.05f, -0.05f, 0.4f, -0.05f, 0.12f + g);
+        return std::min(std::min(palm, finger), std::min(thumb, knuckles));
+    };
+    cv.Fill([&](float x, float y) { return hand(x, y, 0.06f); }, {0.15f, 0.15f, 0.2f, 1});
+    cv.Fill([&](float x, float y) { return hand(x, y, 0.0f); }, Color::White());
+}
+void PaintCoin(Canvas& cv) {
+    cv.Fill([](float x, float y) { return Circle(x, y, 0, 0, 0.96f); }, {0.8f, 0.55f, 0.05f, 1});
+    cv.Paint([](float x, float y) { return Circle(x, y, 0, 0, 0.8f); },
+             [](float x, float y) {
+                 return Shade({1, 0.82f, 0.2f, 1}, x, y, 0, 0, 0.9f);
+             });
+    cv.Fill(
+        [](float x, float y) {
+            // A dollar sign: two bowls and a bar.
+            float s1 = std::fabs(Circle(x, y, 0, 0.2f, 0.22f)) - 0.07f;
+            float s2 = std::fabs(Circle(x, y, 0, -0.2f, 0.22f)) - 0.07f;
+            float upper = std::max(s1, -(x + 0.02f) * (y > 0.2f ? -1.0f : 1.0f));
+            float lower = std::max(s2, (x - 0.02f) * (y < -0.2f ? -1.0f : 1.0f));
+            return std::min(std::min(upper, lower), Segment(x, y, 0, -0.6f, 0, 0.6f, 0.05f));
+        },
+        {0.75f, 0.5f, 0.05f, 1});
+}
+void PaintStar(Canvas& cv) {
+    cv.Fill([](float x, float y) { return Star(x, y - 0.05f, 0.95f); }, Color::White());
+}
+void PaintHeart(Canvas& cv) {
+    cv.Fill(
+        [](float x, float y) {
+            float a = Circle(x, y, -0.42f, 0.3f, 0.5f), b = Circle(x, y, 0.42f, 0.3f, 0.5f);
+            float tip = std::max(std::fabs(x) * 0.9f + (y + 0.85f) * -0.62f, y - 0.35f);
+            return std::min(std::min(a, b), std::max(tip, -1.0f));
+        },
+        Color::White());
+}
+void PaintArrow(Canvas& cv) {
+    cv.Fill(
+        [](float x, float y) {
+            float shaft = Box(x, y, -0.25f, 0, 0.5f, 0.2f, 0.05f);
+            float head = std::max(std::max(-(x - 0.1f), (x - 0.1f) + std::fabs(y) * 1.1f - 0.8f), -1.0f);
+            return std::min(shaft, head);
+        },
+        Color::White());
+}
+void PaintLock(Canvas& cv) {
+    cv.Fill([](float x, float y) { return std::fabs(Circle(x, y, 0, 0.3f, 0.4f)) - 0.1f; }, Color::White());
+    cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.65f, 0.5f, 0.12f); }, Color::White());
+}
+void PaintCheck(Canvas& cv) {
+    cv.Fill(
+        [](float x, float y) {
+            return std::min(Segment(x, y, -0.65f, 0.0f, -0.2f, -0.5f, 0.14f),
+                            Segment(x, y, -0.2f, -0.5f, 0.7f, 0.6f, 0.14f));
+        },
+        Color::White());
+}
+
+struct Recipe {
+    std::string_view key;
+    Painter paint;
+};
+const std::vector<Recipe>& Recipes() {
+    static const std::vector<Recipe> recipes{
+        {"Panel", PaintPanel},
+        {"Circle", PaintCircle},
+        {"Hand", PaintHand},
+        {"Coin", PaintCoin},
+        {"Star", PaintStar},
+        {"Heart", PaintHeart},
+        {"Arrow", PaintArrow},
+        {"Lock", PaintLock},
+        {"Check", PaintCheck},
+        {"Apple", PaintApple},
+        {"Banana", PaintBanana},
+        {"Sandwich", PaintSandwich},
+        {"Donut", PaintDonut},
+        {"Burger", PaintBurger},
+        {"Pizza", PaintPizza},
+        {"FriedChicken", PaintFriedChicken},
+        {"Cake", PaintCake},
+        {"SushiPlatter", PaintSushiPlatter},
+        {"RoastTurkey", PaintRoastTurkey},
+    };
+    return recipes;
 }
 
 }  // namespace
 
-PictureKind KindOfPicture(std::string_view spriteName) {
-    std::string s = Lower(spriteName);
-    if (HasAny(s, {"hand", "finger", "pointer", "tutorial"})) return PictureKind::Hand;
-    if (HasAny(s, {"coin", "money", "cash", "dollar", "gold"})) return PictureKind::Coin;
-    if (HasAny(s, {"star"})) return PictureKind::Star;
-    if (HasAny(s, {"heart", "life"})) return PictureKind::Heart;
-    if (HasAny(s, {"arrow", "next", "back"})) return PictureKind::Arrow;
-    if (HasAny(s, {"lock"})) return PictureKind::Lock;
-    if (HasAny(s, {"check", "tick", "done"})) return PictureKind::Check;
-    if (HasAny(s, {"circle", "round", "dot", "badge", "notif", "knob"})) return PictureKind::Circle;
-    if (HasAny(s, {"button", "panel", "frame", "background", "bg",   "window", "popup",
-                   "box",    "bar",   "fill",  "slot",       "rect", "card",   "ui",
-                   "bubble", "plate", "white", "square",     "shop", "tab"}))
-        return PictureKind::Panel;
-    return PictureKind::Food;
+const std::vector<std::string_view>& PictureRecipes() {
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> out;
+        for (const Recipe& r : Recipes()) out.push_back(r.key);
+        return out;
+    }();
+    return keys;
 }
 
-Picture MakePicture(std::string_view spriteName, int size) {
-    Canvas cv(std::max(8, size));
-    std::string name = Lower(spriteName);
-    const Color white = Color::White();
-    const Color edge{0.82f, 0.82f, 0.86f, 1};
-    switch (KindOfPicture(spriteName)) {
-        case PictureKind::Panel:
-            // A rounded panel with a slightly darker lower rim, so tinted buttons read as raised.
-            cv.Fill([](float x, float y) { return Box(x, y, 0, 0, 0.98f, 0.98f, 0.3f); }, edge);
-            cv.Fill([](float x, float y) { return Box(x, y, 0, 0.06f, 0.98f, 0.92f, 0.3f); }, white);
-            break;
-        case PictureKind::Circle:
-            cv.Fill([](float x, float y) { return Circle(x, y, 0, 0, 0.96f); }, white);
-            break;
-        case PictureKind::Hand: {
-            const Color line{0.15f, 0.15f, 0.2f, 1};
-            auto hand = [](float x, float y, float g) {
-                float palm = Box(x, y, 0.05f, -0.35f, 0.42f + g, 0.38f + g, 0.2f);
-                float finger = Segment(x, y, -0.2f, -0.1f, -0.2f, 0.78f, 0.13f + g);
-                float thumb = Segment(x, y, -0.4f, -0.35f, -0.62f, -0.05f, 0.11f + g);
-                float knuckles = Segment(x, y, 0.05f, -0.05f, 0.4f, -0.05f, 0.12f + g);
-                return std::min(std::min(palm, finger), std::min(thumb, knuckles));
-            };
-            cv.Fill([&](float x, float y) { return hand(x, y, 0.06f); }, line);
-            cv.Fill([&](float x, float y) { return hand(x, y, 0.0f); }, white);
-            break;
-        }
-        case PictureKind::Coin:
-            cv.Fill([](float x, float y) { return Circle(x, y, 0, 0, 0.96f); }, {0.8f, 0.55f, 0.05f, 1});
-            cv.Paint([](float x, float y) { return Circle(x, y, 0, 0, 0.8f); },
-                     [](float x, float y) {
-                         return Shade({1, 0.82f, 0.2f, 1}, x, y, 0, 0, 0.9f);
-                     });
-            cv.Fill(
-                [](float x, float y) {
-                    // A dollar sign: two bowls and a bar.
-                    float s1 = std::fabs(Circle(x, y, 0, 0.2f, 0.22f)) - 0.07f;
-                    float s2 = std::fabs(Circle(x, y, 0, -0.2f, 0.22f)) - 0.07f;
-                    float upper = std::max(s1, -(x + 0.02f) * (y > 0.2f ? -1.0f : 1.0f));
-                    float lower = std::max(s2, (x - 0.02f) * (y < -0.2f ? -1.0f : 1.0f));
-                    return std::min(std::min(upper, lower), Segment(x, y, 0, -0.6f, 0, 0.6f, 0.05f));
-                },
-                {0.75f, 0.5f, 0.05f, 1});
-            break;
-        case PictureKind::Star:
-            cv.Fill([](float x, float y) { return Star(x, y - 0.05f, 0.95f); }, white);
-            break;
-        case PictureKind::Heart:
-            cv.Fill(
-                [](float x, float y) {
-                    float a = Circle(x, y, -0.42f, 0.3f, 0.5f), b = Circle(x, y, 0.42f, 0.3f, 0.5f);
-                    float tip = std::max(std::fabs(x) * 0.9f + (y + 0.85f) * -0.62f + 0.0f, y - 0.35f) - 0.0f;
-                    return std::min(std::min(a, b), std::max(tip, -1.0f));
-                },
-                white);
-            break;
-        case PictureKind::Arrow:
-            cv.Fill(
-                [](float x, float y) {
-                    float shaft = Box(x, y, -0.25f, 0, 0.5f, 0.2f, 0.05f);
-                    float head = std::max(
-                        std::max(-(x - 0.1f), (x - 0.1f) * 1.0f + std::fabs(y) * 1.1f - 0.8f), -1.0f);
-                    return std::min(shaft, head);
-                },
-                white);
-            break;
-        case PictureKind::Lock:
-            cv.Fill([](float x, float y) { return std::fabs(Circle(x, y, 0, 0.3f, 0.4f)) - 0.1f; }, white);
-            cv.Fill([](float x, float y) { return Box(x, y, 0, -0.35f, 0.65f, 0.5f, 0.12f); }, white);
-            break;
-        case PictureKind::Check:
-            cv.Fill(
-                [](float x, float y) {
-                    return std::min(Segment(x, y, -0.65f, 0.0f, -0.2f, -0.5f, 0.14f),
-                                    Segment(x, y, -0.2f, -0.5f, 0.7f, 0.6f, 0.14f));
-                },
-                white);
-            break;
-        case PictureKind::Food:
-            PaintFood(cv, name);
-            break;
+bool MakePicture(std::string_view recipe, Picture& out, int size) {
+    for (const Recipe& r : Recipes()) {
+        if (r.key != recipe) continue;
+        Canvas cv(std::max(8, size));
+        r.paint(cv);
+        out = cv.Done();
+        return true;
     }
-    return cv.Done();
+    return false;
 }
 
 Picture SoftDot(int size) {

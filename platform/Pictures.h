@@ -1,7 +1,7 @@
 #pragma once
-// Pictures drawn in code for sprites that have no image file: interface shapes (rounded panels,
-// circles and badges, the pointing hand, coins, stars, arrows, locks) in white so an image's colour
-// tints them, and food pictures shaded in their own colours, chosen by words in the sprite's name.
+// Pictures drawn in code from the recipe key a sprite names ("picture": "Apple"): interface shapes
+// (rounded panels, circles and badges, the pointing hand, coins, stars, arrows, locks) in white so an
+// image's colour tints them, and food pictures shaded in their own colours.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,10 +13,10 @@ struct Picture {
     std::vector<uint8_t> rgba;  // rows from the top, 4 bytes a pixel, alpha not premultiplied
 };
 
-enum class PictureKind { Panel, Circle, Hand, Coin, Star, Heart, Arrow, Lock, Check, Food };
-
-PictureKind KindOfPicture(std::string_view spriteName);
-Picture MakePicture(std::string_view spriteName, int size = 128);
+// Every picture recipe key, in a fixed order.
+const std::vector<std::string_view>& PictureRecipes();
+// The picture of a recipe key; false (and `out` untouched) for a key that is no recipe.
+bool MakePicture(std::string_view recipe, Picture& out, int size = 128);
 // A round spot with a soft edge, for particles.
 Picture SoftDot(int size = 64);
 

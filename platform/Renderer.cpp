@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/Animator.h"
+#include "engine/Files.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/MeshDeformer.h"
@@ -44,10 +45,12 @@ Color Rgb(Color c, float scale) {
     return {c.r * scale, c.g * scale, c.b * scale, c.a};
 }
 
+// Shaders by their family, the part before the first "/": "Unlit", "UI/Font", "Sprites/Default"
+// and "Particles/..." draw their colour as it is; every other shader is lit.
 bool IsUnlitShader(const engine::Material& m) {
-    const std::string& s = m.shader();
-    return s.find("Unlit") != std::string::npos || s.find("UI") != std::string::npos ||
-           s.find("Sprite") != std::string::npos || s.find("Particle") != std::string::npos;
+    std::string_view s = m.shader();
+    std::string_view family = s.substr(0, s.find('/'));
+    return family == "Unlit" || family == "UI" || family == "Sprites" || family == "Particles";
 }
 
 // The materials a mesh draws with; slot i for submesh i, the last slot for any further submesh.
@@ -123,11 +126,16 @@ bool Renderer::Init(std::string& error) {
 
 // ---------------------------------------------------------------- assets
 
-const GpuMesh* Renderer::MeshFor(const std::string& name, const engine::Bounds& box) {
-    std::string key = name;
+const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<Color>& partColors) {
+    const engine::Mesh* asset = filter.mesh.get();
+    if (!asset) return nullptr;
+    if (!asset->file.empty()) return ModelFile(*asset, filter.bounds, partColors);
+    const std::string& recipe = asset->recipe;
+    std::string key = recipe;
     MeshData data;
-    bool primitive = MakePrimitive(name, data);
+    bool primitive = MakePrimitive(recipe, data);
     if (!primitive) {
+        const engine::Bounds& box = filter.bounds;
         for (float v :
              {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
             key += '|';
@@ -135,11 +143,49 @@ const GpuMesh* Renderer::MeshFor(const std::string& name, const engine::Bounds& 
         }
     }
     auto it = meshes_.find(key);
-    if (it != meshes_.end()) return it->second.get();
-    if (!primitive) data = MakeModel(name, box);
-    auto gpu = std::make_unique<GpuMesh>();
-    gpu->Upload(data);
-    return meshes_.emplace(key, std::move(gpu)).first->second.get();
+    if (it != meshes_.end()) {
+        partColors = it->second.partColors;
+        return it->second.gpu.get();
+    }
+    MeshEntry entry;
+    if (!primitive && !MakeModel(recipe, filter.bounds, data, entry.partColors)) {
+        // Said once per mesh; the mesh is then not drawn.
+        engine::Log::Warning("munch: the mesh \"" + asset->name() +
+                             "\" has no recipe the renderer knows (\"" + recipe + "\"); it is not drawn.");
+        meshes_.emplace(key, MeshEntry{});
+        return nullptr;
+    }
+    entry.gpu = std::make_unique<GpuMesh>();
+    entry.gpu->Upload(data);
+    partColors = entry.partColors;
+    return meshes_.emplace(key, std::move(entry)).first->second.gpu.get();
+}
+
+const GpuMesh* Renderer::ModelFile(const engine::Mesh& asset, const engine::Bounds& box,
+                                   std::vector<Color>& partColors) {
+    std::string key = "file:" + asset.file;
+    for (float v : {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
+        key += '|';
+        key += std::to_string(v);
+    }
+    if (auto it = meshes_.find(key); it != meshes_.end()) {
+        partColors = it->second.partColors;
+        return it->second.gpu.get();
+    }
+    MeshEntry entry;
+    std::string text, error = "it cannot be read";
+    std::filesystem::path path = std::filesystem::path(engine::Resources::Root()) / "models" / asset.file;
+    MeshData data;
+    if (engine::Resources::Root().empty() || !engine::Resources::IsSafeRelativePath(asset.file) ||
+        !engine::ReadWholeFile(path.string(), text) || !ReadObjModel(text, box, data, error)) {
+        engine::Log::Warning("munch: the mesh \"" + asset.name() + "\": " + path.string() + ": " + error +
+                             "; it is not drawn.");
+    } else {
+        entry.gpu = std::make_unique<GpuMesh>();
+        entry.gpu->Upload(data);
+    }
+    partColors.clear();
+    return meshes_.emplace(key, std::move(entry)).first->second.gpu.get();
 }
 
 const Texture* Renderer::TextureFile(const std::string& file) {
@@ -166,20 +212,28 @@ const Texture* Renderer::TextureFile(const std::string& file) {
     return textures_.emplace(key, std::move(tex)).first->second.get();
 }
 
-const Texture* Renderer::PictureTexture(const std::string& name) {
-    std::string key = "picture:" + name;
+const Texture* Renderer::PictureTexture(const std::string& recipe) {
+    std::string key = "picture:" + recipe;
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
-    Picture pic = MakePicture(name, 128);
-    auto tex = std::make_unique<Texture>();
-    tex->Upload(pic.width, pic.height, pic.rgba.data());
+    Picture pic;
+    std::unique_ptr<Texture> tex;
+    if (MakePicture(recipe, pic, 128)) {
+        tex = std::make_unique<Texture>();
+        tex->Upload(pic.width, pic.height, pic.rgba.data());
+    } else {
+        engine::Log::Warning("munch: there is no picture recipe \"" + recipe + "\"; its sprites draw plain.");
+    }
     return textures_.emplace(key, std::move(tex)).first->second.get();
 }
 
 Renderer::SpriteImage Renderer::ImageOf(const engine::Sprite* sprite) {
     if (!sprite) return {&white_, {0, 1}, {1, 0}, 1};
     if (auto it = spriteImages_.find(sprite->name()); it != spriteImages_.end()) return it->second;
-    SpriteImage img;
-    if (const Texture* file = TextureFile(sprite->texture)) {
+    SpriteImage img{&white_, {0, 1}, {1, 0}, 1};
+    // The sprite says where its picture comes from: a recipe drawn here, or a texture file.
+    if (!sprite->picture.empty()) {
+        if (const Texture* drawn = PictureTexture(sprite->picture)) img.texture = drawn;
+    } else if (const Texture* file = TextureFile(sprite->texture)) {
         float w = static_cast<float>(file->width()), h = static_cast<float>(file->height());
         engine::Vector4 r = sprite->rect;
         // The sprite's rectangle counts rows from the bottom of the picture; the texture's from the top.
@@ -187,9 +241,6 @@ Renderer::SpriteImage Renderer::ImageOf(const engine::Sprite* sprite) {
         img.uv0 = {r.x / w, 1 - r.y / h};
         img.uv1 = {(r.x + r.z) / w, 1 - (r.y + r.w) / h};
         img.aspect = r.w > 0 ? r.z / r.w : 1;
-    } else {
-        img.texture = PictureTexture(sprite->name().empty() ? sprite->texture : sprite->name());
-        img.aspect = 1;
     }
     spriteImages_[sprite->name()] = img;
     return img;
@@ -408,8 +459,9 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
         if (!r->enabled() || r->gameObject().IsTemplate()) continue;
         if (r->GetComponent<engine::SkinnedMeshRenderer>()) continue;  // drawn as the skinned mesh
         const engine::MeshFilter* f = r->GetComponent<engine::MeshFilter>();
-        if (!f || f->mesh.empty()) continue;
-        collect(MeshFor(f->mesh, f->bounds), WorldMatrix(r->transform()), r, {});
+        if (!f) continue;
+        std::vector<Color> parts;
+        if (const GpuMesh* mesh = MeshFor(*f, parts)) collect(mesh, WorldMatrix(r->transform()), r, parts);
     }
     camPos_ = camPos;
     DrawSkinned(world, opaque);
@@ -455,7 +507,6 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
 }
 
 void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws) {
-    const SkinnedModel& model = CharacterModel();
     std::vector<const engine::MeshDeformer*> deformers;
     for (const engine::MeshDeformer* d : world.FindObjectsOfType<engine::MeshDeformer>())
         if (d->enabled() && !d->gameObject().IsTemplate() && d->Factor != 0) deformers.push_back(d);
@@ -463,6 +514,17 @@ void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& dr
     for (const engine::SkinnedMeshRenderer* s : world.FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
         if (s->gameObject().IsTemplate()) continue;
         if (!s->enabled()) continue;
+        // The model is the one the mesh asset's recipe names.
+        const engine::Mesh* asset = s->mesh().get();
+        const SkinnedModel* found = asset ? SkinnedModelFor(asset->recipe) : nullptr;
+        if (!found) {
+            if (asset && unknownSkinned_.insert(asset->name()).second)
+                engine::Log::Warning("munch: the skinned mesh \"" + asset->name() +
+                                     "\" has no skinned recipe the renderer knows (\"" + asset->recipe +
+                                     "\"); it is not drawn.");
+            continue;
+        }
+        const SkinnedModel& model = *found;
         // The materials are the skinned renderer's own, or those of a mesh renderer beside it.
         const engine::Renderer* r = s;
         if (s->materialCount() == 0)
@@ -472,13 +534,15 @@ void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& dr
         for (int i = 0; i < s->BlendShapeCount() && i < static_cast<int>(model.shapes.size()); ++i)
             pose.weights.push_back(s->GetBlendShapeWeight(i));
         const engine::Transform& root = s->transform().Root();
+        // The playing clip names the bone it swings.
         if (const engine::Animator* a = root.gameObject().GetComponentInChildren<engine::Animator>();
             a && a->enabled()) {
             if (const engine::AnimationClip* clip = a->PlayingClip()) {
-                float lift = ArmLift(a->ClipTime(), clip->Length);
-                if (clip->Trigger.find("Right") != std::string::npos)
+                float lift = ArmLift(a->ClipTime(), clip->Length, clip->Lift);
+                int bone = BoneIndex(clip->Bone);
+                if (bone == SkinnedModel::RightArm)
                     pose.rightArm = lift;
-                else if (clip->Trigger.find("Left") != std::string::npos)
+                else if (bone == SkinnedModel::LeftArm)
                     pose.leftArm = lift;
             }
         }
@@ -660,111 +724,162 @@ void Renderer::BuildUi(const std::vector<UiElement>& ui, bool worldSpace, const 
     }
 }
 
-void Renderer::EmitGraphic(const UiElement& e, Color tint, Vector2 offset, bool shadowPass,
-                           Color shadowColor) {
+Renderer::UiPaint::UiPaint(const UiElement& element, Color tint, Vector2 shift, bool shadow,
+                           Color shadowColour)
+    : e(element), offset(shift), shadowPass(shadow), shadowColor(shadowColour) {
     const engine::Graphic* g = e.graphic;
-    Color base = g->color * tint;
+    base = g->color * tint;
     if (const engine::Material* m = g->material.get(); m && !dynamic_cast<const engine::TextLabel*>(g))
         base = base * m->color();
-    auto colorOf = [&](Color c) {
-        if (!shadowPass) return c;
-        const engine::Shadow* sh = g->GetComponent<engine::Shadow>();
-        float a = sh && sh->useGraphicAlpha ? shadowColor.a * c.a : shadowColor.a;
-        return Color{shadowColor.r, shadowColor.g, shadowColor.b, a};
-    };
-    auto at = [&](float x, float y) { return e.toScreen.TransformPoint({x + offset.x, y + offset.y, 0}); };
-    const engine::Rect& r = e.rect;
+}
 
-    if (const auto* img = dynamic_cast<const engine::Image*>(g)) {
-        SpriteImage si = ImageOf(img->sprite.get());
-        Color c = colorOf(base);
-        if (c.a <= 0) return;
-        engine::Rect area = r;
-        if (img->preserveAspect && img->sprite.get() && area.width > 0 && area.height > 0) {
-            float want = si.aspect, have = area.width / area.height;
-            if (have > want) {
-                float w = area.height * want;
-                area.x += (area.width - w) * 0.5f;
-                area.width = w;
-            } else {
-                float h = area.width / want;
-                area.y += (area.height - h) * 0.5f;
-                area.height = h;
-            }
-        }
-        auto uvAt = [&](float fx, float fy) {
-            return Vector2{si.uv0.x + (si.uv1.x - si.uv0.x) * fx, si.uv0.y + (si.uv1.y - si.uv0.y) * fy};
-        };
-        auto pointAt = [&](float fx, float fy) {
-            return at(area.x + area.width * fx, area.y + area.height * fy);
-        };
-        float fill = img->fillAmount();
-        if (img->type != engine::ImageType::Filled || fill >= 1.0f) {
-            Vector3 q[4] = {pointAt(0, 0), pointAt(0, 1), pointAt(1, 1), pointAt(1, 0)};
-            PushQuad(q, si.uv0, si.uv1, c, si.texture->id(), e.clip);
-            return;
-        }
-        if (fill <= 0) return;
-        if (img->fillMethod == engine::FillMethod::Horizontal ||
-            img->fillMethod == engine::FillMethod::Vertical) {
-            bool horizontal = img->fillMethod == engine::FillMethod::Horizontal;
-            bool fromEnd = img->fillOrigin == 1;  // right or top
-            float a0 = fromEnd ? 1 - fill : 0, a1 = fromEnd ? 1 : fill;
-            float fx0 = horizontal ? a0 : 0, fx1 = horizontal ? a1 : 1, fy0 = horizontal ? 0 : a0,
-                  fy1 = horizontal ? 1 : a1;
-            Vector3 q[4] = {pointAt(fx0, fy0), pointAt(fx0, fy1), pointAt(fx1, fy1), pointAt(fx1, fy0)};
-            PushQuad(q, uvAt(fx0, fy0), uvAt(fx1, fy1), c, si.texture->id(), e.clip);
-            return;
-        }
-        // Radial fills: a fan from the centre (360), an edge's middle (180) or a corner (90).
-        Vector2 centre{0.5f, 0.5f};
-        float startDeg = 0, sweep = 360;
-        int origin = ((img->fillOrigin % 4) + 4) % 4;
-        if (img->fillMethod == engine::FillMethod::Radial360) {
-            const float s360[4] = {-90, 0, 90, 180};  // the start ray: bottom, right, top, left
-            startDeg = s360[origin];
-        } else if (img->fillMethod == engine::FillMethod::Radial180) {
-            const Vector2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
-            const float s180[4] = {0, 270, 180, 90};
-            centre = centres[origin];
-            startDeg = s180[origin];
-            sweep = 180;
+Color Renderer::UiPaint::Of(Color c) const {
+    if (!shadowPass) return c;
+    const engine::Shadow* sh = e.graphic->GetComponent<engine::Shadow>();
+    float a = sh && sh->useGraphicAlpha ? shadowColor.a * c.a : shadowColor.a;
+    return Color{shadowColor.r, shadowColor.g, shadowColor.b, a};
+}
+
+Vector3 Renderer::UiPaint::At(float x, float y) const {
+    return e.toScreen.TransformPoint({x + offset.x, y + offset.y, 0});
+}
+
+void Renderer::EmitGraphic(const UiElement& e, Color tint, Vector2 offset, bool shadowPass,
+                           Color shadowColor) {
+    const UiPaint paint(e, tint, offset, shadowPass, shadowColor);
+    if (const auto* img = dynamic_cast<const engine::Image*>(e.graphic))
+        EmitImage(paint, *img);
+    else if (dynamic_cast<const engine::Text*>(e.graphic) ||
+             dynamic_cast<const engine::TextLabel*>(e.graphic))
+        EmitText(paint);
+    else
+        EmitRect(paint);
+}
+
+// A plain graphic: its rectangle in its colour.
+void Renderer::EmitRect(const UiPaint& paint) {
+    const engine::Rect& r = paint.e.rect;
+    Vector3 q[4] = {paint.At(r.xMin(), r.yMin()), paint.At(r.xMin(), r.yMax()), paint.At(r.xMax(), r.yMax()),
+                    paint.At(r.xMax(), r.yMin())};
+    PushQuad(q, {0, 1}, {1, 0}, paint.Of(paint.base), white_.id(), paint.e.clip);
+}
+
+// The picture in its rectangle (kept to its aspect when asked), whole or filled along an edge.
+void Renderer::EmitImage(const UiPaint& paint, const engine::Image& image) {
+    const engine::Image* img = &image;
+    const SpriteImage si = ImageOf(img->sprite.get());
+    const Color c = paint.Of(paint.base);
+    if (c.a <= 0) return;
+    engine::Rect area = paint.e.rect;
+    if (img->preserveAspect && img->sprite.get() && area.width > 0 && area.height > 0) {
+        float want = si.aspect, have = area.width / area.height;
+        if (have > want) {
+            float w = area.height * want;
+            area.x += (area.width - w) * 0.5f;
+            area.width = w;
         } else {
-            const Vector2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-            const float s90[4] = {0, 270, 180, 90};
-            centre = corners[origin];
-            startDeg = s90[origin];
-            sweep = 90;
+            float h = area.width / want;
+            area.y += (area.height - h) * 0.5f;
+            area.height = h;
         }
-        // Clockwise fills turn the other way from the start ray.
-        float dir = img->fillClockwise ? -1.0f : 1.0f;
-        if (img->fillMethod != engine::FillMethod::Radial360 && img->fillClockwise) startDeg += sweep;
-        auto boundaryAt = [&](float deg) {
-            float a = deg * engine::Mathf::Deg2Rad;
-            float dx = std::cos(a), dy = std::sin(a);
-            // Distance from the centre to the unit square's edge along (dx, dy).
-            float t = 1e9f;
-            if (dx > 1e-6f) t = std::min(t, (1 - centre.x) / dx);
-            if (dx < -1e-6f) t = std::min(t, -centre.x / dx);
-            if (dy > 1e-6f) t = std::min(t, (1 - centre.y) / dy);
-            if (dy < -1e-6f) t = std::min(t, -centre.y / dy);
-            return Vector2{centre.x + dx * t, centre.y + dy * t};
-        };
-        const int steps = std::max(2, static_cast<int>(48 * fill * sweep / 360.0f) + 2);
-        Vector3 pc = pointAt(centre.x, centre.y);
-        Vector2 uc = uvAt(centre.x, centre.y);
-        Vector2 prev = boundaryAt(startDeg);
-        for (int i = 1; i <= steps; ++i) {
-            float deg = startDeg + dir * sweep * fill * static_cast<float>(i) / static_cast<float>(steps);
-            Vector2 next = boundaryAt(deg);
-            PushTriangle(pc, pointAt(prev.x, prev.y), pointAt(next.x, next.y), uc, uvAt(prev.x, prev.y),
-                         uvAt(next.x, next.y), c, si.texture->id(), e.clip);
-            prev = next;
-        }
+    }
+    auto uvAt = [&](float fx, float fy) {
+        return Vector2{si.uv0.x + (si.uv1.x - si.uv0.x) * fx, si.uv0.y + (si.uv1.y - si.uv0.y) * fy};
+    };
+    auto pointAt = [&](float fx, float fy) {
+        return paint.At(area.x + area.width * fx, area.y + area.height * fy);
+    };
+    const float fill = img->fillAmount();
+    if (img->type != engine::ImageType::Filled || fill >= 1.0f) {
+        Vector3 q[4] = {pointAt(0, 0), pointAt(0, 1), pointAt(1, 1), pointAt(1, 0)};
+        PushQuad(q, si.uv0, si.uv1, c, si.texture->id(), paint.e.clip);
         return;
     }
+    if (fill <= 0) return;
+    if (img->fillMethod != engine::FillMethod::Horizontal &&
+        img->fillMethod != engine::FillMethod::Vertical) {
+        EmitRadialFill(paint, *img, si, area, c);
+        return;
+    }
+    const bool horizontal = img->fillMethod == engine::FillMethod::Horizontal;
+    const bool fromEnd = img->fillOrigin == 1;  // right or top
+    float a0 = fromEnd ? 1 - fill : 0, a1 = fromEnd ? 1 : fill;
+    float fx0 = horizontal ? a0 : 0, fx1 = horizontal ? a1 : 1, fy0 = horizontal ? 0 : a0,
+          fy1 = horizontal ? 1 : a1;
+    Vector3 q[4] = {pointAt(fx0, fy0), pointAt(fx0, fy1), pointAt(fx1, fy1), pointAt(fx1, fy0)};
+    PushQuad(q, uvAt(fx0, fy0), uvAt(fx1, fy1), c, si.texture->id(), paint.e.clip);
+}
 
-    // Texts.
+// Radial fills: a fan from the centre (360), an edge's middle (180) or a corner (90).
+void Renderer::EmitRadialFill(const UiPaint& paint, const engine::Image& image, const SpriteImage& si,
+                              const engine::Rect& area, Color c) {
+    const engine::Image* img = &image;
+    const UiElement& e = paint.e;
+    float fill = img->fillAmount();
+    auto uvAt = [&](float fx, float fy) {
+        return Vector2{si.uv0.x + (si.uv1.x - si.uv0.x) * fx, si.uv0.y + (si.uv1.y - si.uv0.y) * fy};
+    };
+    auto pointAt = [&](float fx, float fy) {
+        return paint.At(area.x + area.width * fx, area.y + area.height * fy);
+    };
+    Vector2 centre{0.5f, 0.5f};
+    float startDeg = 0, sweep = 360;
+    int origin = ((img->fillOrigin % 4) + 4) % 4;
+    if (img->fillMethod == engine::FillMethod::Radial360) {
+        const float s360[4] = {-90, 0, 90, 180};  // the start ray: bottom, right, top, left
+        startDeg = s360[origin];
+    } else if (img->fillMethod == engine::FillMethod::Radial180) {
+        const Vector2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+        const float s180[4] = {0, 270, 180, 90};
+        centre = centres[origin];
+        startDeg = s180[origin];
+        sweep = 180;
+    } else {
+        const Vector2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        const float s90[4] = {0, 270, 180, 90};
+        centre = corners[origin];
+        startDeg = s90[origin];
+        sweep = 90;
+    }
+    // Clockwise fills turn the other way from the start ray.
+    float dir = img->fillClockwise ? -1.0f : 1.0f;
+    if (img->fillMethod != engine::FillMethod::Radial360 && img->fillClockwise) startDeg += sweep;
+    auto boundaryAt = [&](float deg) {
+        float a = deg * engine::Mathf::Deg2Rad;
+        float dx = std::cos(a), dy = std::sin(a);
+        // Distance from the centre to the unit square's edge along (dx, dy).
+        float t = 1e9f;
+        if (dx > 1e-6f) t = std::min(t, (1 - centre.x) / dx);
+        if (dx < -1e-6f) t = std::min(t, -centre.x / dx);
+        if (dy > 1e-6f) t = std::min(t, (1 - centre.y) / dy);
+        if (dy < -1e-6f) t = std::min(t, -centre.y / dy);
+        return Vector2{centre.x + dx * t, centre.y + dy * t};
+    };
+    const int steps = std::max(2, static_cast<int>(48 * fill * sweep / 360.0f) + 2);
+    Vector3 pc = pointAt(centre.x, centre.y);
+    Vector2 uc = uvAt(centre.x, centre.y);
+    Vector2 prev = boundaryAt(startDeg);
+    for (int i = 1; i <= steps; ++i) {
+        float deg = startDeg + dir * sweep * fill * static_cast<float>(i) / static_cast<float>(steps);
+        Vector2 next = boundaryAt(deg);
+        PushTriangle(pc, pointAt(prev.x, prev.y), pointAt(next.x, next.y), uc, uvAt(prev.x, prev.y),
+                     uvAt(next.x, next.y), c, si.texture->id(), e.clip);
+        prev = next;
+    }
+}
+
+// A text label: its glyphs, shrunk to fit the rectangle when the label asks, with the outline and
+// underlay its font material names.
+void Renderer::EmitText(const UiPaint& paint) {
+    const engine::Graphic* g = paint.e.graphic;
+    const UiElement& e = paint.e;
+    const engine::Rect& r = e.rect;
+    const bool shadowPass = paint.shadowPass;
+    const Color base = paint.base;
+    auto at = [&](float x, float y) { return paint.At(x, y); };
+    auto colorOf = [&](Color c) { return paint.Of(c); };
+    bool autoSize = false;
+    float minSize = 0;
     std::string text;
     TextStyle style;
     const engine::Material* fontMaterial = nullptr;
@@ -773,22 +888,20 @@ void Renderer::EmitGraphic(const UiElement& e, Color tint, Vector2 offset, bool 
         style.fontSize = static_cast<float>(t->fontSize);
         style.alignment = t->alignment;
         style.richText = true;
+        autoSize = t->autoSize;
+        minSize = t->fontSizeMin;
     } else if (const auto* l = dynamic_cast<const engine::TextLabel*>(g)) {
         text = l->text();
         style.fontSize = l->fontSize;
         style.alignment = l->alignment;
         style.richText = l->richText;
         fontMaterial = l->fontMaterial.get();
-    } else {
-        // A plain graphic: its rectangle in its colour.
-        Color c = colorOf(base);
-        Vector3 q[4] = {at(r.xMin(), r.yMin()), at(r.xMin(), r.yMax()), at(r.xMax(), r.yMax()),
-                        at(r.xMax(), r.yMin())};
-        PushQuad(q, {0, 1}, {1, 0}, c, white_.id(), e.clip);
-        return;
+        autoSize = l->autoSize;
+        minSize = l->fontSizeMin;
     }
     if (!font_.Loaded() || text.empty()) return;
     style.color = base;
+    if (autoSize) style.fontSize = FitFontSize(font_, text, r, style, minSize);
     std::vector<TextQuad> quads = LayoutText(font_, text, r, style);
     stats_.glyphs += static_cast<int>(quads.size());
     auto emit = [&](Vector2 shift, const std::optional<Color>& over) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Font.h"
@@ -19,6 +20,9 @@ class Button;
 class Material;
 class Sprite;
 class Camera;
+class MeshFilter;
+class Mesh;
+class Image;
 }  // namespace engine
 
 namespace platform {
@@ -65,10 +69,15 @@ private:
     };
     struct MeshDraw;
 
-    const GpuMesh* MeshFor(const std::string& name, const engine::Bounds& box);
+    // The mesh of a filter by its asset's recipe, with the colours of its parts; null when the
+    // recipe is unknown (said once).
+    const GpuMesh* MeshFor(const engine::MeshFilter& filter, std::vector<engine::Color>& partColors);
+    // A mesh asset's model file under models/; null when it cannot be read (said once).
+    const GpuMesh* ModelFile(const engine::Mesh& asset, const engine::Bounds& box,
+                             std::vector<engine::Color>& partColors);
     SpriteImage ImageOf(const engine::Sprite* sprite);
     const Texture* TextureFile(const std::string& file);
-    const Texture* PictureTexture(const std::string& name);
+    const Texture* PictureTexture(const std::string& recipe);  // null for an unknown recipe
 
     void DrawCamera(const engine::World& world, const engine::Camera* camera, int width, int height,
                     const std::vector<UiElement>& ui, const engine::Button* pressed,
@@ -80,8 +89,26 @@ private:
                            const ParticleSim& particles);
     void DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws);
     void BuildUi(const std::vector<UiElement>& ui, bool worldSpace, const engine::Button* pressed);
+    // One interface graphic, or its drop shadow (shadowPass: shifted by offset, in shadowColor).
     void EmitGraphic(const UiElement& e, engine::Color tint, engine::Vector2 offset, bool shadowPass,
                      engine::Color shadowColor);
+    // What every kind of graphic is drawn with: its colour and the way into screen space.
+    struct UiPaint {
+        UiPaint(const UiElement& e, engine::Color tint, engine::Vector2 offset, bool shadowPass,
+                engine::Color shadowColor);
+        engine::Color Of(engine::Color c) const;  // the shadow's colour in the shadow pass
+        engine::Vector3 At(float x, float y) const;
+        const UiElement& e;
+        engine::Color base;
+        engine::Vector2 offset;
+        bool shadowPass;
+        engine::Color shadowColor;
+    };
+    void EmitRect(const UiPaint& paint);
+    void EmitImage(const UiPaint& paint, const engine::Image& image);
+    void EmitRadialFill(const UiPaint& paint, const engine::Image& image, const SpriteImage& si,
+                        const engine::Rect& area, engine::Color c);
+    void EmitText(const UiPaint& paint);
     void PushQuad(const engine::Vector3 (&corners)[4], engine::Vector2 uv0, engine::Vector2 uv1,
                   engine::Color color, GLuint texture, const std::optional<ScreenRect>& clip);
     void PushTriangle(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c,
@@ -102,7 +129,11 @@ private:
     StreamBuffer stream_;
     std::vector<UnlitVertex> vertices_;
     std::vector<Command> commands_;
-    std::unordered_map<std::string, std::unique_ptr<GpuMesh>> meshes_;
+    struct MeshEntry {
+        std::unique_ptr<GpuMesh> gpu;  // null for an unknown recipe
+        std::vector<engine::Color> partColors;
+    };
+    std::unordered_map<std::string, MeshEntry> meshes_;
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
     std::unordered_map<std::string, SpriteImage> spriteImages_;
     struct SkinnedState {
@@ -113,6 +144,7 @@ private:
     };
     std::unordered_map<uint64_t, SkinnedState> skinned_;
     uint64_t frame_ = 0;
+    std::unordered_set<std::string> unknownSkinned_;
     FrameStats stats_;
     float curve_ = 0;
     engine::Vector3 camPos_;

@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/World.h"
 
 namespace platform {
 
@@ -19,10 +20,12 @@ void UiPointer::Update(const std::vector<UiElement>& ui) {
     if (wentDown && !down_) Down(ui, at);
     if (down_ && held && !wentUp) Drag(at);
     if (wentUp && down_) Up(ui, at);
+    Scroll(ui, at, In::ScrollDelta());
     if (!held && !wentUp && down_) {
         // The pointer was let go without this frame noticing (focus lost): forget the press.
         down_ = false;
         held_.reset();
+        if (engine::ScrollRect* s = scroll_.get()) s->EndDrag({});
         scroll_.reset();
     }
 }
@@ -43,6 +46,8 @@ void UiPointer::Drag(Vector2 at) {
     if (!dragging_ && scroll_ && (at - downAt_).Magnitude() > kDragThreshold) {
         dragging_ = true;
         lastAt_ = downAt_;
+        velocity_ = {};
+        if (engine::ScrollRect* s = scroll_.get()) s->BeginDrag();
     }
     if (dragging_) {
         if (engine::ScrollRect* s = scroll_.get()) {
@@ -54,6 +59,11 @@ void UiPointer::Drag(Vector2 at) {
                 d = {local.x, local.y};
             }
             s->ScrollBy(d);
+            // The last frame's length (a 60th of a second before the first).
+            const engine::World* world = engine::World::CurrentOrNull();
+            float dt = world ? world->DeltaTime() : 0.0f;
+            if (!(dt > 0)) dt = 1.0f / 60.0f;
+            velocity_ = velocity_ * 0.5f + d * (0.5f / dt);
         }
         lastAt_ = at;
     }
@@ -67,6 +77,7 @@ void UiPointer::Up(const std::vector<UiElement>& ui, Vector2 at) {
         }
     } else {
         Drag(at);
+        if (engine::ScrollRect* s = scroll_.get()) s->EndDrag(velocity_);
     }
     down_ = dragging_ = false;
     held_.reset();
@@ -78,7 +89,7 @@ void UiPointer::Scroll(const std::vector<UiElement>& ui, Vector2 at, float steps
     const UiElement* hit = HitTest(ui, at);
     if (!hit) return;
     if (engine::ScrollRect* s = ScrollOf(*hit))
-        s->ScrollBy(Vector2{0, -steps * 40.0f} * s->scrollSensitivity);
+        s->ScrollBy(Vector2{0, -steps * kWheelStep} * s->scrollSensitivity);
 }
 
 }  // namespace platform

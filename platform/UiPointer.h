@@ -1,8 +1,9 @@
 #pragma once
 // What the primary pointer does to the interface: a press on a button holds it (drawn darker), a
 // release over the same button clicks it, and a drag inside a scroll view scrolls the view instead
-// (and lets go of the button). It reads the engine's input state once a frame, before the world's
-// step, so presses from the window, from scripts and from tests all reach the buttons the same way.
+// (and lets go of the button); let go, the view glides on for a moment. It reads the engine's input state
+// once a frame, before the world's step, so presses from the window, from scripts and from tests all reach
+// the buttons the same way.
 #include <vector>
 
 #include "engine/Object.h"
@@ -16,9 +17,12 @@ public:
     // Pixels a press may travel before it counts as a drag.
     static constexpr float kDragThreshold = 10;
 
-    // Reads engine::Input's pointer of this frame against the interface the player sees.
+    // Content units one wheel step scrolls.
+    static constexpr float kWheelStep = 120;
+
+    // Reads engine::Input's pointer and wheel of this frame against the interface the player sees.
     void Update(const std::vector<UiElement>& ui);
-    // Mouse wheel steps over a scroll view (positive scrolls the content down).
+    // Mouse wheel steps over a scroll view (positive shows what is above).
     void Scroll(const std::vector<UiElement>& ui, engine::Vector2 at, float steps);
 
     // The button held under the pointer, or nullptr.
@@ -34,6 +38,7 @@ private:
     engine::Ref<engine::Button> held_;
     engine::Ref<engine::ScrollRect> scroll_;
     engine::Vector2 downAt_, lastAt_;
+    engine::Vector2 velocity_;  // of the drag, content units a second, smoothed
     bool down_ = false, dragging_ = false;
     int clicks_ = 0;
 };

@@ -129,12 +129,6 @@ int Window::FramebufferHeight() const {
     return h;
 }
 
-float Window::TakeScroll() {
-    float s = scroll_;
-    scroll_ = 0;
-    return s;
-}
-
 engine::Vector2 Window::ToScreen(double x, double y) const {
     // Window coordinates run from the top-left in screen units; the game's from the bottom-left in pixels.
     int ww = 1, wh = 1, fw = 1, fh = 1;
@@ -231,8 +225,8 @@ void Window::OnCursor(GLFWwindow* w, double x, double y) {
 }
 
 void Window::OnScroll(GLFWwindow* w, double, double dy) {
-    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
-    self->scroll_ += static_cast<float>(dy);
+    (void)w;
+    engine::Input::AddScroll(static_cast<float>(dy));
 }
 
 void Window::OnIconify(GLFWwindow* w, int iconified) {

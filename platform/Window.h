@@ -32,8 +32,6 @@ public:
     bool Iconified() const { return iconified_; }
     int FramebufferWidth() const;
     int FramebufferHeight() const;
-    // Mouse wheel steps since the last call (positive away from the user).
-    float TakeScroll();
 
     // The key name engine::Input uses for a GLFW key code ("" for keys the game has no name for).
     static std::string KeyName(int glfwKey);
@@ -48,7 +46,6 @@ private:
 
     GLFWwindow* window_ = nullptr;
     bool iconified_ = false;
-    float scroll_ = 0;
 };
 
 }  // namespace platform

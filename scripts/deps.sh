@@ -9,7 +9,7 @@ test_pkgs=(clang libclang-rt-dev mono-mcs mono-runtime libmono-system-runtime-se
   xvfb xauth imagemagick glslang-tools)
 
 # The browser build (./run --web, build/web) and its tests in Chromium (tests/web).
-web_pkgs=(emscripten python3 python3-fonttools)
+web_pkgs=(emscripten python3 python3-fonttools brotli)
 web_test_pkgs=(chromium)
 
 want=("${build_pkgs[@]}")

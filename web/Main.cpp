@@ -91,7 +91,6 @@ void Frame() {
     app::FrameTiming timing;
     timing.dt = game->lastMs == 0 ? 1.0f / 60.0f
                                   : std::clamp(static_cast<float>((now - game->lastMs) / 1000.0), 0.0f, 0.1f);
-    timing.scroll = game->window.TakeScroll();
     game->lastMs = now;
     game->session.Frame(timing);
 

@@ -1,11 +1,14 @@
-// The page around the game: loading state, the application pause when the page is hidden, and
-// window.munch, through which the page (and its tests) read the game and act in it.
+// The page around the game: loading state, the application pause when the page is hidden, the
+// phone's safe area, the service worker that keeps the game for offline starts, and window.munch,
+// through which the page (and its tests) read the game and act in it.
 'use strict';
 
 (function () {
   var status = document.getElementById('status');
   var summary = document.getElementById('summary');
   var canvas = document.getElementById('game');
+  var safeArea = document.getElementById('safe-area');
+  var versionTag = document.querySelector('meta[name="munch-version"]');
 
   // Calls an exported game function with one string argument.
   function call(fn, text) {
@@ -29,6 +32,7 @@
   }
 
   var munch = {
+    version: versionTag ? versionTag.content : null, // the build, as web/pack.py named it
     started: false,
     firstFrameMs: null, // milliseconds from the start of navigation to the first frame
     failure: null,
@@ -56,6 +60,12 @@
     // Copies of the data folder to the browser's storage finished so far, and whether one is due.
     dataWrites: function () { return Module.munchDataWrites; },
     dataBusy: function () { return Module.munchDataBusy(); },
+    // The safe-area insets the game holds, in canvas pixels ({ left, top, right, bottom }).
+    safeArea: function () { return JSON.parse(Module.UTF8ToString(Module._munch_safe_area_json())); },
+    // Whether the browser promised to keep the storage (navigator.storage.persist()), once it said.
+    persisted: null,
+    // The service worker: 'none' (plain HTTP, or no support), 'registering', 'ready' or 'failed'.
+    worker: 'none',
   };
   window.munch = munch;
 
@@ -74,6 +84,10 @@
   window.Module = {
     canvas: canvas,
     arguments: scene ? ['--scene', scene] : [],
+    // The game's files carry their content in their names (web/pack.py); the page lists them.
+    locateFile: function (path, prefix) {
+      return prefix + ((window.munchFiles && window.munchFiles[path]) || path);
+    },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onFirstFrame: function () {
@@ -87,6 +101,9 @@
         setInterval(showSummary, 250);
       }
       document.body.dataset.firstFrame = 'yes';
+      reportSafeArea();
+      keepStorage();
+      registerWorker();
     },
     onFailure: function (why) {
       munch.failure = why;
@@ -98,15 +115,69 @@
     },
   };
 
-  // A phone puts the page away when the player switches apps: that is the game's pause, and the
-  // game saves then.
+  // A phone puts the page away when the player switches apps, and may end it then without another
+  // word: that is the game's pause, the game saves, and the save is in IndexedDB's hands before the
+  // handler returns (web/pre.js).
+  function putAway() {
+    if (!munch.started) return;
+    Module._munch_pause(1);
+    Module.munchSyncData();
+  }
   document.addEventListener('visibilitychange', function () {
-    if (munch.started) Module._munch_pause(document.hidden ? 1 : 0);
+    if (document.hidden) putAway();
+    else if (munch.started) Module._munch_pause(0);
   });
-  window.addEventListener('pagehide', function () {
-    if (munch.started) Module._munch_pause(1);
-  });
+  window.addEventListener('pagehide', putAway);
   window.addEventListener('pageshow', function () {
     if (munch.started && !document.hidden) Module._munch_pause(0);
   });
+
+  // The safe area as insets from the canvas's edges in its own pixels (on a desktop the canvas is a
+  // column in the middle and reaches no edge). Measured again when the insets, the page or the
+  // canvas's pixel size change.
+  var lastInsets = '';
+  function reportSafeArea() {
+    if (!munch.started) return;
+    var c = canvas.getBoundingClientRect(), s = safeArea.getBoundingClientRect();
+    if (!c.width || !c.height) return;
+    var sx = canvas.width / c.width, sy = canvas.height / c.height;
+    var insets = [Math.max(0, s.left - c.left) * sx, Math.max(0, s.top - c.top) * sy,
+      Math.max(0, c.right - s.right) * sx, Math.max(0, c.bottom - s.bottom) * sy];
+    var key = insets.join(',');
+    if (key === lastInsets) return;
+    lastInsets = key;
+    Module._munch_safe_area(insets[0], insets[1], insets[2], insets[3]);
+  }
+  if (window.ResizeObserver) {
+    var resized = new ResizeObserver(reportSafeArea);
+    resized.observe(safeArea);
+    resized.observe(canvas);
+  }
+  new MutationObserver(reportSafeArea).observe(canvas, { attributes: true, attributeFilter: ['width', 'height'] });
+  window.addEventListener('resize', reportSafeArea);
+  window.addEventListener('orientationchange', reportSafeArea);
+
+  // Browsers may clear a site's storage when space runs short, unless asked to keep it.
+  function keepStorage() {
+    if (!navigator.storage || !navigator.storage.persist) return;
+    navigator.storage.persist().then(function (granted) { munch.persisted = granted; },
+      function () { munch.persisted = false; });
+  }
+
+  // Service workers exist only on secure origins (HTTPS, or this machine): over plain HTTP on the
+  // network the page plays as it is, loaded from the server each time. The worker's address names
+  // the build, so a page from the network that is newer than the worker in charge brings its own
+  // worker in at once (to take over at the next start), not when the browser next thinks of it.
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    munch.worker = 'registering';
+    navigator.serviceWorker.register('sw.js?' + munch.version).then(function () {
+      return navigator.serviceWorker.ready;
+    }).then(function () {
+      munch.worker = 'ready';
+    }, function (e) {
+      munch.worker = 'failed';
+      console.warn('munch: the game cannot be kept for offline starts: ' + e);
+    });
+  }
 })();

@@ -1,31 +1,75 @@
 // Runs inside the game's module before main: the data folder lives in the browser's IndexedDB.
 // It is read into memory before the game starts, and written back after every replaced file.
-Module.preRun = Module.preRun || [];
-Module.preRun.push(function () {
-  FS.mkdir('/data');
-  FS.mount(IDBFS, {}, '/data');
-  addRunDependency('munch-data');
-  FS.syncfs(true, function (err) {
-    if (err) console.warn('munch: saved progress could not be read', err);
-    removeRunDependency('munch-data');
-  });
-});
-
-// One copy at a time; saves that come in meanwhile are covered by one more copy after it.
+//
+// Every save is written to IndexedDB in one transaction that is started and committed before this
+// call returns, so the write is under way even when the page is hidden or closed right after it
+// (IDBFS's own sync first reads the database back, and a page being closed may not get that far).
+// The data folder is small (the save file, the preferences): each write carries all of it, and
+// what was there but is gone now is deleted.
 (function () {
-  var busy = false, again = false;
-  Module.munchDataWrites = 0; // copies finished, for the page's tests
-  Module.munchDataBusy = function () { return busy || again; };
+  var pending = 0;
+  var stored = {}; // paths IndexedDB holds, as far as this page knows
+  Module.munchDataWrites = 0; // writes completed, for the page's tests
+  Module.munchDataBusy = function () { return pending > 0; };
   Module.munchSyncData = function () {
-    if (busy) { again = true; return; }
-    busy = true;
-    FS.syncfs(false, function (err) {
-      busy = false;
+    var mount = FS.lookupPath('/data').node.mount;
+    var db = IDBFS.dbs['/data'];
+    if (!db) {
+      // The first read failed to open the database: IDBFS's own sync tries again.
+      FS.syncfs(false, function (err) {
+        if (err) console.warn('munch: progress could not be stored', err);
+        else Module.munchDataWrites++;
+      });
+      return;
+    }
+    var local;
+    IDBFS.getLocalSet(mount, function (err, set) {
       if (err) console.warn('munch: progress could not be stored', err);
-      else Module.munchDataWrites++;
-      if (again) { again = false; Module.munchSyncData(); }
+      else local = set.entries;
     });
+    if (!local) return;
+    var tx;
+    try {
+      tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    } catch (e) {
+      console.warn('munch: progress could not be stored', e);
+      return;
+    }
+    var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+    // Folders before the files in them; deletions deepest first.
+    Object.keys(local).sort().forEach(function (path) {
+      IDBFS.loadLocalEntry(path, function (err, entry) {
+        if (err) console.warn('munch: ' + path + ' could not be stored', err);
+        else store.put(entry, path);
+      });
+    });
+    Object.keys(stored).filter(function (path) { return !local[path]; }).sort().reverse()
+      .forEach(function (path) { store.delete(path); });
+    var before = stored;
+    stored = local;
+    pending++;
+    tx.oncomplete = function () { pending--; Module.munchDataWrites++; };
+    tx.onabort = function () {
+      pending--;
+      // What the failed write was to delete may still be there: the next write deletes it.
+      Object.keys(before).forEach(function (path) { if (!stored[path]) stored[path] = before[path]; });
+      console.warn('munch: progress could not be stored', tx.error);
+    };
+    if (tx.commit) tx.commit();
   };
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    addRunDependency('munch-data');
+    FS.syncfs(true, function (err) {
+      if (err) console.warn('munch: saved progress could not be read', err);
+      else stored = IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, function (e, set) {
+        return set ? set.entries : {};
+      });
+      removeRunDependency('munch-data');
+    });
+  });
 })();
 
 // Touch is the primary pointer: the first finger down presses, moves and lets go, at once (no

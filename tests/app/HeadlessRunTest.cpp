@@ -61,6 +61,23 @@ TEST(HeadlessScript, ReadsTimesVerbsArgumentsAndComments) {
     EXPECT_EQ(s.actions[9].argument, "space");
 }
 
+TEST(HeadlessScript, ADragIsAPressAMoveEachFrameAndARelease) {
+    app::ParsedScript s = app::ParseScript("1 drag 10 100 70 40 0.05\n1.02 tap\n", "s");
+    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_EQ(s.actions.size(), 6u);
+    const app::Verb want[] = {app::Verb::Press, app::Verb::Move, app::Verb::Tap,
+                              app::Verb::Move,  app::Verb::Move, app::Verb::Release};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(s.actions[i].verb, want[i]) << i << ": the tap falls between the moves";
+    EXPECT_EQ(s.actions[0].time, 1.0);
+    EXPECT_EQ(s.actions[0].point, engine::Vector2(10, 100));
+    EXPECT_NEAR(s.actions[1].time, 1 + 1.0 / 60, 1e-9);
+    EXPECT_EQ(s.actions[1].point, engine::Vector2(30, 80));
+    EXPECT_EQ(s.actions[4].point, engine::Vector2(70, 40));
+    EXPECT_NEAR(s.actions[5].time, 1 + 4.0 / 60, 1e-9) << "let go a frame after the last move";
+    EXPECT_EQ(s.actions[5].line, 1);
+}
+
 TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
     for (Refusal r :
          {Refusal{"1 dance\n", 1, "unknown verb"}, Refusal{"1 tap\n\n0.5 sell\n", 3, "time order"},
@@ -68,7 +85,9 @@ TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
           Refusal{"1 buy Luck\n", 1, "unknown upgrade"}, Refusal{"1 buy\n", 1, "usage"},
           Refusal{"1 sell now\n", 1, "usage"}, Refusal{"1 activate\n", 1, "usage"},
           Refusal{"1 press 10\n", 1, "usage"}, Refusal{"1 press 10 y\n", 1, "pointer"},
-          Refusal{"1 key Space\n", 1, "key"}, Refusal{"1 tap\n2 buyfood nosuchfood\n", 2, "no food"}}) {
+          Refusal{"1 key Space\n", 1, "key"}, Refusal{"1 tap\n2 buyfood nosuchfood\n", 2, "no food"},
+          Refusal{"1 drag 1 2 3\n", 1, "usage"}, Refusal{"1 drag 1 2 3 x\n", 1, "pointer"},
+          Refusal{"1 drag 1 2 3 4 -1\n", 1, "length"}, Refusal{"2 tap\n1 drag 1 2 3 4\n", 2, "time order"}}) {
         testsupport::TempDataFolder data;
         app::RunOptions options;
         options.seconds = 1;
@@ -134,6 +153,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     options.scriptPath = WriteScript(data,
                                      "0.5 buy Income  # the upgrades are hidden until the start\n"
                                      "1 start\n"
+                                     "1.2 open bag  # the bag's entries are in its panel\n"
                                      "1.5 buyfood\n"
                                      "2 buyfood " +
                                          ids[2] +
@@ -206,7 +226,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     EXPECT_EQ(summary["money"].get<float>(), expected) << "the summary shows the shortest form of the amount";
     ASSERT_EQ(summary["actions"]["ignored"].size(), 1u);
     EXPECT_EQ(summary["actions"]["ignored"][0]["line"], 1);
-    EXPECT_EQ(summary["actions"]["performed"], 8) << "the second sale is pressed, and the lock ignores it";
+    EXPECT_EQ(summary["actions"]["performed"], 9) << "the second sale is pressed, and the lock ignores it";
 
     auto saved = SaveLoadManager::Load("ZP.dat", SaveLoadManager::DefaultFolderName);
     ASSERT_TRUE(saved.Ok());

@@ -362,9 +362,13 @@ TEST(HeartbeatScene, BitesShowTheirWeightAndTheCameraBacksAwayAsTheCharacterGrow
 TEST(HeartbeatScene, PanelButtonsOpenAndCloseTheUpgradesAndTheBag) {
     Scene s;
     s.Load(
-        "0.1 start\n0.5 close upgrades\n1 close bag\n1.5 buy Income\n2 open bag\n2.5 open upgrades\n"
-        "3 open upgrades\n");
-    auto panels = [&] { return s.session.Summary()["panels"]; };
+        "0.1 start\n0.2 open bag\n0.5 close upgrades\n1 close bag\n1.5 buy Income\n2 open bag\n"
+        "2.5 open upgrades\n3 open upgrades\n");
+    auto panels = [&] {
+        json p = s.session.Summary()["panels"];
+        p.erase("bagScroll");
+        return p;
+    };
     s.session.Run(0.3);
     EXPECT_EQ(panels(), (json{{"upgrades", true}, {"bag", true}}));
     s.session.Run(0.5);
@@ -379,7 +383,7 @@ TEST(HeartbeatScene, PanelButtonsOpenAndCloseTheUpgradesAndTheBag) {
     ASSERT_EQ(summary["actions"]["ignored"].size(), 1u);
     EXPECT_EQ(summary["actions"]["ignored"][0]["verb"], "buy")
         << "the upgrade buttons are hidden with their panel";
-    EXPECT_EQ(summary["actions"]["performed"], 6) << "opening an open panel is a press that changes nothing";
+    EXPECT_EQ(summary["actions"]["performed"], 7) << "opening an open panel is a press that changes nothing";
 }
 
 TEST(HeartbeatScript, PanelVerbsNameAPanel) {

@@ -281,7 +281,7 @@ TEST(SkinnedMesh, SceneSetsMeshCountAndWeights) {
     World world;
     world.LoadSceneFromText(
         R"({ "objects": [ { "name": "Body", "components": [ { "type": "SkinnedMeshRenderer",
-        "fields": { "Mesh": "character", "BlendShapeCount": 3, "BlendShapeWeights": [0, 1] } } ] } ] })",
+        "fields": { "Mesh": {"name": "character"}, "BlendShapeCount": 3, "BlendShapeWeights": [0, 1] } } ] } ] })",
         "mesh.json");
     auto meshes = world.FindObjectsOfType<SkinnedMeshRenderer>();
     ASSERT_EQ(meshes.size(), 1u);

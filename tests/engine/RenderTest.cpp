@@ -28,7 +28,7 @@ struct RenderTest : ::testing::Test {
 };
 
 const char* kTwoBalls = R"({"objects": [
-    {"name": "A", "components": [{"type": "MeshFilter", "fields": {"mesh": "Sphere"}},
+    {"name": "A", "components": [{"type": "MeshFilter", "fields": {"mesh": {"name": "Sphere"}}},
                                  {"type": "MeshRenderer", "fields": {"materials": [{"name": "Ball"}]}}]},
     {"name": "B", "components": [{"type": "MeshRenderer", "fields": {"materials": [{"name": "Ball"}]}}]}]})";
 
@@ -119,19 +119,20 @@ TEST_F(RenderTest, MaterialPropertiesAndFiles) {
 
     LogCapture log;
     std::shared_ptr<Material> odd = Material::Find("Odd");
-    EXPECT_EQ(log.Count(LogLevel::Error), 2u) << "each bad entry is reported";
+    ASSERT_EQ(log.Count(LogLevel::Error), 1u) << "a bad file is one line";
+    EXPECT_TRUE(log.Contains("Odd.json: colour: unknown field"));
     EXPECT_EQ(odd->color(), Color::White());
     EXPECT_EQ(odd->shader(), "Standard");
     std::shared_ptr<Material> none = Material::Find("NoFile");
     EXPECT_EQ(none->name(), "NoFile");
     EXPECT_EQ(none->color(), Color::White());
-    EXPECT_EQ(log.Count(LogLevel::Error), 2u) << "a name without a file is not an error";
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u) << "looking up a name without a file is not an error";
     EXPECT_EQ(Material::Find("../materials/Sky")->shader(), "Standard") << "names never leave the folder";
 }
 
 TEST_F(RenderTest, WorldBoundsFollowTheTransformOfTheLocalBox) {
     GameObject& o = world.CreateObject("Box");
-    o.AddComponent<MeshFilter>().mesh = "Cube";
+    o.AddComponent<MeshFilter>().mesh = MeshRef(std::string("Cube"));
     auto& r = o.AddComponent<MeshRenderer>();
     o.transform().SetPosition({1, 2, 3});
     o.transform().SetLocalScale({2, 1, 1});
@@ -142,7 +143,7 @@ TEST_F(RenderTest, WorldBoundsFollowTheTransformOfTheLocalBox) {
 
     GameObject& model = world.CreateObject("Model");
     auto& filter = model.AddComponent<MeshFilter>();
-    filter.mesh = "Character";
+    filter.mesh = MeshRef(std::string("Character"));
     filter.bounds = Bounds({0, 1, 0}, {1, 2, 0.5f});
     model.transform().SetPosition({0, 0, 5});
     Bounds mb = model.AddComponent<MeshRenderer>().bounds();
@@ -374,4 +375,81 @@ TEST(ScreenCaptureTest, RequestsGoToTheWriterAndAreRecorded) {
     EXPECT_EQ(ScreenCapture::Requests().size(), 64u) << "a bounded record";
     EXPECT_EQ(ScreenCapture::Requests().back().path, "99.png");
     ScreenCapture::ClearRequests();
+}
+
+TEST_F(RenderTest, ASceneNamingAnAssetThatDoesNotExistFailsToLoadNamingIt) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "materials");
+    std::filesystem::create_directories(dir.path() / "meshes");
+    std::filesystem::create_directories(dir.path() / "sprites");
+    std::ofstream(dir.path() / "materials" / "Ball.json") << R"({"color": "#FF0000"})";
+    std::ofstream(dir.path() / "meshes" / "Apple.json") << R"({"recipe": "Apple"})";
+    std::ofstream(dir.path() / "sprites" / "FoodApple.json") << R"({"picture": "Apple"})";
+    Resources::SetRoot(dir.str());
+
+    auto scene = [](const std::string& mesh, const std::string& material, const std::string& sprite) {
+        return R"({"objects": [{"name": "Food", "components": [
+            {"type": "MeshFilter", "fields": {"mesh": {"name": ")" +
+               mesh + R"("}}},
+            {"type": "MeshRenderer", "fields": {"materials": [{"name": ")" +
+               material + R"("}]}},
+            {"type": "SpriteRenderer", "fields": {"sprite": {"name": ")" +
+               sprite + R"("}}}]}]})";
+    };
+    // Files and the built-in primitives load.
+    for (const char* mesh : {"Apple", "Cube", "Sphere"}) {
+        World w;
+        EXPECT_NO_THROW(w.LoadSceneFromText(scene(mesh, "Ball", "FoodApple"), "ok.json")) << mesh;
+    }
+    {
+        World w;
+        w.LoadSceneFromText(scene("Apple", "Ball", "FoodApple"), "ok.json");
+        EXPECT_EQ(w.Find("Food")->GetComponent<MeshFilter>()->Recipe(), "Apple");
+        EXPECT_EQ(w.Find("Food")->GetComponent<SpriteRenderer>()->sprite->picture, "Apple");
+    }
+    struct Case {
+        std::string mesh, material, sprite, message;
+    } cases[] = {
+        {"Banana", "Ball", "FoodApple",
+         "MeshFilter.mesh: \"Banana\" names no asset (there is no meshes/Banana.json)"},
+        {"Apple", "FoodPear", "FoodApple", "MeshRenderer.materials[0]: \"FoodPear\" names no asset"},
+        {"Apple", "Ball", "FoodPear",
+         "SpriteRenderer.sprite: \"FoodPear\" names no asset (there is no sprites/"},
+        {"cube", "Ball", "FoodApple",
+         "MeshFilter.mesh: \"cube\" names no asset"},  // primitives: exact names only
+    };
+    for (const Case& c : cases) {
+        World w;
+        try {
+            w.LoadSceneFromText(scene(c.mesh, c.material, c.sprite), "food.json");
+            ADD_FAILURE() << "loaded: " << c.message;
+        } catch (const std::exception& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find("food.json: Food: " + c.message), std::string::npos) << what;
+        }
+    }
+}
+
+TEST_F(RenderTest, NamedAssetsReadTheirDesignerFieldsWithTheSharedReader) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "sprites");
+    std::filesystem::create_directories(dir.path() / "meshes");
+    std::ofstream(dir.path() / "sprites" / "Cut.json")
+        << R"({"texture": "atlas.png", "rect": [0, 0, 64, 32], "pivot": [0, 1], "pixelsPerUnit": 32})";
+    std::ofstream(dir.path() / "sprites" / "Bad.json") << R"({"picture": "Apple", "rect": [1, 2]})";
+    std::ofstream(dir.path() / "meshes" / "Odd.json") << R"({"recipe": 3})";
+    Resources::SetRoot(dir.str());
+
+    std::shared_ptr<Sprite> cut = Sprite::Find("Cut");
+    EXPECT_EQ(cut->texture, "atlas.png");
+    EXPECT_TRUE(cut->picture.empty());
+    EXPECT_EQ(cut->WorldSize(), Vector2(2, 1));
+    LogCapture log;
+    std::shared_ptr<Sprite> bad = Sprite::Find("Bad");
+    EXPECT_TRUE(log.Contains("Bad.json: rect: expected an array of 4 numbers"));
+    EXPECT_EQ(bad->picture, "Apple") << "what was read before the fault stays";
+    std::shared_ptr<Mesh> odd = Mesh::Find("Odd");
+    EXPECT_TRUE(log.Contains("Odd.json: recipe: expected a string"));
+    EXPECT_EQ(Mesh::Find("Cube")->recipe, "Cube") << "a primitive needs no file";
+    EXPECT_TRUE(Mesh::Find("Nothing")->recipe.empty());
 }

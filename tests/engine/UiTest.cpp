@@ -377,3 +377,119 @@ TEST_F(UiTest, SceneFilesSetInterfaceKindsByFieldNames) {
     EXPECT_FALSE(button->interactable);
     EXPECT_EQ(button->targetGraphic.get(), image);
 }
+
+namespace {
+
+// A canvas laid out for 1080 x 1920 that fits that size into the safe area, with one element.
+struct Anchored {
+    World& world;
+    GameObject& canvasGo;
+    Canvas& canvas;
+    explicit Anchored(World& w)
+        : world(w), canvasGo(w.CreateObject("Canvas")), canvas(canvasGo.AddComponent<Canvas>()) {}
+    GameObject& Element(const std::string& name, Transform& parent, Vector2 at, Vector2 size,
+                        Vector2 anchor) {
+        GameObject& go = world.CreateObject(name, &parent);
+        auto& rt = go.AddComponent<RectTransform>();
+        rt.anchorMin = rt.anchorMax = anchor;
+        rt.sizeDelta = size;
+        go.transform().SetLocalPosition({at.x, at.y, 0});
+        return go;
+    }
+};
+
+// The element's rectangle in screen pixels: lower-left and upper-right corners.
+std::pair<Vector2, Vector2> OnScreen(const GameObject& go) {
+    Rect r = go.GetComponent<RectTransform>()->rect();
+    Vector3 lo = go.transform().TransformPoint({r.xMin(), r.yMin(), 0});
+    Vector3 hi = go.transform().TransformPoint({r.xMax(), r.yMax(), 0});
+    return {{lo.x, lo.y}, {hi.x, hi.y}};
+}
+
+}  // namespace
+
+TEST_F(UiTest, ElementsKeepTheirDistanceFromTheirAnchorsOnEveryScreen) {
+    // Laid out for the reference size: a corner button 20 units in from the top-right corner, a bar
+    // at the bottom's middle, an unanchored badge in the middle.
+    Input::SetScreenSize({0, 0});
+    Anchored a(world);
+    a.canvasGo.AddComponent<RectTransform>();
+    a.canvas.referenceResolution = {1080, 1920};
+    a.canvas.screenMatchMode = ScreenMatchMode::Expand;
+    GameObject& hud = a.Element("Hud", a.canvasGo.transform(), {0, 0}, {0, 0}, {0, 0});
+    hud.GetComponent<RectTransform>()->anchorMax = {1, 1};
+    hud.AddComponent<SafeArea>();
+    GameObject& corner = a.Element("Corner", hud.transform(), {445, 865}, {150, 150}, {1, 1});
+    GameObject& bar = a.Element("Bar", hud.transform(), {0, -900}, {600, 100}, {0.5f, 0});
+    GameObject& middle = a.Element("Middle", hud.transform(), {0, 100}, {200, 200}, {0.5f, 0.5f});
+    world.Step(0.016f);
+
+    struct Case {
+        Vector2 screen;
+        Input::Insets insets;
+    } cases[] = {
+        {{540, 960}, {}}, {{390, 844}, {}}, {{768, 1024}, {}}, {{360, 640}, {}}, {{390, 844}, {0, 47, 0, 34}},
+        {{412, 915}, {}}, {{540, 960}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y) + " top inset " +
+                     std::to_string(c.insets.top));
+        Input::SetScreenSize(c.screen);
+        Input::SetSafeAreaInsets(c.insets);
+        world.Step(0.016f);
+        const float unit = a.canvas.ScaleFactor(c.screen);
+        EXPECT_LE(1080 * unit, c.screen.x - c.insets.left - c.insets.right + 1e-3f)
+            << "the layout fits across";
+        EXPECT_LE(1920 * unit, c.screen.y - c.insets.top - c.insets.bottom + 1e-3f) << "and down";
+        const float top = c.screen.y - c.insets.top;
+        auto [lo, hi] = OnScreen(corner);
+        EXPECT_NEAR(hi.x, c.screen.x - 20 * unit, 0.01f) << "20 units from the right edge";
+        EXPECT_NEAR(hi.y, top - 20 * unit, 0.01f) << "20 units below the safe top";
+        auto [barLo, barHi] = OnScreen(bar);
+        EXPECT_NEAR(barLo.y, c.insets.bottom + 10 * unit, 0.01f) << "10 units above the safe bottom";
+        EXPECT_NEAR((barLo.x + barHi.x) / 2, c.screen.x / 2, 0.01f);
+        auto [midLo, midHi] = OnScreen(middle);
+        EXPECT_NEAR((midLo.y + midHi.y) / 2, (c.insets.bottom + top) / 2 + 100 * unit, 0.01f);
+        EXPECT_NEAR(midHi.x - midLo.x, 200 * unit, 0.01f) << "sizes scale with the canvas";
+    }
+}
+
+TEST_F(UiTest, ALetGoScrollViewGlidesSlowsDownAndStopsAtTheEnd) {
+    GameObject& viewGo = world.CreateObject("View");
+    viewGo.AddComponent<RectTransform>().sizeDelta = {300, 300};
+    auto& scroll = viewGo.AddComponent<ScrollRect>();
+    GameObject& contentGo = world.CreateObject("Content", &viewGo.transform());
+    auto& content = contentGo.AddComponent<RectTransform>();
+    content.pivot = {0.5f, 1};
+    content.sizeDelta = {300, 3300};
+    contentGo.transform().SetLocalPosition({0, 150, 0});
+    scroll.content = &content;
+    scroll.horizontal = false;
+    world.Step(1.0f / 60);
+
+    scroll.BeginDrag();
+    scroll.EndDrag({0, 600});
+    float y0 = contentGo.transform().LocalPosition().y;
+    world.Step(1.0f / 60);
+    float y1 = contentGo.transform().LocalPosition().y;
+    EXPECT_NEAR(y1 - y0, 10, 0.5f) << "600 units a second for a 60th of a second";
+    for (int i = 0; i < 60; ++i) world.Step(1.0f / 60);
+    float y2 = contentGo.transform().LocalPosition().y;
+    EXPECT_LT(scroll.velocity().y, 600 * 0.2f) << "slowed to about decelerationRate in a second";
+    EXPECT_GT(y2 - y1, 200);
+    for (int i = 0; i < 600; ++i) world.Step(1.0f / 60);
+    EXPECT_EQ(scroll.velocity(), Vector2(0, 0)) << "comes to rest";
+    EXPECT_LT(contentGo.transform().LocalPosition().y, 1000)
+        << "a glide of about 300 units, not the whole way";
+
+    // A fast flick stops at the end, however fast.
+    scroll.EndDrag({0, 100000});
+    for (int i = 0; i < 120; ++i) world.Step(1.0f / 60);
+    ExpectNear(scroll.normalizedPosition(), {0, 0}, "at the bottom");
+    EXPECT_EQ(scroll.velocity(), Vector2(0, 0));
+    // While held, nothing glides; without inertia a let-go view stands still.
+    scroll.SetNormalizedPosition({0, 1});
+    scroll.inertia = false;
+    scroll.EndDrag({0, 600});
+    world.Step(1.0f / 60);
+    ExpectNear(scroll.normalizedPosition(), {0, 1}, "no inertia");
+}

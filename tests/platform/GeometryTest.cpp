@@ -81,16 +81,53 @@ TEST(MeshesTest, LongBoxesAndPlanesAreDividedSoTheWorldCanBend) {
     EXPECT_GE(platform::MakePlane().VertexCount(), 100u);
 }
 
-TEST(MeshesTest, ModelsFitTheBoxTheSceneGivesThem) {
+TEST(MeshesTest, ModelsFillTheBoxTheSceneGivesThemOrKeepTheirProportions) {
     Bounds box({0.5f, 1, -2}, {0.4f, 0.2f, 0.6f});
-    for (const char* name : {"Table", "Donut", "Burger", "Cake", "Carrot", "Mystery"}) {
-        SCOPED_TRACE(name);
-        Bounds got = platform::MakeModel(name, box).ComputeBounds();
+    for (std::string_view recipe : platform::ModelRecipes()) {
+        SCOPED_TRACE(std::string(recipe));
+        platform::MeshData mesh;
+        std::vector<engine::Color> parts;
+        ASSERT_TRUE(platform::MakeModel(recipe, box, mesh, parts));
+        Bounds got = mesh.ComputeBounds();
         ExpectNear(got.center, box.center, 1e-3f);
         ExpectNear(got.size(), box.size(), 1e-3f);
+        // One colour per part, and the parts cover every triangle.
+        ASSERT_EQ(parts.size(), mesh.submeshes.size());
+        uint32_t covered = 0;
+        for (const auto& sm : mesh.submeshes) covered += sm.count;
+        EXPECT_EQ(covered, mesh.indices.size());
+        // No box: its own shape, the longest side 1.
+        platform::MeshData own;
+        ASSERT_TRUE(platform::MakeModel(recipe, Bounds{}, own, parts));
+        Vector3 size = own.ComputeBounds().size();
+        EXPECT_NEAR(std::max({size.x, size.y, size.z}), 1.0f, 1e-3f);
+        ExpectNear(own.ComputeBounds().center, {}, 1e-3f);
     }
-    // No box: the unit box.
-    ExpectNear(platform::MakeModel("Thing", Bounds{}).ComputeBounds().size(), {1, 1, 1}, 1e-3f);
+    platform::MeshData none;
+    std::vector<engine::Color> parts;
+    EXPECT_FALSE(platform::MakeModel("Mystery", Bounds{}, none, parts)) << "a key is a recipe or nothing";
+    EXPECT_FALSE(platform::MakeModel("table", Bounds{}, none, parts)) << "keys are exact, not guessed";
+}
+
+TEST(MeshesTest, EveryFoodModelHasItsOwnShape) {
+    // Compared by the proportions of their boxes and their part colours: no two foods alike.
+    std::vector<std::pair<std::string, std::vector<float>>> seen;
+    for (std::string_view recipe : platform::ModelRecipes()) {
+        if (recipe == "Table") continue;
+        platform::MeshData mesh;
+        std::vector<engine::Color> parts;
+        ASSERT_TRUE(platform::MakeModel(recipe, Bounds{}, mesh, parts));
+        Vector3 size = mesh.ComputeBounds().size();
+        std::vector<float> key{size.x, size.y, size.z, static_cast<float>(parts.size())};
+        for (const engine::Color& c : parts) key.insert(key.end(), {c.r, c.g, c.b});
+        for (const auto& [other, otherKey] : seen) {
+            bool same = otherKey.size() == key.size();
+            for (size_t i = 0; same && i < key.size(); ++i) same = std::fabs(otherKey[i] - key[i]) < 0.02f;
+            EXPECT_FALSE(same) << recipe << " looks like " << other;
+        }
+        seen.emplace_back(std::string(recipe), key);
+    }
+    EXPECT_EQ(seen.size(), 10u);
 }
 
 TEST(MeshesTest, RecomputedNormalsPointOutOfClosedMeshes) {
@@ -171,6 +208,85 @@ TEST(CharacterTest, ArmLiftRisesToTheMouthAndComesBackDown) {
     EXPECT_EQ(platform::ArmLift(0.5f, 0), 0);
     EXPECT_NEAR(platform::ArmLift(0.75f, 1.5f), 150, 1e-3f);
     EXPECT_LT(platform::ArmLift(0.3f, 1.5f), platform::ArmLift(0.6f, 1.5f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MeshesTest, TheSkinnedModelAndItsBonesComeFromExplicitKeys) {
+    EXPECT_EQ(platform::SkinnedModelFor("Character"), &platform::CharacterModel());
+    for (const char* other : {"Eater", "character", "Cube", ""})
+        EXPECT_EQ(platform::SkinnedModelFor(other), nullptr) << other;
+    EXPECT_EQ(platform::BoneIndex("RightArm"), platform::SkinnedModel::RightArm);
+    EXPECT_EQ(platform::BoneIndex("LeftArm"), platform::SkinnedModel::LeftArm);
+    EXPECT_EQ(platform::BoneIndex("Body"), 0);
+    EXPECT_EQ(platform::BoneIndex("RightHand"), -1) << "a trigger's name is no bone";
+    // The clip's lift is its peak, reached half-way.
+    EXPECT_NEAR(platform::ArmLift(1.2f, 2.4f, 135), 135, 1e-3f);
+    EXPECT_EQ(platform::ArmLift(2.4f, 2.4f, 135), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MeshesTest, ObjModelsReadTheirFacesPartsAndNormals) {
+    // A unit cube: eight corners, six quads in two parts, the second part by negative indices.
+    const char* cube = R"(# a cube
+o Cube
+v -0.5 -0.5 -0.5
+v 0.5 -0.5 -0.5
+v 0.5 0.5 -0.5
+v -0.5 0.5 -0.5
+v -0.5 -0.5 0.5
+v 0.5 -0.5 0.5
+v 0.5 0.5 0.5
+v -0.5 0.5 0.5
+vt 0 0
+usemtl Wood
+f 1 4 3 2
+f 5 6 7 8
+f 1 5 8 4
+usemtl Paint
+f -7 -6 -2 -3
+f -5 -1 -2 -6
+f 1/1 2/1 6/1 5/1
+)";
+    platform::MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(platform::ReadObjModel(cube, Bounds{}, mesh, error)) << error;
+    EXPECT_EQ(mesh.indices.size(), 6u * 2u * 3u);
+    ASSERT_EQ(mesh.submeshes.size(), 2u);
+    EXPECT_EQ(mesh.submeshes[0].count, 18u);
+    EXPECT_EQ(mesh.submeshes[1].count, 18u);
+    ExpectNear(mesh.ComputeBounds().size(), {1, 1, 1}, 1e-5f);
+    // Computed normals point out of the cube.
+    for (size_t i = 0; i < mesh.positions.size(); ++i)
+        EXPECT_GT(Vector3::Dot(mesh.normals[i], mesh.positions[i]), 0) << i;
+    // A box stretches it like a recipe model.
+    Bounds box({0, 1, 0}, {2, 0.5f, 1});
+    ASSERT_TRUE(platform::ReadObjModel(cube, box, mesh, error)) << error;
+    ExpectNear(mesh.ComputeBounds().size(), box.size(), 1e-4f);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"v 0 0 0\nv 1 0 0\nf 1 2 3\n", "line 3: a face names a position that is not there"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n", "line 4: a face needs three corners"},
+        {"v 0 0\n", "line 1: a position needs three numbers"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n", "line 4: a bad index \"x\""},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//4 2 3\n", "line 4: a face names a normal that is not there"},
+        {"curv 0 1\n", "line 1: unknown statement \"curv\""},
+        {"v 0 0 0\n", "no faces"},
+    };
+    for (const Bad& b : bad) {
+        platform::MeshData none;
+        std::string why;
+        EXPECT_FALSE(platform::ReadObjModel(b.text, Bounds{}, none, why)) << b.text;
+        EXPECT_EQ(why, b.error);
+    }
 }
 
 }  // namespace

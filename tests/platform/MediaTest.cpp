@@ -98,21 +98,21 @@ TEST(SoundTest, TheTuneLoopsWithoutASilentGap) {
     EXPECT_LT(peak, 32000);  // no clipping
 }
 
-TEST(PicturesTest, SpritesWithoutFilesGetAPictureByName) {
-    using K = platform::PictureKind;
-    struct Case {
-        const char* name;
-        K kind;
-    } cases[] = {{"HandUp", K::Hand},   {"Coin", K::Coin},  {"ButtonGreen", K::Panel}, {"Badge", K::Circle},
-                 {"LockIcon", K::Lock}, {"apple", K::Food}, {"banana", K::Food},       {"Star", K::Star}};
-    for (const Case& c : cases) EXPECT_EQ(platform::KindOfPicture(c.name), c.kind) << c.name;
+TEST(PicturesTest, PicturesComeFromTheirRecipeKeyOnly) {
+    platform::Picture p;
+    EXPECT_TRUE(platform::MakePicture("Apple", p, 16));
+    for (const char* guess : {"apple", "FoodApple", "HandUp", "ButtonGreen", ""}) {
+        platform::Picture none;
+        EXPECT_FALSE(platform::MakePicture(guess, none, 16)) << guess << ": keys are exact, not guessed";
+        EXPECT_EQ(none.width, 0);
+    }
 }
 
 TEST(PicturesTest, PicturesHaveShapesNotBlocks) {
-    for (const char* name :
-         {"Panel", "Badge", "HandUp", "Coin", "apple", "banana", "donut", "burger", "Star", "Lock"}) {
-        SCOPED_TRACE(name);
-        platform::Picture p = platform::MakePicture(name, 64);
+    for (std::string_view recipe : platform::PictureRecipes()) {
+        SCOPED_TRACE(std::string(recipe));
+        platform::Picture p;
+        ASSERT_TRUE(platform::MakePicture(recipe, p, 64));
         ASSERT_EQ(p.width, 64);
         ASSERT_EQ(p.rgba.size(), 64u * 64u * 4u);
         size_t opaque = 0, clear = 0;
@@ -121,17 +121,40 @@ TEST(PicturesTest, PicturesHaveShapesNotBlocks) {
             clear += p.rgba[i] < 20 ? 1 : 0;
         }
         EXPECT_GT(opaque, 64u * 64u / 10) << "mostly see-through";
-        if (platform::KindOfPicture(name) != platform::PictureKind::Panel) {
+        if (recipe != "Panel") {
             EXPECT_GT(clear, 64u * 64u / 20) << "a filled square";
         }
     }
     // Interface shapes are white so the image colour tints them; foods keep their own colours.
-    platform::Picture panel = platform::MakePicture("Panel", 32);
+    platform::Picture panel, apple;
+    ASSERT_TRUE(platform::MakePicture("Panel", panel, 32));
     size_t centre = (16 * 32 + 16) * 4;
     EXPECT_EQ(panel.rgba[centre], 255);
-    platform::Picture apple = platform::MakePicture("apple", 64);
+    ASSERT_TRUE(platform::MakePicture("Apple", apple, 64));
     size_t mid = (36 * 64 + 32) * 4;
     EXPECT_GT(apple.rgba[mid], apple.rgba[mid + 1] + 60);  // red
+}
+
+TEST(PicturesTest, EveryFoodHasAPictureOfItsOwn) {
+    // Pairwise: the colours of two food pictures, premultiplied by their cover, differ clearly.
+    const char* foods[] = {"Apple", "Banana",       "Sandwich", "Donut",        "Burger",
+                           "Pizza", "FriedChicken", "Cake",     "SushiPlatter", "RoastTurkey"};
+    std::vector<platform::Picture> pictures;
+    for (const char* food : foods) {
+        platform::Picture p;
+        ASSERT_TRUE(platform::MakePicture(food, p, 48)) << food;
+        pictures.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j) {
+            double diff = 0;
+            const auto &a = pictures[i].rgba, &b = pictures[j].rgba;
+            for (size_t k = 0; k < a.size(); k += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    diff += std::abs(a[k + c] * a[k + 3] / 255.0 - b[k + c] * b[k + 3] / 255.0);
+            diff /= static_cast<double>(a.size() / 4 * 3);
+            EXPECT_GT(diff, 20.0) << foods[i] << " and " << foods[j] << " look alike";
+        }
 }
 
 TEST(CaptureTest, SuperSizeEnlargesEveryPixel) {

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -210,17 +212,22 @@ TEST_F(WindowTest, TheFeedingGameIsDrawnPlayedAndSaved) {
     const int labelX0 = 20, labelY0 = 10, labelX1 = 270, labelY1 = 80;
     EXPECT_GT(Changed(start, bought, labelX0, labelY0, labelX1, labelY1), 50) << "the purchase did not show";
     EXPECT_GT(Changed(grown, sold, labelX0, labelY0, labelX1, labelY1), 50) << "the sale did not show";
-    // The character grows: its skin (warm: more red than blue, unlike the sky, the smoke and the
-    // panels) covers far more of the scene above the interface once fed, and shrinks back after the sale.
+    // The character grows: its clothes (blue, unlike the beige wall, the wooden table and the
+    // panels) cover far more of the scene between the side buttons once fed, and shrink back after
+    // the sale.
     auto skin = [](const Image& img) {
         int n = 0;
-        for (int y = 100; y < 290; ++y)
-            for (int x = 30; x < 510; ++x) n += img.At(x, y)[0] > img.At(x, y)[2] + 10 ? 1 : 0;
+        for (int y = 100; y < 540; ++y)
+            for (int x = 80; x < 460; ++x) {
+                const uint8_t* p = img.At(x, y);
+                n += p[2] > p[0] + 60 && p[2] > p[1] ? 1 : 0;
+            }
         return n;
     };
     EXPECT_GT(skin(start), 500) << "no character";
-    EXPECT_GT(skin(grown), skin(start) * 1.6) << skin(start) << " " << skin(grown);
-    EXPECT_LT(skin(sold) * 1.4, skin(grown)) << skin(sold) << " " << skin(grown);
+    // The camera backs off as the character grows, so on screen it grows by a tenth or more.
+    EXPECT_GT(skin(grown), skin(start) * 1.1) << skin(start) << " " << skin(grown);
+    EXPECT_LT(skin(sold) * 1.08, skin(grown)) << skin(sold) << " " << skin(grown);
 
     // Closing (the run's end) saved the game: the sale's money is in the save file.
     std::string cmd = std::string(MUNCH_BINARY_DIR) + "/app/munch save dump " + saveFile.string() + " > " +
@@ -291,3 +298,320 @@ TEST(NoDisplayTest, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
 }
 
 }  // namespace
+
+namespace {
+
+double Luma(const uint8_t* p) {
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+}
+// The median brightness of a small square around (x, y).
+double LumaAround(const Image& img, int x, int y) {
+    std::vector<double> v;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) v.push_back(Luma(img.At(x + dx, y + dy)));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+double Luma(const char* hex) {
+    unsigned r = 0, g = 0, b = 0;
+    std::sscanf(hex, "#%02x%02x%02x", &r, &g, &b);
+    uint8_t p[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+    return Luma(p);
+}
+
+// Relative luminance of an sRGB pixel.
+double Luminance(const uint8_t* p) {
+    auto lin = [](uint8_t v) {
+        double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(p[0]) + 0.7152 * lin(p[1]) + 0.0722 * lin(p[2]);
+}
+
+// The contrast between a label's text (pixels near its colour) and what is behind it (pixels far from
+// it), inside the label's box given as [x, y, width, height] from the bottom-left corner.
+double LabelContrast(const Image& img, const nlohmann::json& box, const uint8_t (&colour)[3]) {
+    const int x0 = std::max(0, static_cast<int>(box[0].get<double>()));
+    const int x1 = std::min(img.width, static_cast<int>(box[0].get<double>() + box[2].get<double>()));
+    const int y0 = std::max(0, img.height - static_cast<int>(box[1].get<double>() + box[3].get<double>()));
+    const int y1 = std::min(img.height, img.height - static_cast<int>(box[1].get<double>()));
+    std::vector<double> text, behind;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = img.At(x, y);
+            int d = std::abs(p[0] - colour[0]) + std::abs(p[1] - colour[1]) + std::abs(p[2] - colour[2]);
+            if (d < 60) text.push_back(Luminance(p));
+            if (d > 200) behind.push_back(Luminance(p));
+        }
+    if (text.size() < 30 || behind.size() < 30) return 0;
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    double a = median(text), b = median(behind);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+}  // namespace
+
+class LitSceneTest : public WindowTest {
+protected:
+    // A copy of the shipped assets whose only theme is `theme`, so it is the one the game starts with.
+    fs::path AssetsWithTheme(const std::string& theme) {
+        fs::path root = dir_.path() / ("assets-" + theme);
+        fs::copy(fs::path(MUNCH_ASSETS_DIR), root, fs::copy_options::recursive);
+        for (const auto& f : fs::directory_iterator(root / "resources" / "GameThemes"))
+            if (f.path().stem() != theme) fs::remove(f.path());
+        return root;
+    }
+    void WriteSave(const std::vector<std::string>& foods) {
+        fs::remove_all(dir_.path() / "data");
+        fs::create_directories(dir_.path() / "data" / "GD");
+        std::string list;
+        for (const auto& f : foods) list += (list.empty() ? "\"" : ",\"") + f + "\"";
+        std::string save = R"({"AddMergable":0,"Coins":0.0,"HighScore":0,"InCome":0,"LastActivatedItem":")" +
+                           foods.back() +
+                           R"(","Level":1,"SpeedUp":0,"UnlockedPlayers":[],"UnlockedShopItems":[)" + list +
+                           R"(],"Version":1,"Weight":0.0})";
+        std::string write = "echo '" + save + "' | " + MUNCH_BINARY_DIR + "/app/munch save write " +
+                            (dir_.path() / "data" / "GD" / "ZP.dat").string();
+        ASSERT_EQ(std::system(write.c_str()), 0);
+    }
+};
+
+TEST_F(LitSceneTest, TheWallAndTheFaceShowTheirDesignedBrightnessUnderEveryThemeAndSize) {
+    // Designed colours: the wall's per theme, the skin's from its material (no theme changes it).
+    struct Theme {
+        const char* name;
+        const char* wall;
+    } themes[] = {{"Day", "#F3E3C3"}, {"Night", "#2B3452"}, {"Sunset", "#F6C89F"}};
+    const double skin = Luma("#FFCCA8");
+    for (const Theme& theme : themes) {
+        fs::path assets = AssetsWithTheme(theme.name);
+        for (auto [w, h] : {std::pair{390, 844}, std::pair{540, 960}}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+            WriteSave({"apple"});
+            std::string shot = std::string(theme.name) + std::to_string(w);
+            Play("--assets " + assets.string() + " --size " + std::to_string(w) + "x" + std::to_string(h) +
+                     " --seconds 1.6 --screenshot 1.5:" + Shot(shot).string(),
+                 "");
+            Image img = Load(shot);
+            ASSERT_EQ(img.width, w);
+            // The wall beside the character's head, and the face's forehead between the eyes.
+            double wall = LumaAround(img, w * 15 / 100, h * 25 / 100);
+            double face = LumaAround(img, w / 2, h * 37 / 100);
+            std::cout << "[ measured ] " << theme.name << " " << w << "x" << h << ": wall " << wall
+                      << " (designed " << Luma(theme.wall) << "), face " << face << " (designed " << skin
+                      << ")\n";
+            EXPECT_NEAR(wall, Luma(theme.wall), Luma(theme.wall) * 0.2 + 6) << "the wall";
+            EXPECT_NEAR(face, skin, skin * 0.2) << "the face";
+        }
+    }
+}
+
+TEST_F(LitSceneTest, TheTableShowsOneModelPerUnlockedFood) {
+    // More unlocked foods: more of the table top is covered by food, each its own colour.
+    const std::vector<std::string> order{"apple",  "banana", "sandwich", "donut",
+                                         "burger", "pizza",  "chicken",  "cake"};
+    std::vector<int> covered;
+    for (size_t n : {size_t{1}, size_t{4}, size_t{8}}) {
+        WriteSave(std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(n)));
+        std::string shot = "table" + std::to_string(n);
+        Play("--seconds 1.6 --screenshot 1.5:" + Shot(shot).string(), "");
+        Image img = Load(shot);
+        // The band just above the table's wooden top, across the table.
+        int count = 0;
+        for (int y = 515; y < 562; ++y)
+            for (int x = 110; x < 430; ++x) {
+                const uint8_t* p = img.At(x, y);
+                bool wall =
+                    std::abs(p[0] - 226) < 40 && std::abs(p[1] - 208) < 40 && std::abs(p[2] - 175) < 40;
+                bool wood = p[0] > p[2] + 40 && p[0] < 170 && p[1] < 120;
+                bool clothes = p[2] > p[0] + 60;
+                count += !wall && !wood && !clothes ? 1 : 0;
+            }
+        covered.push_back(count);
+    }
+    std::cout << "[ measured ] food pixels on the table for 1, 4, 8 foods: " << covered[0] << " "
+              << covered[1] << " " << covered[2] << "\n";
+    EXPECT_GT(covered[0], 60) << "the first food is on the table";
+    // Each food adds its own model: a few hundred pixels each at this size.
+    EXPECT_GT(covered[1], covered[0] + 3 * 150);
+    EXPECT_GT(covered[2], covered[1] + 4 * 80);
+}
+
+TEST_F(LitSceneTest, TheBallsRunInViewForTheirWholeLapOnANarrowPhone) {
+    // Three balls on the narrowest screen, watched over more than a lap (x -1.5 .. 1.5 at 0.8 units a
+    // second): in every picture they are seen, and none is cut by a screen edge.
+    fs::remove_all(dir_.path() / "data");
+    fs::create_directories(dir_.path() / "data" / "GD");
+    std::string save =
+        R"({"AddMergable":3,"Coins":0.0,"HighScore":0,"InCome":0,"LastActivatedItem":"banana","Level":1,)"
+        R"("SpeedUp":0,"UnlockedPlayers":[],"UnlockedShopItems":["banana"],"Version":1,"Weight":0.0})";
+    std::string write = "echo '" + save + "' | " + MUNCH_BINARY_DIR + "/app/munch save write " +
+                        (dir_.path() / "data" / "GD" / "ZP.dat").string();
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    std::string shots;
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        names.push_back("lap" + std::to_string(i));
+        shots += " --screenshot " + std::to_string(1.0 + 0.5 * i) + ":" + Shot(names.back()).string();
+    }
+    nlohmann::json s = Play("--size 390x844 --seconds 9 --steps-per-frame 6" + shots, "");
+    EXPECT_EQ(s["balls"], 3);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Image img = Load(name);
+        ASSERT_EQ(img.width, 390);
+        auto red = [&](int x, int y) {
+            const uint8_t* p = img.At(x, y);
+            return p[0] > 120 && p[0] > p[1] * 2 + 20 && p[0] > p[2] * 2 + 20;
+        };
+        // The balls' band: below the table top, above the food button.
+        int seen = 0, atEdge = 0;
+        for (int y = img.height * 60 / 100; y < img.height * 76 / 100; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (!red(x, y)) continue;
+                ++seen;
+                atEdge += x < 2 || x >= img.width - 2 ? 1 : 0;
+            }
+        EXPECT_GT(seen, 300) << "no ball in view";
+        EXPECT_EQ(atEdge, 0) << "a ball runs off the screen's edge";
+    }
+}
+
+// A player on five screens from a small phone to a tablet: every control whole on the screen and
+// the topmost target at its centre (a press there clicks it), the money, weight and level legible
+// over whatever is behind them, and the bag dragged by a finger to its last row.
+TEST_F(WindowTest, EveryScreenShowsEveryControlWholeLegibleLabelsAndABagThatScrolls) {
+    nlohmann::json scene = nlohmann::json::parse(
+        ReadAll(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "scenes" / "Feeding.json"));
+    std::vector<std::string> ids;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+        for (auto& c : o.value("components", nlohmann::json::array()))
+            if (c["type"] == "ShopController")
+                for (auto& f : c["fields"]["_shopItems"]) ids.push_back(f["Id"]);
+        for (auto& child : o.value("children", nlohmann::json::array())) walk(child);
+    };
+    for (auto& o : scene["objects"]) walk(o);
+    ASSERT_GE(ids.size(), 4u);
+    // Every food owned but the last, and money for everything.
+    nlohmann::json record = {{"AddMergable", 0},
+                             {"Coins", 5000000.0},
+                             {"HighScore", 0},
+                             {"InCome", 0},
+                             {"LastActivatedItem", ids[0]},
+                             {"Level", 1},
+                             {"SpeedUp", 0},
+                             {"UnlockedPlayers", nlohmann::json::array()},
+                             {"UnlockedShopItems", std::vector<std::string>(ids.begin(), ids.end() - 1)},
+                             {"Version", 1},
+                             {"Weight", 0.0}};
+    auto freshSave = [&] {
+        fs::remove_all(dir_.path() / "data");
+        fs::create_directories(dir_.path() / "data" / "GD");
+        std::ofstream(dir_.path() / "save.json") << record.dump();
+        std::string write = std::string(MUNCH_BINARY_DIR) + "/app/munch save write " +
+                            (dir_.path() / "data" / "GD" / "ZP.dat").string() + " < " +
+                            (dir_.path() / "save.json").string();
+        ASSERT_EQ(std::system(write.c_str()), 0);
+    };
+    auto centre = [](const nlohmann::json& c) {
+        const auto& r = c["rect"];
+        return std::pair{r[0].get<double>() + r[2].get<double>() / 2,
+                         r[1].get<double>() + r[3].get<double>() / 2};
+    };
+    const uint8_t yellow[3] = {0xFF, 0xE1, 0x4D}, white[3] = {0xFF, 0xFF, 0xFF};
+    for (auto [w, h] : {std::pair{360, 640}, {390, 844}, {412, 915}, {540, 960}, {768, 1024}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        SCOPED_TRACE(size);
+
+        // As the screen first shows the game with the bag and the upgrades open.
+        freshSave();
+        nlohmann::json seen =
+            Play("--size " + size + " --seconds 1 --screenshot 0.9:" + Shot("layout-" + size).string(),
+                 "0.1 start\n0.2 open bag\n");
+        EXPECT_EQ(seen["window"]["width"], w);
+        EXPECT_EQ(seen["window"]["height"], h);
+        const nlohmann::json& controls = seen["controls"];
+        ASSERT_GE(controls.size(), 12u) << controls.dump();
+        for (const auto& c : controls) {
+            EXPECT_TRUE(c["onScreen"].get<bool>()) << c.dump();
+            EXPECT_TRUE(c["reachable"].get<bool>()) << c.dump();
+        }
+        Image shot = Load("layout-" + size);
+        ASSERT_EQ(shot.width, w);
+        ExpectPicture(shot);
+        EXPECT_GE(LabelContrast(shot, seen["labelRects"]["money"], yellow), 3.0) << "money";
+        EXPECT_GE(LabelContrast(shot, seen["labelRects"]["weight"], white), 3.0) << "weight";
+        EXPECT_GE(LabelContrast(shot, seen["labelRects"]["level"], white), 3.0) << "level";
+
+        // A press at the centre of each control clicks it: the bag's entries first, the closing
+        // buttons last (they hide others), the quick shop's purchase left out (it changes the bag).
+        std::vector<nlohmann::json> order;
+        for (const auto& c : controls)
+            if (c["name"].get<std::string>().find("/Grid/") != std::string::npos) order.push_back(c);
+        for (const auto& c : controls) {
+            std::string name = c["name"];
+            if (name.find("/Grid/") == std::string::npos && !name.ends_with("/Close") &&
+                name != "Canvas/Hud/QuickShop/Buy")
+                order.push_back(c);
+        }
+        for (const auto& c : controls)
+            if (c["name"].get<std::string>().ends_with("/Close")) order.push_back(c);
+        std::string presses = "0.1 start\n0.2 open bag\n";
+        double t = 0.5;
+        for (const auto& c : order) {
+            auto [x, y] = centre(c);
+            presses += std::to_string(t) + " press " + std::to_string(x) + " " + std::to_string(y) + "\n";
+            presses +=
+                std::to_string(t + 0.05) + " release " + std::to_string(x) + " " + std::to_string(y) + "\n";
+            t += 0.15;
+        }
+        freshSave();
+        nlohmann::json pressed =
+            Play("--size " + size + " --steps-per-frame 3 --seconds " + std::to_string(t + 0.2), presses);
+        EXPECT_EQ(pressed["window"]["clicks"].get<size_t>(), order.size()) << "each press clicked";
+        EXPECT_FALSE(pressed["panels"]["bag"].get<bool>()) << "the bag's close button was reached";
+        EXPECT_FALSE(pressed["panels"]["upgrades"].get<bool>()) << "the upgrades' close button was reached";
+
+        // Dragged up from its first entry's button, the bag shows its last row; nothing is pressed.
+        nlohmann::json first;
+        for (const auto& c : controls)
+            if (c["name"].get<std::string>().find("/Grid/") != std::string::npos) {
+                first = c;
+                break;
+            }
+        ASSERT_FALSE(first.is_null());
+        auto [fx, fy] = centre(first);
+        std::string drags = "0.1 start\n0.2 open bag\n";
+        for (int i = 0; i < 4; ++i)
+            drags += std::to_string(0.5 + i) + " drag " + std::to_string(fx) + " " + std::to_string(fy) +
+                     " " + std::to_string(fx) + " " + std::to_string(fy + h * 0.25) + " 0.4\n";
+        freshSave();
+        nlohmann::json dragged =
+            Play("--size " + size +
+                     " --steps-per-frame 3 --seconds 5 --screenshot 4.9:" + Shot("dragged-" + size).string(),
+                 drags);
+        EXPECT_EQ(dragged["panels"]["bagScroll"], 1.0);
+        EXPECT_EQ(dragged["activeFood"], ids[0]) << "the drags pressed nothing";
+        EXPECT_EQ(dragged["window"]["clicks"], 0);
+        nlohmann::json last;
+        for (const auto& c : dragged["controls"])
+            if (c["name"] == "Canvas/Hud/ShopPanel/Viewport/Grid/" + ids.back() + "/Buy") last = c;
+        ASSERT_FALSE(last.is_null()) << "the last food's BUY is not in view: " << dragged["controls"].dump();
+        EXPECT_TRUE(last["onScreen"].get<bool>() && last["reachable"].get<bool>()) << last.dump();
+        // The picture shows it: the green of BUY fills most of its box.
+        Image after = Load("dragged-" + size);
+        const auto& r = last["rect"];
+        int green = 0, all = 0;
+        for (int y = h - static_cast<int>(r[1].get<double>() + r[3].get<double>()) + 2;
+             y < h - static_cast<int>(r[1].get<double>()) - 2; ++y)
+            for (int x = static_cast<int>(r[0].get<double>()) + 2;
+                 x < static_cast<int>(r[0].get<double>() + r[2].get<double>()) - 2; ++x, ++all) {
+                const uint8_t* p = after.At(x, y);
+                green += p[1] > p[0] + 60 && p[1] > p[2] + 40 ? 1 : 0;
+            }
+        EXPECT_GT(green, all / 2) << green << " of " << all;
+    }
+}

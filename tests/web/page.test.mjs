@@ -6,20 +6,12 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  Browser, changedPixels, dataStored, frames, loadGame, phone, pictureStats, servePage, summary, waitForGame,
+  Browser, changedPixels, dataStored, loadGame, phone, pictureStats, servePage, summary, touch, waitForGame,
 } from './support.mjs';
 
 let server;
 before(async () => { server = await servePage(); });
 after(async () => { if (server) await server.stop(); });
-
-// A finger's tap on the middle of the control a script action names, as the player sees it now.
-async function touch(page, action) {
-  const box = await page.evaluate((a) => window.munch.control(a), action);
-  assert.ok(box, `the control for "${action}" is not on the screen`);
-  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  await frames(page);
-}
 
 // Not a blank or single-coloured screen: the brightness varies and there are many colours.
 function expectPicture(p, name) {

@@ -29,27 +29,39 @@ export function findOnPath(names) {
   return null;
 }
 
-// Serves the page with web/serve.py on a free port; resolves to { url, stop }.
-export function servePage() {
+// Serves a packed page folder (build/web/page unless given) with web/serve.py on a free port, or
+// on `port` (the same origin as an earlier server); resolves to { url, port, answers, stop }.
+// `answers` collects the server's line per answer: { method, path, status, encoding, bytes }.
+export function servePage({ dir = pageDir, port = 0 } = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'web/serve.py'), pageDir, '--port', '0'],
+    const server = spawn('python3', [path.join(root, 'web/serve.py'), dir, '--port', String(port), '--log'],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
+    let served = null;
+    const answers = [];
     server.on('error', reject);
     server.on('exit', (code) => reject(new Error(`web/serve.py ended (${code}) before serving: ${text}`)));
     server.stdout.on('data', (chunk) => {
       text += chunk;
-      const m = /served at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-      if (m) {
-        server.removeAllListeners('exit');
-        resolve({
-          url: m[1],
-          stop: () => new Promise((done) => {
-            if (server.exitCode !== null) return done();
-            server.once('exit', () => done());
-            server.kill('SIGTERM');
-          }),
-        });
+      const lines = text.split('\n');
+      text = lines.pop();
+      for (const line of lines) {
+        const a = /^([A-Z]+) (\S+) (\d+) (\S+) (\d+)$/.exec(line);
+        if (a) answers.push({ method: a[1], path: a[2], status: +a[3], encoding: a[4], bytes: +a[5] });
+        const m = /served at (http:\/\/127\.0\.0\.1:(\d+)\/)/.exec(line);
+        if (m && !served) {
+          served = { url: m[1], port: +m[2] };
+          server.removeAllListeners('exit');
+          resolve({
+            ...served,
+            answers,
+            stop: () => new Promise((done) => {
+              if (server.exitCode !== null || server.signalCode !== null) return done();
+              server.once('exit', () => done());
+              server.kill('SIGTERM');
+            }),
+          });
+        }
       }
     });
   });
@@ -61,22 +73,26 @@ export const chromiumFlags = ['--headless', '--disable-gpu', '--disable-quic', '
 // Chromium with its own new profile (kept across close and launch of the same Browser object, so a
 // test can close the browser and open the page again as a player would).
 export class Browser {
-  constructor() {
+  // `args`: more Chromium flags.
+  constructor({ args = [] } = {}) {
+    this.args = args;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-chromium-'));
     this.executable = findOnPath(['chromium', 'chromium-browser']);
     this.outside = []; // requests that tried to leave this machine
   }
 
-  async open() {
+  // With { watch: false } requests are not watched: Playwright's routing turns the browser's HTTP
+  // cache off, which the tests of caching need on.
+  async open({ watch = true } = {}) {
     if (!this.executable) throw new Error('no chromium on PATH (scripts/deps.sh test installs it)');
-    const args = [...chromiumFlags];
+    const args = [...chromiumFlags, ...this.args];
     // Chromium's sandbox refuses to run as root; anyone else keeps it.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     this.context = await chromium.launchPersistentContext(this.profile, {
       executablePath: this.executable, headless: true, args, ...phone,
     });
     // The page must work offline: anything but this machine is refused and remembered.
-    await this.context.route((url) => !['127.0.0.1', 'localhost'].includes(url.hostname), (route) => {
+    if (watch) await this.context.route((url) => !['127.0.0.1', 'localhost'].includes(url.hostname), (route) => {
       this.outside.push(route.request().url());
       return route.abort();
     });
@@ -120,6 +136,14 @@ export const summary = (page) => page.evaluate(() => window.munch.summary());
 export async function frames(page, n = 2) {
   const start = (await summary(page)).frames;
   await page.waitForFunction((until) => window.munch.summary().frames >= until, start + n, { timeout: 10000 });
+}
+
+// A finger's tap on the middle of the control a script action names, as the player sees it now.
+export async function touch(page, action) {
+  const box = await page.evaluate((a) => window.munch.control(a), action);
+  if (!box) throw new Error(`the control for "${action}" is not on the screen`);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await frames(page);
 }
 
 // Waits until every save so far is in the browser's storage.

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Resources.h"
+#include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/eating/Ball.h"
 #include "game/eating/MergeableController.h"
@@ -97,4 +98,65 @@ TEST_F(FeedingScene, ProgressHolderComesBeforeTheLedgerAndTheLoadoutFirst) {
     auto* ledger = world.FindObjectOfType<EnhancementsController>();
     EXPECT_EQ(ledger->AllEnhancements.size(), 3u);
     for (auto& upgrade : ledger->AllEnhancements) EXPECT_TRUE(upgrade);
+}
+
+namespace {
+
+// The "+" pop-ups under the sale's spot, by their texts.
+std::vector<std::string> SalePopupTexts(World& world) {
+    std::vector<std::string> texts;
+    GameObject* spot = world.Find("Game/SalePopups");
+    if (!spot) return texts;
+    for (auto* label : spot->GetComponentsInChildren<TextLabel>(true)) texts.push_back(label->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(FeedingScene, ASaleShowsAPopupOfTheMoneyItMadeAndARefusedOneShowsNone) {
+    auto* ledger = world.FindObjectOfType<EnhancementsController>();
+    ASSERT_NE(ledger, nullptr);
+    ASSERT_NE(world.Find("Game/SalePopups"), nullptr);
+    for (int i = 0; i < 3; ++i) world.Step(1.0f / 60);
+    ledger->PlayerWeight = 12.5f;
+    world.Step(1.0f / 60);
+    EXPECT_TRUE(SalePopupTexts(world).empty()) << "weight alone shows nothing";
+
+    ledger->Sell();
+    world.Step(1.0f / 60);
+    EXPECT_EQ(SalePopupTexts(world), std::vector<std::string>{"+12.5"});
+
+    // The sale lock refuses a second sale at once: no money moves, no pop-up.
+    ledger->PlayerWeight = 3;
+    ledger->Sell();
+    world.Step(1.0f / 60);
+    EXPECT_EQ(SalePopupTexts(world), std::vector<std::string>{"+12.5"});
+    // The pop-up goes after its second.
+    for (int i = 0; i < 70; ++i) world.Step(1.0f / 60);
+    EXPECT_TRUE(SalePopupTexts(world).empty());
+}
+
+TEST_F(FeedingScene, EachFoodHasItsOwnModelOnTheTableAndInBothHandsAndItsOwnPicture) {
+    auto* shop = world.FindObjectOfType<ShopController>();
+    auto* eater = world.FindObjectOfType<Player>();
+    ASSERT_TRUE(shop && eater && shop->_table);
+    auto recipeOf = [](GameObject& food) {
+        const MeshFilter* f = food.GetComponent<MeshFilter>();
+        return f ? f->Recipe() : std::string();
+    };
+    std::set<std::string> models, pictures;
+    for (size_t i = 0; i < shop->_shopItems.size(); ++i) {
+        const ShopItem& item = shop->_shopItems[i];
+        SCOPED_TRACE(item.Id);
+        std::string model = recipeOf(*shop->_table->_foods[i]);
+        EXPECT_FALSE(model.empty());
+        EXPECT_EQ(recipeOf(eater->_rightHandFoods->GetChild(static_cast<int>(i))->gameObject()), model);
+        EXPECT_EQ(recipeOf(eater->_leftHandFoods->GetChild(static_cast<int>(i))->gameObject()), model);
+        models.insert(model);
+        ASSERT_TRUE(item.Sprite);
+        EXPECT_FALSE(item.Sprite->picture.empty());
+        pictures.insert(item.Sprite->picture);
+    }
+    EXPECT_EQ(models.size(), shop->_shopItems.size()) << "no two foods share a model";
+    EXPECT_EQ(pictures.size(), shop->_shopItems.size()) << "no two foods share a picture";
 }

@@ -63,12 +63,12 @@ TEST_F(PoolTest, ASettingThatMayNotExpandHandsOutNothingOnceThePoolIsEmpty) {
 TEST_F(PoolTest, SizeIsMeasuredOnEachActivationFromTheColliderElseTheRenderer) {
     GameObject& boxed = Template("Boxed");
     boxed.AddComponent<BoxCollider>().size = {1, 2, 3};
-    boxed.AddComponent<MeshFilter>().mesh = "Cube";
+    boxed.AddComponent<MeshFilter>().mesh = MeshRef(std::string("Cube"));
     boxed.AddComponent<MeshRenderer>();
     boxed.AddComponent<PoolableObject>();
     boxed.transform().SetLocalScale({2, 2, 2});
     GameObject& drawn = Template("Drawn");
-    drawn.AddComponent<MeshFilter>().mesh = "Cube";
+    drawn.AddComponent<MeshFilter>().mesh = MeshRef(std::string("Cube"));
     drawn.AddComponent<MeshRenderer>();
     drawn.AddComponent<PoolableObject>();
     GameObject& bare = Template("Bare");

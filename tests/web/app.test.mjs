@@ -1,0 +1,418 @@
+// The browser build as an app a player keeps on a phone: what the server sends and how it may be
+// kept, installing, starting offline, taking a new build, keeping saves when the page is put away
+// or closed, and the screen's safe area. Served on 127.0.0.1, which browsers treat as a secure
+// origin (as an HTTPS host), so the service worker and installing work as they would there.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import zlib from 'node:zlib';
+
+import { Browser, dataStored, frames, loadGame, pageDir, root, servePage, summary, touch } from './support.mjs';
+
+const hashed = /\.[0-9a-f]{10}\.[a-z]+$/;
+const pageFiles = fs.readdirSync(pageDir);
+const fileNamed = (re) => pageFiles.find((f) => re.test(f));
+
+let server;
+before(async () => { server = await servePage(); });
+after(async () => { if (server) await server.stop(); });
+
+// One plain HTTP request, nothing decoded: { status, headers, body }.
+function get(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+}
+
+const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, identity: (b) => b };
+
+test('the server sends each file in the encoding the browser accepts, kept for good only when content-named',
+  { timeout: 30000 }, async () => {
+    const wasm = fileNamed(/^munch\.[0-9a-f]{10}\.wasm$/);
+    const manifest = fileNamed(/^manifest\.[0-9a-f]{10}\.webmanifest$/);
+    assert.ok(wasm && manifest, `content-named files missing in ${pageDir}: ${pageFiles.join(' ')}`);
+    const cases = [
+      // path, Accept-Encoding, encoding sent, cache rule, type
+      [wasm, 'gzip, deflate, br', 'br', 'immutable', 'application/wasm'],
+      [wasm, 'gzip', 'gzip', 'immutable', 'application/wasm'],
+      [wasm, 'br;q=0, gzip;q=0.5', 'gzip', 'immutable', 'application/wasm'],
+      [wasm, '', 'identity', 'immutable', 'application/wasm'],
+      [wasm, 'identity', 'identity', 'immutable', 'application/wasm'],
+      [manifest, 'br', 'br', 'immutable', 'application/manifest+json'],
+      ['', 'gzip, br', 'br', 'no-cache', 'text/html'],
+      ['index.html', 'gzip', 'gzip', 'no-cache', 'text/html'],
+      ['sw.js', 'br', 'br', 'no-cache', 'text/javascript'],
+    ];
+    for (const [file, accept, encoding, cache, type] of cases) {
+      const what = `/${file} with "${accept}"`;
+      const res = await get(server.url + file, accept ? { 'accept-encoding': accept } : {});
+      assert.equal(res.status, 200, what);
+      assert.equal(res.headers['content-encoding'] || 'identity', encoding, what);
+      assert.match(res.headers['cache-control'], new RegExp(cache), what);
+      assert.ok(res.headers['content-type'].startsWith(type), `${what}: ${res.headers['content-type']}`);
+      assert.match(res.headers.vary, /Accept-Encoding/, what);
+      const original = fs.readFileSync(path.join(pageDir, file || 'index.html'));
+      assert.ok(decode[encoding](res.body).equals(original), `${what}: the body is not the file`);
+      if (encoding !== 'identity') assert.ok(res.body.length < original.length, `${what}: not smaller`);
+    }
+    // The page again, unchanged: "304 Not Modified" and no body.
+    const page = await get(server.url, { 'accept-encoding': 'br' });
+    const again = await get(server.url, { 'accept-encoding': 'br', 'if-none-match': page.headers.etag });
+    assert.equal(again.status, 304);
+    assert.equal(again.body.length, 0);
+    for (const bad of ['missing.js', '../../etc/passwd', '%2e%2e/%2e%2e/etc/passwd']) {
+      assert.equal((await get(server.url + bad)).status, 404, bad);
+    }
+  });
+
+test('Chromium finds the page installable, the icons load at their sizes, and the page keeps the screen to itself',
+  { timeout: 60000 }, async () => {
+    const browser = new Browser();
+    try {
+      const page = await browser.open({ watch: false });
+      await loadGame(page, server.url);
+      await page.waitForFunction(() => window.munch.worker === 'ready', null, { timeout: 20000 });
+      const cdp = await page.context().newCDPSession(page);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+
+      const manifest = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel="manifest"]');
+        return (await fetch(link.href)).json();
+      });
+      assert.equal(manifest.name, 'Munch');
+      assert.ok(manifest.short_name && manifest.short_name.length <= 12, 'a short name for the home screen');
+      assert.equal(manifest.display, 'standalone');
+      assert.equal(manifest.orientation, 'portrait');
+      const colours = await page.evaluate(() => ({
+        theme: document.querySelector('meta[name="theme-color"]').content,
+        background: getComputedStyle(document.body).backgroundColor,
+      }));
+      assert.equal(manifest.theme_color, colours.theme);
+      assert.equal(colours.background, 'rgb(32, 35, 43)');
+      assert.equal(manifest.background_color, '#20232b');
+      const icons = await page.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+        const img = new Image();
+        img.src = icon.src;
+        await img.decode();
+        // The middle of each icon is the apple, not the background.
+        const c = document.createElement('canvas');
+        c.width = img.naturalWidth;
+        c.height = img.naturalHeight;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const [r, gr, b] = g.getImageData(c.width * 0.45, c.height / 2, 1, 1).data;
+        return { ...icon, size: `${img.naturalWidth}x${img.naturalHeight}`, middle: [r, gr, b] };
+      })), manifest.icons);
+      for (const icon of icons) {
+        assert.equal(icon.size, icon.sizes, `${icon.src} is drawn at ${icon.size}`);
+        assert.ok(icon.middle[0] > 150 && icon.middle[1] < 90, `${icon.src}: no red apple in the middle`);
+      }
+      const sizes = (purpose) => icons.filter((i) => i.purpose === purpose).map((i) => i.sizes).sort();
+      assert.deepEqual(sizes('any'), ['192x192', '512x512']);
+      assert.deepEqual(sizes('maskable'), ['512x512']);
+
+      // No zoom, scrolling, bounce, selection or long-press menu; the canvas under every edge.
+      const screen = await page.evaluate(() => {
+        const c = document.getElementById('game');
+        const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+        c.dispatchEvent(menu);
+        const css = (el) => getComputedStyle(el);
+        return {
+          viewport: document.querySelector('meta[name="viewport"]').content,
+          touch: [css(c).touchAction, css(document.documentElement).touchAction],
+          overscroll: [css(document.documentElement).overscrollBehaviorY, css(document.body).overscrollBehaviorY],
+          select: css(c).userSelect,
+          menuRefused: menu.defaultPrevented,
+          box: JSON.stringify(c.getBoundingClientRect()),
+          scroll: [document.documentElement.scrollHeight <= innerHeight, document.documentElement.scrollWidth <= innerWidth],
+        };
+      });
+      assert.match(screen.viewport, /user-scalable=no/);
+      assert.match(screen.viewport, /viewport-fit=cover/);
+      assert.deepEqual(screen.touch, ['none', 'none']);
+      assert.deepEqual(screen.overscroll, ['none', 'none']);
+      assert.equal(screen.select, 'none');
+      assert.ok(screen.menuRefused, 'a long press would open the context menu');
+      assert.deepEqual(JSON.parse(screen.box), JSON.parse(await page.evaluate(() =>
+        JSON.stringify(new DOMRect(0, 0, innerWidth, innerHeight)))));
+      assert.deepEqual(screen.scroll, [true, true], 'the page scrolls');
+      // The page asked the browser to keep its storage (headless Chromium answers; a phone's may
+      // grant it only to an installed app).
+      await page.waitForFunction(() => window.munch.persisted !== null, null, { timeout: 5000 });
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.dispose();
+    }
+  });
+
+// Packs the build again with a changed page script: a new version with new file names.
+function packAnotherBuild(dir) {
+  const source = path.join(dir, 'source');
+  fs.mkdirSync(source);
+  for (const f of ['index.html', 'sw.js', 'page.js']) fs.copyFileSync(path.join(root, 'web', f), path.join(source, f));
+  fs.appendFileSync(path.join(source, 'page.js'), '\n// Another build.\n');
+  const out = path.join(dir, 'page');
+  execFileSync('python3', [path.join(root, 'web/pack.py'), '--source', source,
+    '--built', path.join(pageDir, '../raw'), '--out', out], { stdio: 'pipe' });
+  const version = /name="munch-version" content="([0-9a-f]+)"/.exec(fs.readFileSync(path.join(out, 'index.html'), 'utf8'))[1];
+  return { out, version };
+}
+
+const sent = (answers) => answers.reduce((n, a) => n + a.bytes, 0);
+const workerReady = (page, version) => page.waitForFunction(async (v) => {
+  const keys = await caches.keys();
+  return navigator.serviceWorker.controller && keys.length === 1 && keys[0] === 'munch-' + v;
+}, version, { timeout: 30000, polling: 200 });
+
+test('a first visit sends at most 700 KB and a second only the page; offline it starts and plays; ' +
+  'a new build takes over at the next start with the progress kept', { timeout: 240000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-app-'));
+  const v1 = await servePage();
+  let v2 = null;
+  const browser = new Browser();
+  try {
+    const first = await browser.open({ watch: false });
+    await loadGame(first, v1.url);
+    const version1 = await first.evaluate(() => window.munch.version);
+    await workerReady(first, version1);
+    // Everything the first visit asked for, the service worker's copies included.
+    const firstBytes = sent(v1.answers);
+    assert.ok(firstBytes <= 700 * 1000, `the first visit sent ${firstBytes} bytes`);
+    t.diagnostic(`first visit: ${firstBytes} bytes in ${v1.answers.length} answers`);
+    const hashedAnswers = v1.answers.filter((a) => hashed.test(a.path));
+    assert.ok(hashedAnswers.every((a) => a.encoding === 'br' || a.path.endsWith('.png')),
+      `sent uncompressed: ${hashedAnswers.filter((a) => a.encoding !== 'br').map((a) => a.path)}`);
+    await touch(first, 'start');
+    await browser.close();
+
+    // Second visit: only the page is asked after (and is the same); everything else is kept.
+    v1.answers.length = 0;
+    const second = await browser.open({ watch: false });
+    await loadGame(second, v1.url);
+    await frames(second, 10);
+    const asked = v1.answers.map((a) => `${a.path} ${a.status}`);
+    assert.deepEqual(asked, ['/ 304'], 'the second visit asked for more than the page');
+    await browser.close();
+
+    // Flight mode: no server, no network.
+    await v1.stop();
+    const offline = await browser.open({ watch: false });
+    await offline.context().setOffline(true);
+    await loadGame(offline, v1.url);
+    assert.equal(await offline.evaluate(() => window.munch.version), version1);
+    await touch(offline, 'start');
+    const weight = (await summary(offline)).weight;
+    for (let i = 0; i < 12; i++) await touch(offline, 'tap');
+    assert.ok((await summary(offline)).weight > weight, 'offline taps fed nothing');
+    await touch(offline, 'sell');
+    await offline.evaluate(() => Module._munch_pause(1));
+    await dataStored(offline);
+    const kept = await summary(offline);
+    assert.ok(kept.money > 0, 'the offline sale brought nothing');
+    await browser.close();
+
+    // A new build on the same address; the old build's files are gone from the server.
+    const another = packAnotherBuild(dir);
+    assert.notEqual(another.version, version1);
+    v2 = await servePage({ dir: another.out, port: v1.port });
+    const updated = await browser.open({ watch: false });
+    await loadGame(updated, v2.url);
+    assert.equal(await updated.evaluate(() => window.munch.version), another.version, 'the old build started');
+    const after = await summary(updated);
+    assert.equal(after.upgrades.Income.level, kept.upgrades.Income.level);
+    assert.ok(after.money >= kept.money, `money after the update: ${after.money}, saved ${kept.money}`);
+    assert.deepEqual(v2.answers.filter((a) => a.status !== 200 && a.status !== 304), [], 'asked for files of two builds');
+    await workerReady(updated, another.version);
+    await browser.close();
+
+    // And the new build is the one kept for offline starts.
+    await v2.stop();
+    const offlineAgain = await browser.open({ watch: false });
+    await offlineAgain.context().setOffline(true);
+    await loadGame(offlineAgain, v2.url);
+    assert.equal(await offlineAgain.evaluate(() => window.munch.version), another.version);
+    assert.ok((await summary(offlineAgain)).money >= kept.money);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+    await v1.stop();
+    if (v2) await v2.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('over plain HTTP from another address the page plays as before, without a service worker, ' +
+  'and a second visit takes the files from the browser\'s cache', { timeout: 90000 }, async () => {
+  // A name for this machine that is not "localhost": to the browser a plain-HTTP site on a network,
+  // where there are no service workers and no installing (the server is still on 127.0.0.1).
+  const browser = new Browser({ args: ['--host-resolver-rules=MAP munch.test 127.0.0.1'] });
+  try {
+    const url = server.url.replace('127.0.0.1', 'munch.test');
+    let page = await browser.open({ watch: false });
+    server.answers.length = 0;
+    await loadGame(page, url);
+    assert.equal(await page.evaluate(() => window.isSecureContext), false);
+    assert.equal(await page.evaluate(() => window.munch.worker), 'none');
+    await touch(page, 'start');
+    await touch(page, 'tap');
+    // Browsers offer brotli to secure origins only: over plain HTTP the files come gzipped.
+    assert.deepEqual(server.answers.filter((a) => a.path.endsWith('.wasm')).map((a) => a.encoding), ['gzip']);
+    await browser.close();
+    server.answers.length = 0;
+    page = await browser.open({ watch: false });
+    await loadGame(page, url);
+    assert.deepEqual(server.answers.map((a) => `${a.path} ${a.status}`), ['/ 304'],
+      'the second visit asked for more than the page');
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+});
+
+// Runs `act` in the page and reports what it asked of IndexedDB before returning: 'write' for each
+// read-write transaction begun, 'commit' for each committed at once. A phone may freeze or end a
+// hidden page right after its handlers return, so a save must be under way by then.
+function writesDuring(page, act) {
+  return page.evaluate((source) => {
+    const seen = [];
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (stores, mode) {
+      const tx = transaction.apply(this, arguments);
+      if (mode === 'readwrite') {
+        seen.push('write');
+        const commit = tx.commit;
+        tx.commit = function () { seen.push('commit'); return commit.call(this); };
+      }
+      return tx;
+    };
+    try {
+      (0, eval)(source)();
+    } finally {
+      IDBDatabase.prototype.transaction = transaction;
+    }
+    return seen;
+  }, act.toString());
+}
+
+test('a save is in the browser\'s storage when the page is closed or put away right after it',
+  { timeout: 120000 }, async () => {
+    const browser = new Browser();
+    try {
+      let page = await browser.open({ watch: false });
+      await loadGame(page, server.url);
+      await touch(page, 'start');
+      for (let i = 0; i < 8; i++) await page.evaluate(() => window.munch.perform('tap'));
+      await frames(page, 5);
+      // The sale saves the money; the write is begun and committed before the call returns.
+      assert.deepEqual(await writesDuring(page, () => window.munch.perform('sell')), ['write', 'commit']);
+      const sold = await summary(page);
+      assert.ok(sold.money > 0, 'the sale brought nothing');
+      // Closed at once, as a player swiping the app away.
+      await page.close();
+      page = await browser.context.newPage();
+      await loadGame(page, server.url);
+      assert.ok((await summary(page)).money >= sold.money, 'the sale was lost when the page closed');
+
+      // Put away (another app in front): the pause saves the money the balls brought meanwhile.
+      // Headless Chromium never hides a page by itself; the page is told as a phone would tell it.
+      await frames(page, 30);
+      const hidden = await writesDuring(page, () => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      assert.ok(hidden.length >= 2 && hidden.every((w, i) => w === (i % 2 ? 'commit' : 'write')),
+        `writes when hidden: ${hidden}`);
+      const paused = await summary(page);
+      await page.close();
+      page = await browser.context.newPage();
+      await loadGame(page, server.url);
+      assert.ok((await summary(page)).money >= paused.money, 'the money of the pause was lost');
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.dispose();
+    }
+  });
+
+// A notched phone in portrait: the notch's band at the top, the home bar's at the bottom (CSS pixels).
+const notch = { top: 47, bottom: 34, left: 0, right: 0 };
+
+// Every control the game lists is whole on the screen, the topmost target at its centre, and clear
+// of the insets (canvas pixels; the game's rectangles are [x, y, width, height] from the bottom left).
+async function expectControlsSafe(page, when) {
+  const s = await summary(page);
+  const insets = await page.evaluate(() => window.munch.safeArea());
+  const [w, h] = await page.evaluate(() => [document.getElementById('game').width, document.getElementById('game').height]);
+  assert.ok(s.controls.length > 0, `${when}: no controls`);
+  for (const c of s.controls) {
+    const [x, y, cw, ch] = c.rect;
+    const what = `${when}: ${c.name} at ${c.rect}`;
+    assert.ok(c.onScreen, `${what} is not whole on the screen`);
+    assert.ok(c.reachable, `${what} is covered at its centre`);
+    const slack = 1;
+    assert.ok(x >= insets.left - slack && x + cw <= w - insets.right + slack, `${what} is under a side inset`);
+    assert.ok(y >= insets.bottom - slack && y + ch <= h - insets.top + slack, `${what} is under the notch or the home bar`);
+  }
+  return s.controls.map((c) => c.name);
+}
+
+test('with a notched phone\'s safe-area insets every control stays whole, reachable and clear of them',
+  { timeout: 90000 }, async () => {
+    const browser = new Browser();
+    try {
+      const page = await browser.open();
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: notch });
+      await loadGame(page, server.url);
+      await frames(page);
+      // The insets reach the game in screen pixels.
+      const ratio = await page.evaluate(() => document.getElementById('game').width / innerWidth);
+      assert.deepEqual(await page.evaluate(() => window.munch.safeArea()),
+        { left: 0, top: notch.top * ratio, right: 0, bottom: notch.bottom * ratio });
+
+      await frames(page, 3);
+      const seen = new Set(await expectControlsSafe(page, 'before the start'));
+      await touch(page, 'start');
+      await frames(page, 10);
+      for (const name of await expectControlsSafe(page, 'upgrades shown')) seen.add(name);
+      await touch(page, 'close upgrades');
+      await touch(page, 'open bag');
+      await frames(page, 10);
+      for (const name of await expectControlsSafe(page, 'bag shown')) seen.add(name);
+      // The sale and the food button are pressed by a finger above the home bar.
+      await touch(page, 'close bag');
+      const clicks = await page.evaluate(() => window.munch.clicks());
+      await touch(page, 'tap');
+      await touch(page, 'sell');
+      assert.equal(await page.evaluate(() => window.munch.clicks()), clicks + 2);
+      for (const name of ['Canvas/Hud/Sell', 'Canvas/Hud/ClickButton', 'Canvas/Hud/BagButton', 'Canvas/Hud/UpgradesButton']) {
+        assert.ok(seen.has(name), `${name} was never on the screen`);
+      }
+
+      // Rounded corners and a notch at both sides (a phone held with its camera to the left, say).
+      const sideways = { top: 0, bottom: 21, left: 47, right: 47 };
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: sideways });
+      await page.waitForFunction((want) => Object.entries(want).every(([k, v]) => window.munch.safeArea()[k] === v),
+        { left: 47 * ratio, top: 0, right: 47 * ratio, bottom: 21 * ratio }, { timeout: 5000 });
+      await frames(page, 5);
+      await expectControlsSafe(page, 'insets at the sides');
+      // Far deeper bands than any phone's: the controls move with them rather than fitting by luck.
+      const deep = { top: 150, bottom: 120, left: 0, right: 0 };
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: deep });
+      await page.waitForFunction((top) => window.munch.safeArea().top === top, 150 * ratio, { timeout: 5000 });
+      await frames(page, 5);
+      await expectControlsSafe(page, 'deep insets');
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.dispose();
+    }
+  });
