@@ -6,11 +6,19 @@ namespace Quorrin::LevelDesign {
 
 namespace {
 
-// Quoted for a message; control characters are escaped so they cannot garble a terminal.
+// Quoted for a message; control characters are escaped so they cannot garble a terminal, and a
+// long text is cut at 80 bytes (at a character boundary) and marked with "...".
 std::string Quoted(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr size_t kLimit = 80;
+    const bool cut = text.size() > kLimit;
+    if (cut) {
+        size_t n = kLimit;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        text = text.substr(0, n);
+    }
     std::string out;
-    out.reserve(text.size() + 2);
+    out.reserve(text.size() + 5);
     out += '"';
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
@@ -26,7 +34,7 @@ std::string Quoted(std::string_view text) {
             out += c;
         }
     }
-    out += '"';
+    out += cut ? "\"..." : "\"";
     return out;
 }
 
