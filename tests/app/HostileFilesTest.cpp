@@ -80,7 +80,8 @@ const std::string kValidSave =
 
 // The feeding scene with the designer's save file name set to `name`.
 std::string FeedingWithSaveName(const std::string& name) {
-    nlohmann::json scene = nlohmann::json::parse(std::ifstream(app::DefaultAssetsDir() + "/scenes/Feeding.json"));
+    nlohmann::json scene =
+        nlohmann::json::parse(std::ifstream(app::DefaultAssetsDir() + "/scenes/Feeding.json"));
     std::function<bool(nlohmann::json&)> walk = [&](nlohmann::json& o) {
         for (auto& c : o.value("components", nlohmann::json::array()))
             if (c.value("type", "") == "DataManager") {
@@ -139,7 +140,8 @@ TEST(HostileFiles, EachClassGivesOneLineTheExitCodeAndTouchesNothingElse) {
          {"save", "write", "ROOT/data/ZP.dat"},
          [] {
              nlohmann::json j = nlohmann::json::parse(kValidSave);
-             for (int i = 0; i < 17; ++i) j["UnlockedShopItems"].push_back(std::string(1 << 20, static_cast<char>('a' + i)));
+             for (int i = 0; i < 17; ++i)
+                 j["UnlockedShopItems"].push_back(std::string(1 << 20, static_cast<char>('a' + i)));
              return j.dump();
          }(),
          1,
@@ -204,7 +206,8 @@ TEST(HostileFiles, EachClassGivesOneLineTheExitCodeAndTouchesNothingElse) {
              Write(r / "in" / "Feeding.json", FeedingWithSaveName("../../outside/escape.dat"));
              return fs::create_directories(r / "data");
          },
-         {"--headless", "--seconds", "0.1", "--data-dir", "ROOT/data", "--scene-file", "ROOT/in/Feeding.json"},
+         {"--headless", "--seconds", "0.1", "--data-dir", "ROOT/data", "--scene-file",
+          "ROOT/in/Feeding.json"},
          "",
          0,
          {"../../outside/escape.dat", "not a plain name inside the save folder; using ZP.dat"},
@@ -254,7 +257,8 @@ TEST(HostileFiles, EachClassGivesOneLineTheExitCodeAndTouchesNothingElse) {
             EXPECT_NE(line.find(w), std::string::npos) << line.substr(0, 300);
         }
         EXPECT_LT(line.size(), 400u);
-        EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }),
+        EXPECT_EQ(std::count_if(line.begin(), line.end(),
+                                [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }),
                   0)
             << "control characters reach the terminal";
         EXPECT_EQ(Listing(root.path() / "outside"), outsideBefore) << "outside the data folder";
