@@ -390,9 +390,10 @@ nlohmann::json HeadlessSession::Summary() const {
     nlohmann::json ignored = nlohmann::json::array();
     for (const Ignored& i : ignored_)
         ignored.push_back({{"line", i.line}, {"verb", i.verb}, {"time", i.time}, {"why", i.why}});
-    summary["actions"] = {
-        {"performed", performed_}, {"ignored", ignored}, {"ignoredCount", ignoredCount_},
-        {"pending", actions_.size() - next_}};
+    summary["actions"] = {{"performed", performed_},
+                          {"ignored", ignored},
+                          {"ignoredCount", ignoredCount_},
+                          {"pending", actions_.size() - next_}};
     return summary;
 }
 

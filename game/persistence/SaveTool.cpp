@@ -31,11 +31,11 @@ std::string RefusedTarget(const std::string& path) {
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? "" : std::string("cannot look at it: ") + std::strerror(errno);
     if (S_ISREG(st.st_mode)) return "";
-    const char* what = S_ISLNK(st.st_mode)    ? "a link"
-                       : S_ISDIR(st.st_mode)  ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+    const char* what = S_ISLNK(st.st_mode)                          ? "a link"
+                       : S_ISDIR(st.st_mode)                        ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                                     : "not a regular file";
+                                                                    : "not a regular file";
     return std::string("it is ") + what + "; save write replaces only a regular file or makes a new one";
 }
 
@@ -98,7 +98,8 @@ int SaveWrite(const std::string& path, std::istream& in, std::ostream& err) {
     // A record the game would refuse to read back is not written.
     if (bytes.size() > kMaxSaveFileBytes) {
         err << OneLine("cannot write " + path + ": the record would be " + std::to_string(bytes.size()) +
-                       " bytes, larger than the " + engine::SizeText(kMaxSaveFileBytes) + " a save file may hold")
+                       " bytes, larger than the " + engine::SizeText(kMaxSaveFileBytes) +
+                       " a save file may hold")
             << '\n';
         return 1;
     }

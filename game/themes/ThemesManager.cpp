@@ -202,8 +202,9 @@ void ThemesManager::LoadTheme(std::string_view _saveSting, ThemeTextReport* repo
                 if (i < registry->m_Themes.size())
                     report->Add("the theme at this position is gone; the line is ignored", "theme gone");
                 else
-                    report->Add("ignored: the registry has " + std::to_string(registry->m_Themes.size()) + " themes",
-                                "surplus line");
+                    report->Add(
+                        "ignored: the registry has " + std::to_string(registry->m_Themes.size()) + " themes",
+                        "surplus line");
             }
             continue;
         }

@@ -172,8 +172,10 @@ TEST_F(ThemesToolTest, ManyProblemsOfOneKindAreOneLineWithACount) {
     err.str("");
     EXPECT_EQ(app::ThemesLoad(kAssets, File("many.txt", text), out, err), 1);
     const std::string prefix = "munch: " + (dir.path() / "many.txt").string() + ": ";
-    EXPECT_EQ(err.str(), prefix + "line 1: tag entry 9 \"Extra-#000000FF\" is ignored: theme \"Day\" has 8 tag "
-                                  "records (and 999 more like it, the last on line 1)\n" +
-                             prefix + "line 4: ignored: the registry has 3 themes (and 99999 more like it, the "
-                                      "last on line 100003)\n");
+    EXPECT_EQ(err.str(), prefix +
+                             "line 1: tag entry 9 \"Extra-#000000FF\" is ignored: theme \"Day\" has 8 tag "
+                             "records (and 999 more like it, the last on line 1)\n" +
+                             prefix +
+                             "line 4: ignored: the registry has 3 themes (and 99999 more like it, the "
+                             "last on line 100003)\n");
 }

@@ -311,9 +311,9 @@ TEST_F(DataManagerTest, HubCreationLoadsTheSave) {
 TEST_F(DataManagerTest, AFileNameThatIsNotAPlainNameIsRefusedAndTheDefaultUsed) {
     EXPECT_TRUE(DataManager::IsPlainFileName("Other.dat"));
     EXPECT_TRUE(DataManager::IsPlainFileName("..hidden"));
-    for (const std::string& bad : {std::string("../escape.dat"), std::string("sub/ZP.dat"), std::string(""),
-                                  std::string("."), std::string(".."), std::string("/tmp/ZP.dat"),
-                                  std::string("ZP\0.dat", 7), std::string(300, 'n')}) {
+    for (const std::string& bad :
+         {std::string("../escape.dat"), std::string("sub/ZP.dat"), std::string(""), std::string("."),
+          std::string(".."), std::string("/tmp/ZP.dat"), std::string("ZP\0.dat", 7), std::string(300, 'n')}) {
         SCOPED_TRACE(bad);
         fs::remove_all(data.path());
         fs::create_directories(data.path());
@@ -331,7 +331,8 @@ TEST_F(DataManagerTest, AFileNameThatIsNotAPlainNameIsRefusedAndTheDefaultUsed) 
         EXPECT_FLOAT_EQ(ReadSave().Coins, 7.0f);
         // Nothing but the save folder and its one file.
         size_t entries = 0;
-        for (auto it = fs::recursive_directory_iterator(data.path()); it != fs::recursive_directory_iterator(); ++it)
+        for (auto it = fs::recursive_directory_iterator(data.path());
+             it != fs::recursive_directory_iterator(); ++it)
             ++entries;
         EXPECT_EQ(entries, 2u);
     }
