@@ -101,6 +101,10 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
 
+    // Sound opens before the scene loads, so what the scene starts (its tune) is heard.
+    platform::AudioOut audio;
+    if (std::string why; !audio.Open(why)) err << "munch: " << why << "; playing without sound.\n";
+
     // The interface is laid out for the window from the first frame on.
     RunOptions sized = run;
     sized.size = std::pair{std::max(1, window.FramebufferWidth()), std::max(1, window.FramebufferHeight())};
@@ -108,8 +112,6 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
     if (int code = session.Load(sized, err); code != 0) return code;
     engine::World& world = session.world();
 
-    platform::AudioOut audio;
-    if (std::string why; !audio.Open(why)) err << "munch: " << why << "; playing without sound.\n";
     platform::RendererFrames frames(renderer);
     FrameSourceGuard guard(&frames);
     platform::UiPointer pointer;

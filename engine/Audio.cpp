@@ -47,6 +47,8 @@ std::shared_ptr<AudioClip> AudioClip::Find(std::string_view name) {
             for (auto& [key, v] : doc.items()) {
                 if (key == "file" && v.is_string()) {
                     clip->SetFile(v.get<std::string>());
+                } else if (key == "recipe" && v.is_string()) {
+                    clip->SetRecipe(v.get<std::string>());
                 } else if (key == "length" && v.is_number() && std::isfinite(v.get<double>())) {
                     clip->SetLength(v.get<float>());
                 } else {

@@ -4,8 +4,9 @@
 // events to make the sound.
 //
 // Scene files name clips: "clip": { "name": "Coin" }. A clip's file audio/<name>.json gives its sound
-// file and length in seconds: { "file": "sounds/coin.wav", "length": 0.42 }; a clip without a file
-// has length 0.
+// and length in seconds: a sound file, { "file": "sounds/coin.wav", "length": 0.42 }, or a recipe the
+// platform synthesises, { "recipe": "coin", "length": 0.45 }. A clip without either is silent and
+// has length 0 unless its file gives one.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -29,6 +30,9 @@ public:
     // The sound file, relative to the assets root.
     const std::string& file() const { return file_; }
     void SetFile(std::string file) { file_ = std::move(file); }
+    // The name of the platform's recipe that makes the sound when there is no file.
+    const std::string& recipe() const { return recipe_; }
+    void SetRecipe(std::string recipe) { recipe_ = std::move(recipe); }
 
     static std::shared_ptr<AudioClip> Find(std::string_view name);
 
@@ -36,6 +40,7 @@ private:
     std::string name_;
     float length_;
     std::string file_;
+    std::string recipe_;
 };
 
 using AudioClipRef = AssetRef<AudioClip>;

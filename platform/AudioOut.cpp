@@ -96,12 +96,25 @@ unsigned AudioOut::BufferFor(const std::shared_ptr<engine::AudioClip>& clip) {
         std::string error;
         if (ReadFile(path, bytes)) {
             loaded = DecodeWav(bytes, pcm, error);
-            if (!loaded)
-                engine::Log::Warning("munch: " + path.string() + ": " + error +
-                                     "; a made-up sound plays instead.");
+            if (!loaded) engine::Log::Warning("munch: " + path.string() + ": " + error + ".");
         }
     }
-    if (!loaded) pcm = Synthesize(clip->name(), clip->length());
+    if (!loaded && !clip->recipe().empty()) {
+        loaded = Synthesize(clip->recipe(), clip->length(), pcm);
+        if (!loaded)
+            engine::Log::Warning("munch: the clip \"" + clip->name() +
+                                 "\" names the unknown sound recipe \"" + clip->recipe() +
+                                 "\"; it is silent.");
+    }
+    if (!loaded) {
+        // Silence rather than a guess: a clip plays what its asset says or nothing.
+        if (clip->file().empty() && clip->recipe().empty())
+            engine::Log::Warning("munch: the clip \"" + clip->name() +
+                                 "\" has no sound file or recipe (audio/" + clip->name() +
+                                 ".json); it is silent.");
+        pcm = Pcm{};
+        pcm.samples.assign(64, 0);
+    }
     unsigned buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),

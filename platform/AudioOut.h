@@ -2,8 +2,8 @@
 // Sound through OpenAL. It listens to every audio source's events: a play starts the source's own
 // voice (looping when the source loops), a one-shot takes a voice of its own so one-shots overlap,
 // pause, resume and stop act on the source's voice. Each frame it follows the sources' volume, mute
-// and pitch, so the sound manager's switches are heard at once. Clips are read from their WAV files;
-// a clip without a file is synthesised (see Sound.h). Without a sound device it stays silent.
+// and pitch, so the sound manager's switches are heard at once. Clips are read from their WAV files or
+// synthesised from the recipe their asset names (see Sound.h). Without a sound device it stays silent.
 #include <cstdint>
 #include <memory>
 #include <string>

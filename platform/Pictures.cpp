@@ -343,6 +343,20 @@ void PaintCoin(Canvas& cv) {
 void PaintStar(Canvas& cv) {
     cv.Fill([](float x, float y) { return Star(x, y - 0.05f, 0.95f); }, Color::White());
 }
+void PaintGear(Canvas& cv) {
+    cv.Fill(
+        [](float x, float y) {
+            // Eight teeth round a wheel, with a hole in the middle.
+            constexpr float kTooth = 6.2831853f / 8.0f;
+            float r = std::sqrt(x * x + y * y);
+            float a = std::atan2(y, x);
+            float off = std::fabs(a - kTooth * std::round(a / kTooth));
+            float tooth = std::max(r - 0.94f, off * r - 0.15f);
+            float wheel = std::min(r - 0.7f, tooth);
+            return std::max(wheel, 0.28f - r);
+        },
+        Color::White());
+}
 void PaintHeart(Canvas& cv) {
     cv.Fill(
         [](float x, float y) {
@@ -389,6 +403,7 @@ const std::vector<Recipe>& Recipes() {
         {"Arrow", PaintArrow},
         {"Lock", PaintLock},
         {"Check", PaintCheck},
+        {"Gear", PaintGear},
         {"Apple", PaintApple},
         {"Banana", PaintBanana},
         {"Sandwich", PaintSandwich},

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures drawn in code from the recipe key a sprite names ("picture": "Apple"): interface shapes
-// (rounded panels, circles and badges, the pointing hand, coins, stars, arrows, locks) in white so an
-// image's colour tints them, and food pictures shaded in their own colours.
+// (rounded panels, circles and badges, the pointing hand, a gear, coins, stars, arrows, locks) in
+// white so an image's colour tints them, and food pictures shaded in their own colours.
 #include <cstdint>
 #include <string_view>
 #include <vector>

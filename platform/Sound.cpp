@@ -1,7 +1,6 @@
 #include "platform/Sound.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -97,17 +96,6 @@ float SoftSquare(float f, float t) {
 
 float Midi(int note) {
     return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f);
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-bool HasAny(const std::string& s, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [&](std::string_view w) { return s.find(w) != std::string::npos; });
 }
 
 Pcm Tune(float seconds, int rate) {
@@ -217,84 +205,153 @@ bool DecodeWav(const std::vector<uint8_t>& b, Pcm& out, std::string& error) {
     return false;
 }
 
-SoundKind KindOfSound(std::string_view clipName) {
-    std::string s = Lower(clipName);
-    if (HasAny(s, {"music", "tune", "theme", "background", "bgm", "loop", "song", "melody"}))
-        return SoundKind::Music;
-    if (HasAny(s, {"coin", "money", "cash", "sell", "sale", "gold", "earn", "pick"})) return SoundKind::Coin;
-    if (HasAny(s, {"buy", "purchase", "upgrade", "unlock", "enhance", "shop"})) return SoundKind::Purchase;
-    if (HasAny(s, {"eat", "bite", "munch", "chew", "crunch", "food", "swallow"})) return SoundKind::Bite;
-    if (HasAny(s, {"pop", "bubble", "merge", "spawn", "ball"})) return SoundKind::Pop;
-    if (HasAny(s, {"click", "tap", "button", "press", "ui"})) return SoundKind::Click;
-    if (HasAny(s, {"win", "level", "success", "complete", "reward", "fanfare"})) return SoundKind::Win;
-    if (HasAny(s, {"lose", "fail", "die", "death", "over", "hit", "crash", "fall"})) return SoundKind::Lose;
-    if (HasAny(s, {"whoosh", "jump", "swipe", "dash", "slide"})) return SoundKind::Whoosh;
-    return SoundKind::Tone;
+namespace {
+
+struct Recipe {
+    const char* name;
+    float seconds;
+    Pcm (*make)(float seconds, int rate);
+};
+
+// Effects: short, with a quick attack so they land on the moment they are played.
+const Recipe kRecipes[] = {
+    {"tune", 16.0f, [](float seconds, int rate) { return Tune(seconds, rate); }},
+    {"coin", 0.45f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Note(0.0f, 0.06f, Midi(83), 0.5f, 0.002f, 0.1f, Bell);
+         m.Note(0.07f, 0.12f, Midi(88), 0.5f, 0.002f, 0.25f, Bell);
+         return m.Done();
+     }},
+    // A ball's credit: one soft high bell, so a stream of them twinkles instead of clattering.
+    {"credit", 0.25f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Note(0.0f, 0.03f, Midi(91), 0.5f, 0.002f, 0.2f, Bell);
+         return m.Done(0.5f);
+     }},
+    // A sale: a quick run of coins up to a bright chord.
+    {"sale", 0.7f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         const int notes[4] = {79, 83, 86, 91};
+         for (int i = 0; i < 4; ++i)
+             m.Note(0.06f * static_cast<float>(i), 0.05f, Midi(notes[i]), 0.45f, 0.002f, 0.3f, Bell);
+         m.Note(0.24f, 0.15f, Midi(79), 0.3f, 0.005f, 0.3f, SoftSquare);
+         m.Note(0.24f, 0.15f, Midi(86), 0.25f, 0.005f, 0.3f, SoftSquare);
+         return m.Done();
+     }},
+    {"purchase", 0.6f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         const int notes[4] = {72, 76, 79, 84};
+         for (int i = 0; i < 4; ++i)
+             m.Note(0.08f * static_cast<float>(i), 0.08f, Midi(notes[i]), 0.4f, 0.003f, 0.2f, SoftSquare);
+         return m.Done();
+     }},
+    // An upgrade: a rising sweep under two power-up notes.
+    {"upgrade", 0.55f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Sweep(0.0f, 0.25f, 300, 900, 0.35f, 0.0f);
+         m.Note(0.12f, 0.1f, Midi(79), 0.4f, 0.003f, 0.25f, SoftSquare);
+         m.Note(0.22f, 0.12f, Midi(84), 0.4f, 0.003f, 0.25f, SoftSquare);
+         return m.Done();
+     }},
+    // A food bought: a little fanfare of bells.
+    {"unlock", 0.8f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         const int notes[3] = {72, 79, 84};
+         for (int i = 0; i < 3; ++i)
+             m.Note(0.09f * static_cast<float>(i), i == 2 ? 0.25f : 0.07f, Midi(notes[i]), 0.45f, 0.003f,
+                    0.25f, Bell);
+         return m.Done();
+     }},
+    // A food made active: two notes, like picking something up.
+    {"equip", 0.35f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Note(0.0f, 0.05f, Midi(69), 0.45f, 0.003f, 0.12f, Triangle);
+         m.Note(0.07f, 0.08f, Midi(76), 0.45f, 0.003f, 0.18f, Triangle);
+         return m.Done();
+     }},
+    {"bite", 0.25f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Sweep(0.0f, 0.08f, 300, 120, 0.7f, 0.8f);
+         m.Sweep(0.1f, 0.1f, 250, 90, 0.6f, 0.85f);
+         return m.Done();
+     }},
+    // A tap on the food: a short soft thump with a little pitch, quieter than a bite.
+    {"tap", 0.12f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Sweep(0.0f, 0.09f, 520, 260, 0.6f, 0.15f);
+         return m.Done(0.55f);
+     }},
+    {"pop", 0.15f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Sweep(0.0f, 0.12f, 900, 250, 0.8f, 0.05f);
+         return m.Done();
+     }},
+    {"click", 0.06f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Sweep(0.0f, 0.04f, 1800, 1200, 0.6f, 0.3f);
+         return m.Done();
+     }},
+    {"win", 1.0f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         const int notes[5] = {67, 72, 76, 79, 84};
+         for (int i = 0; i < 5; ++i)
+             m.Note(0.1f * static_cast<float>(i), i == 4 ? 0.4f : 0.09f, Midi(notes[i]), 0.35f, 0.005f, 0.2f,
+                    Bell);
+         return m.Done();
+     }},
+    {"lose", 0.8f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Sweep(0.0f, 0.7f, 440, 110, 0.6f, 0.1f);
+         return m.Done();
+     }},
+    {"whoosh", 0.35f,
+     [](float seconds, int rate) {
+         Mix m(rate, seconds);
+         m.Sweep(0.0f, 0.3f, 200, 900, 0.5f, 0.9f);
+         return m.Done();
+     }},
+};
+
+const Recipe* FindRecipe(std::string_view name) {
+    for (const Recipe& r : kRecipes)
+        if (name == r.name) return &r;
+    return nullptr;
 }
 
-Pcm Synthesize(std::string_view clipName, float seconds, int rate) {
-    SoundKind kind = KindOfSound(clipName);
-    auto length = [&](float own) { return seconds > 0 ? seconds : own; };
-    switch (kind) {
-        case SoundKind::Music:
-            return Tune(length(16.0f), rate);
-        case SoundKind::Coin: {
-            Mix m(rate, length(0.45f));
-            m.Note(0.0f, 0.06f, Midi(83), 0.5f, 0.002f, 0.1f, Bell);
-            m.Note(0.07f, 0.12f, Midi(88), 0.5f, 0.002f, 0.25f, Bell);
-            return m.Done();
-        }
-        case SoundKind::Purchase: {
-            Mix m(rate, length(0.6f));
-            const int notes[4] = {72, 76, 79, 84};
-            for (int i = 0; i < 4; ++i)
-                m.Note(0.08f * static_cast<float>(i), 0.08f, Midi(notes[i]), 0.4f, 0.003f, 0.2f, SoftSquare);
-            return m.Done();
-        }
-        case SoundKind::Bite: {
-            Mix m(rate, length(0.25f));
-            m.Sweep(0.0f, 0.08f, 300, 120, 0.7f, 0.8f);
-            m.Sweep(0.1f, 0.1f, 250, 90, 0.6f, 0.85f);
-            return m.Done();
-        }
-        case SoundKind::Pop: {
-            Mix m(rate, length(0.15f));
-            m.Sweep(0.0f, 0.12f, 900, 250, 0.8f, 0.05f);
-            return m.Done();
-        }
-        case SoundKind::Click: {
-            Mix m(rate, length(0.06f));
-            m.Sweep(0.0f, 0.04f, 1800, 1200, 0.6f, 0.3f);
-            return m.Done();
-        }
-        case SoundKind::Win: {
-            Mix m(rate, length(1.0f));
-            const int notes[5] = {67, 72, 76, 79, 84};
-            for (int i = 0; i < 5; ++i)
-                m.Note(0.1f * static_cast<float>(i), i == 4 ? 0.4f : 0.09f, Midi(notes[i]), 0.35f, 0.005f,
-                       0.2f, Bell);
-            return m.Done();
-        }
-        case SoundKind::Lose: {
-            Mix m(rate, length(0.8f));
-            m.Sweep(0.0f, 0.7f, 440, 110, 0.6f, 0.1f);
-            return m.Done();
-        }
-        case SoundKind::Whoosh: {
-            Mix m(rate, length(0.35f));
-            m.Sweep(0.0f, 0.3f, 200, 900, 0.5f, 0.9f);
-            return m.Done();
-        }
-        case SoundKind::Tone:
-            break;
-    }
-    // Anything else: a soft tone whose pitch comes from the name, so different clips sound different.
-    uint32_t h = 2166136261u;
-    for (char c : clipName) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    Mix m(rate, length(0.3f));
-    float len = std::max(0.05f, length(0.3f) - 0.1f);
-    m.Note(0.0f, len * 0.5f, Midi(60 + static_cast<int>(h % 24)), 0.5f, 0.005f, len * 0.5f, Bell);
-    return m.Done();
+}  // namespace
+
+const std::vector<std::string>& SoundRecipes() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Recipe& r : kRecipes) out.emplace_back(r.name);
+        return out;
+    }();
+    return names;
+}
+
+float RecipeSeconds(std::string_view recipe) {
+    const Recipe* r = FindRecipe(recipe);
+    return r ? r->seconds : 0.0f;
+}
+
+bool Synthesize(std::string_view recipe, float seconds, Pcm& out, int rate) {
+    const Recipe* r = FindRecipe(recipe);
+    if (!r) return false;
+    out = r->make(seconds > 0 ? seconds : r->seconds, rate);
+    return true;
 }
 
 }  // namespace platform

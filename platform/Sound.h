@@ -1,7 +1,7 @@
 #pragma once
 // Sound data: WAV files read and written (PCM, 8 or 16 bits, mono or stereo), and the game's sounds
-// synthesised when a clip has no file yet: coins, pops, bites, purchases, clicks, a background tune,
-// chosen by words in the clip's name. The project makes all of its sounds this way.
+// synthesised from named recipes (coins, pops, bites, purchases, clicks, a background tune...). A
+// clip's asset names its recipe; the project makes all of its sounds this way.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,9 +24,12 @@ std::vector<uint8_t> EncodeWav(const Pcm& pcm);
 // False with a reason for anything but an uncompressed PCM WAV (or one cut short).
 bool DecodeWav(const std::vector<uint8_t>& bytes, Pcm& out, std::string& error);
 
-enum class SoundKind { Coin, Pop, Bite, Purchase, Click, Music, Win, Lose, Whoosh, Tone };
-SoundKind KindOfSound(std::string_view clipName);
-// `seconds` <= 0 takes the kind's own length (the tune: 16 s, made to loop without a seam).
-Pcm Synthesize(std::string_view clipName, float seconds, int rate = 22050);
+// Every recipe there is, by name.
+const std::vector<std::string>& SoundRecipes();
+// The recipe's own length in seconds; 0 for an unknown recipe.
+float RecipeSeconds(std::string_view recipe);
+// Makes the recipe's sound; `seconds` <= 0 takes its own length (the tune: 16 s, made to loop without
+// a seam). False for an unknown recipe.
+bool Synthesize(std::string_view recipe, float seconds, Pcm& out, int rate = 22050);
 
 }  // namespace platform

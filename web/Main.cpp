@@ -20,6 +20,7 @@
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
 #include "engine/AtomicFile.h"
+#include "engine/Haptics.h"
 #include "engine/Input.h"
 #include "engine/Paths.h"
 #include "engine/Resources.h"
@@ -232,10 +233,13 @@ int main(int argc, char** argv) {
     options.assetsDir = kAssets;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--scene") options.scene = argv[i + 1];
-    if (game->session.Load(options, std::cerr) != 0) return fail("the game could not start");
-    // Browsers start sound only after a touch; web/pre.js resumes it then.
+    // Sound opens before the scene loads, so what the scene starts (its tune) is heard. Browsers
+    // start sound only after a touch; web/pre.js resumes it then.
     if (std::string why; !game->audio.Open(why))
         std::cerr << "munch: " << why << "; playing without sound.\n";
+    // Vibration where the phone has it (browsers without it, and desktops, ignore the call).
+    engine::Haptics::SetHandler([](int ms) { emscripten_vibrate(ms); });
+    if (game->session.Load(options, std::cerr) != 0) return fail("the game could not start");
     game->session.Attach({&game->pointer, &game->particles, &game->audio});
     game->frames = std::make_unique<platform::RendererFrames>(game->renderer);
     engine::FrameCapture::SetSource(game->frames.get());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "engine/Audio.h"
 #include "engine/GameObject.h"
@@ -25,8 +27,16 @@ protected:
         auto& s = go.AddComponent<engine::AudioSource>();
         s.playOnAwake = false;
         s.loop = loop;
-        s.clip = engine::AudioClipRef(std::string(clip));
+        s.clip = Clip(clip);
         return s;
+    }
+    // Clips as the assets give them: each names the recipe that makes its sound.
+    static engine::AudioClipRef Clip(const std::string& name) {
+        static const std::map<std::string, std::string> recipes{
+            {"Music", "tune"}, {"Theme", "tune"}, {"Coin", "coin"}, {"Pop", "pop"}};
+        auto clip = std::make_shared<engine::AudioClip>(name);
+        clip->SetRecipe(recipes.at(name));
+        return clip;
     }
     engine::World world_;
     platform::AudioOut audio_;
@@ -36,7 +46,7 @@ TEST_F(AudioOutTest, OneShotsOverlapAndTheSourceKeepsItsOwnVoice) {
     engine::AudioSource& music = Source("Music", true);
     music.Play();
     EXPECT_EQ(audio_.PlayingVoices(), 1);
-    engine::AudioClipRef coin(std::string("Coin"));
+    engine::AudioClipRef coin = Clip("Coin");
     music.PlayOneShot(coin);
     music.PlayOneShot(coin, 0.5f);
     EXPECT_EQ(audio_.PlayingVoices(), 3);
@@ -52,7 +62,7 @@ TEST_F(AudioOutTest, OneShotsOverlapAndTheSourceKeepsItsOwnVoice) {
 TEST_F(AudioOutTest, TheApplicationPauseSilencesEverythingAndResumesIt) {
     engine::AudioSource& music = Source("Music", true);
     music.Play();
-    music.PlayOneShot(engine::AudioClipRef(std::string("Coin")));
+    music.PlayOneShot(Clip("Coin"));
     ASSERT_EQ(audio_.PlayingVoices(), 2);
     audio_.SetPaused(true);
     EXPECT_EQ(audio_.PlayingVoices(), 0);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/GameObject.h"
 #include "engine/Particles.h"
@@ -62,32 +64,79 @@ TEST(SoundTest, FilesThatAreNotPlainPcmAreRefused) {
     }
 }
 
-TEST(SoundTest, ClipsAreChosenByTheirNames) {
-    using K = platform::SoundKind;
-    struct Case {
-        const char* name;
-        K kind;
-    } cases[] = {
-        {"Coin", K::Coin},     {"SellMoney", K::Coin}, {"BuyUpgrade", K::Purchase},   {"Eat", K::Bite},
-        {"BallPop", K::Pop},   {"Click", K::Click},    {"BackgroundMusic", K::Music}, {"GameOver", K::Lose},
-        {"Something", K::Tone}};
-    for (const Case& c : cases) EXPECT_EQ(platform::KindOfSound(c.name), c.kind) << c.name;
-}
-
-TEST(SoundTest, SynthesisedClipsAreAudibleAndAsLongAsAsked) {
-    for (const char* name : {"Coin", "Buy", "Eat", "Pop", "Click", "Win", "Lose", "Jump", "Anything"}) {
-        SCOPED_TRACE(name);
-        platform::Pcm own = platform::Synthesize(name, 0);
+TEST(SoundTest, EveryRecipeIsAudibleAndAsLongAsAsked) {
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        SCOPED_TRACE(recipe);
+        platform::Pcm own;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0, own));
+        EXPECT_NEAR(own.Seconds(), platform::RecipeSeconds(recipe), 0.001f);
         EXPECT_GT(own.Seconds(), 0.03f);
-        EXPECT_LT(own.Seconds(), 1.5f);
         EXPECT_GT(Rms(own, 0, own.samples.size()), 500);
-        platform::Pcm asked = platform::Synthesize(name, 0.42f);
+        platform::Pcm asked;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0.42f, asked));
         EXPECT_NEAR(asked.Seconds(), 0.42f, 0.001f);
     }
 }
 
+TEST(SoundTest, SoundsAreChosenByRecipeNeverByName) {
+    platform::Pcm out;
+    // Names that once picked a sound by their words are not recipes.
+    for (const char* name : {"Coin", "BackgroundMusic", "SellMoney", "", "tune "}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(platform::Synthesize(name, 0, out));
+        EXPECT_EQ(platform::RecipeSeconds(name), 0.0f);
+    }
+}
+
+TEST(SoundTest, TheGameClipsNameKnownRecipesAndTheirOwnLength) {
+    // The engine waits by the length an asset gives; it must be the length the platform makes.
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "audio";
+    int clips = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path());
+        nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(doc.is_object());
+        ASSERT_TRUE(doc.contains("recipe") || doc.contains("file"));
+        if (!doc.contains("recipe")) continue;
+        std::string recipe = doc["recipe"].get<std::string>();
+        EXPECT_GT(platform::RecipeSeconds(recipe), 0.0f) << recipe;
+        EXPECT_NEAR(doc.value("length", 0.0), platform::RecipeSeconds(recipe), 0.001);
+        ++clips;
+    }
+    EXPECT_GT(clips, 0);
+}
+
+// Every clip a scene names has an asset that says how to make it: nothing is left silent by a typo.
+void CollectClips(const nlohmann::json& node, std::set<std::string>& out) {
+    if (node.is_object()) {
+        for (const char* key : {"clip", "Clip"})
+            if (auto it = node.find(key); it != node.end() && it->is_object() && it->contains("name"))
+                out.insert((*it)["name"].get<std::string>());
+        for (const auto& [key, value] : node.items()) CollectClips(value, out);
+    } else if (node.is_array()) {
+        for (const auto& value : node) CollectClips(value, out);
+    }
+}
+
+TEST(SoundTest, EveryClipTheScenesNameHasItsAsset) {
+    namespace fs = std::filesystem;
+    fs::path assets = fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets";
+    for (const char* scene : {"Feeding", "Runner"}) {
+        SCOPED_TRACE(scene);
+        std::ifstream in(assets / "scenes" / (std::string(scene) + ".json"));
+        std::set<std::string> clips;
+        CollectClips(nlohmann::json::parse(in), clips);
+        EXPECT_FALSE(clips.empty());
+        for (const std::string& clip : clips)
+            EXPECT_TRUE(fs::exists(assets / "audio" / (clip + ".json"))) << clip;
+    }
+}
+
 TEST(SoundTest, TheTuneLoopsWithoutASilentGap) {
-    platform::Pcm tune = platform::Synthesize("Music", 0);
+    platform::Pcm tune;
+    ASSERT_TRUE(platform::Synthesize("tune", 0, tune));
     EXPECT_NEAR(tune.Seconds(), 16, 0.01);
     // Sound right at both ends: notes that pass the end go on at the start.
     size_t tenth = static_cast<size_t>(tune.rate / 10);
