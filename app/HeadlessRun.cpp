@@ -12,6 +12,7 @@
 #include "app/Script.h"
 #include "engine/Files.h"
 #include "engine/Input.h"
+#include "engine/Numbers.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -267,7 +268,7 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
         const std::string& name = options.scene;
         if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
             name.find("..") != std::string::npos) {
-            err << "munch: --scene: \"" << name << "\" is not a scene name (a file of " << assets
+            err << "munch: --scene: " << engine::Numbers::Quote(name) << " is not a scene name (a file of " << assets
                 << "/scenes without .json; --scene-file FILE loads a file elsewhere)\n";
             return 2;
         }

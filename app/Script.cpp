@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/Input.h"
+#include "engine/Numbers.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/eating/MergeableController.h"
@@ -39,9 +40,7 @@ constexpr const char* kUpgradeKinds[] = {"Income", "SpeedUp", "AddMergeable"};
 constexpr const char* kPanels[] = {"upgrades", "bag"};
 
 bool ParseNumber(const std::string& word, double& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    return engine::Numbers::ParseDouble(word, out).empty();
 }
 
 bool IsKeyName(const std::string& word) {
@@ -81,21 +80,24 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
         ScriptAction action;
         action.line = number;
         if (!ParseNumber(w[0], action.time) || action.time < 0)
-            return fail("the time must be a number of seconds, 0 or more, not \"" + w[0] + "\"");
+            return fail("the time must be a number of seconds, 0 or more, not " +
+                        engine::Numbers::Quote(w[0]));
         if (action.time < previous)
-            return fail("time " + w[0] +
+            return fail("time " + engine::Numbers::Quote(w[0], 40) +
                         " comes before the time of an earlier line; lines must be in time order");
         if (w.size() < 2) return fail("a verb must follow the time");
         if (w[1] == kDrag) {
             if (w.size() != 6 && w.size() != 7) return fail("usage: SECONDS drag X1 Y1 X2 Y2 [SECONDS]");
             double c[4];
+            float fits = 0;
             for (int k = 0; k < 4; ++k)
-                if (!ParseNumber(w[2 + static_cast<size_t>(k)], c[k]) || c[k] < 0)
+                if (!ParseNumber(w[2 + static_cast<size_t>(k)], c[k]) || c[k] < 0 ||
+                    !engine::Numbers::ToFloat(c[k], fits).empty())
                     return fail("the pointer positions must be numbers of pixels, 0 or more");
             double length = kDragSeconds;
             if (w.size() == 7 && (!ParseNumber(w[6], length) || length < 0 || length > 60))
-                return fail("the drag's length must be a number of seconds from 0 to 60, not \"" + w[6] +
-                            "\"");
+                return fail("the drag's length must be a number of seconds from 0 to 60, not " +
+                            engine::Numbers::Quote(w[6]));
             const int moves = std::max(1, static_cast<int>(std::lround(length / kFrameSeconds)));
             auto at = [&](double f) {
                 return engine::Vector2{static_cast<float>(c[0] + (c[2] - c[0]) * f),
@@ -119,7 +121,7 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
         const VerbInfo* verb = nullptr;
         for (const auto& v : kVerbs)
             if (w[1] == v.name) verb = &v;
-        if (!verb) return fail("unknown verb \"" + w[1] + "\"");
+        if (!verb) return fail("unknown verb " + engine::Numbers::Quote(w[1]));
         action.verb = verb->verb;
         const size_t args = w.size() - 2;
         auto arity = [&](size_t lo, size_t hi, const std::string& form) {
@@ -138,7 +140,8 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                     bool known = false;
                     for (const char* kind : kUpgradeKinds) known = known || w[2] == kind;
                     if (!known)
-                        return fail("unknown upgrade \"" + w[2] + "\" (Income, SpeedUp or AddMergeable)");
+                        return fail("unknown upgrade " + engine::Numbers::Quote(w[2]) +
+                                    " (Income, SpeedUp or AddMergeable)");
                     action.argument = w[2];
                 }
                 break;
@@ -156,7 +159,8 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                 if (usage.empty()) {
                     bool known = false;
                     for (const char* panel : kPanels) known = known || w[2] == panel;
-                    if (!known) return fail("unknown panel \"" + w[2] + "\" (upgrades or bag)");
+                    if (!known)
+                        return fail("unknown panel " + engine::Numbers::Quote(w[2]) + " (upgrades or bag)");
                     action.argument = w[2];
                 }
                 break;
@@ -166,17 +170,19 @@ ParsedScript ParseScript(std::string_view text, const std::string& sourceName) {
                 usage = arity(2, 2, std::string(verb->name) + " X Y");
                 if (!usage.empty()) break;
                 double x = 0, y = 0;
-                if (!ParseNumber(w[2], x) || !ParseNumber(w[3], y) || x < 0 || y < 0)
+                float fx = 0, fy = 0;
+                if (!ParseNumber(w[2], x) || !ParseNumber(w[3], y) || x < 0 || y < 0 ||
+                    !engine::Numbers::ToFloat(x, fx).empty() || !engine::Numbers::ToFloat(y, fy).empty())
                     return fail("the pointer position must be two numbers of pixels, 0 or more");
-                action.point = {static_cast<float>(x), static_cast<float>(y)};
+                action.point = {fx, fy};
                 break;
             }
             case Verb::Key:
                 usage = arity(1, 1, "key NAME");
                 if (usage.empty()) {
                     if (!IsKeyName(w[2]))
-                        return fail("bad key name \"" + w[2] +
-                                    "\" (lower-case letters and digits: a, 7, space, escape)");
+                        return fail("bad key name " + engine::Numbers::Quote(w[2]) +
+                                    " (lower-case letters and digits: a, 7, space, escape)");
                     action.argument = w[2];
                 }
                 break;

@@ -9,6 +9,7 @@
 
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Resources.h"
 #include "engine/ScreenCapture.h"
 #include "engine/World.h"
@@ -75,9 +76,8 @@ bool ParseScreenshotOption(const std::string& text, std::pair<double, std::strin
     size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
     double t = 0;
-    const char* begin = text.data();
-    auto [ptr, ec] = std::from_chars(begin, begin + colon, t);
-    if (ec != std::errc() || ptr != begin + colon || !(t >= 0)) return false;
+    if (!engine::Numbers::ParseDouble(std::string_view(text).substr(0, colon), t).empty() || t < 0)
+        return false;
     out = {t, text.substr(colon + 1)};
     return true;
 }

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
 
@@ -40,8 +42,12 @@ std::shared_ptr<AudioClip> AudioClip::Find(std::string_view name) {
     auto clip = std::make_shared<AudioClip>(std::string(name));
     std::string text, file;
     if (Resources::ReadNamedAssetFile("audio", name, text, file)) {
-        json doc = json::parse(text, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) {
+        json doc;
+        std::string why;
+        float length = 0;
+        if (!Json::Parse(text, doc, why)) {
+            Log::Error(file + ": " + why + "; the clip has no sound.");
+        } else if (!doc.is_object()) {
             Log::Error(file + ": not a JSON object; the clip has no sound.");
         } else {
             for (auto& [key, v] : doc.items()) {
@@ -49,8 +55,9 @@ std::shared_ptr<AudioClip> AudioClip::Find(std::string_view name) {
                     clip->SetFile(v.get<std::string>());
                 } else if (key == "recipe" && v.is_string()) {
                     clip->SetRecipe(v.get<std::string>());
-                } else if (key == "length" && v.is_number() && std::isfinite(v.get<double>())) {
-                    clip->SetLength(v.get<float>());
+                } else if (key == "length" && v.is_number() &&
+                           Numbers::ToFloat(v.get<double>(), length).empty()) {
+                    clip->SetLength(length);
                 } else {
                     Log::Error(file + ": \"" + key + "\" is unknown or of the wrong kind.");
                 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/Numbers.h"
+
 namespace engine {
 
 namespace {
@@ -386,10 +388,7 @@ std::optional<DateTime> DateTime::FromBinary(std::int64_t binary) {
 
 std::optional<DateTime> DateTime::FromBinaryText(std::string_view text) {
     std::int64_t binary = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, binary);
-    if (ec != std::errc{} || ptr != end || text.empty()) return std::nullopt;
+    if (!Numbers::ParseInt64(text, INT64_MIN, INT64_MAX, binary).empty()) return std::nullopt;
     return FromBinary(binary);
 }
 

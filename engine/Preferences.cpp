@@ -1,12 +1,15 @@
 #include "engine/Preferences.h"
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
 #include "engine/Files.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Paths.h"
 
 namespace engine::Preferences {
@@ -39,6 +42,60 @@ void Fail(Store& s, const std::string& why) {
     s.strings.clear();
 }
 
+// "ints.Level", or the key quoted when it is not a plain word.
+std::string EntryName(const std::string& section, const std::string& key) {
+    bool plain = !key.empty() && key.size() <= 64;
+    for (char c : key) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+    return section + (plain ? "." + key : " " + Numbers::Quote(key));
+}
+
+// Reads the file's entries into the store. False (with the reason) when the file as a whole cannot
+// be read; an entry of the wrong kind or that does not fit its type is refused with one line and
+// counts as missing, and the others are kept.
+bool ReadEntries(Store& s, const std::string& text, std::string& why) {
+    nlohmann::json doc;
+    if (!Json::Parse(text, doc, why)) return false;
+    if (!doc.is_object()) {
+        why = "not a JSON object";
+        return false;
+    }
+    auto refuse = [&](const std::string& where, const std::string& what) {
+        Log::Error("Preferences file " + s.path + ": " + where + ": " + what + "; ignored.");
+    };
+    for (auto& [section, entries] : doc.items()) {
+        if (section != "ints" && section != "floats" && section != "strings") {
+            refuse(Numbers::Quote(section), "unknown section");
+            continue;
+        }
+        if (!entries.is_object()) {
+            refuse(section, "expected an object of entries, got " + Json::KindOf(entries));
+            continue;
+        }
+        for (auto& [key, v] : entries.items()) {
+            std::string error;
+            if (section == "strings") {
+                if (v.is_string())
+                    s.strings[key] = v.get<std::string>();
+                else
+                    error = "expected a string, got " + Json::KindOf(v);
+            } else if (!v.is_number()) {
+                error = std::string("expected ") + (section == "ints" ? "a whole number" : "a number") +
+                        ", got " + Json::KindOf(v);
+            } else if (section == "ints") {
+                int value = 0;
+                error = Numbers::ToInt(v.get<double>(), value);
+                if (error.empty()) s.ints[key] = value;
+            } else {
+                float value = 0;
+                error = Numbers::ToFloat(v.get<double>(), value);
+                if (error.empty()) s.floats[key] = value;
+            }
+            if (!error.empty()) refuse(EntryName(section, key), error);
+        }
+    }
+    return true;
+}
+
 Store& Loaded() {
     Store& s = S();
     std::string path = FilePath();
@@ -53,21 +110,8 @@ Store& Loaded() {
         Fail(s, "cannot read it (" + why + ")");
         return s;
     }
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        Fail(s, "not a JSON object");
-        return s;
-    }
-    try {
-        const nlohmann::json ints = doc.value("ints", nlohmann::json::object());
-        const nlohmann::json floats = doc.value("floats", nlohmann::json::object());
-        const nlohmann::json strings = doc.value("strings", nlohmann::json::object());
-        for (auto& [k, v] : ints.items()) s.ints[k] = v.get<int>();
-        for (auto& [k, v] : floats.items()) s.floats[k] = v.get<float>();
-        for (auto& [k, v] : strings.items()) s.strings[k] = v.get<std::string>();
-    } catch (const nlohmann::json::exception& e) {
-        Fail(s, e.what());
-    }
+    std::string why;
+    if (!ReadEntries(s, text, why)) Fail(s, why);
     return s;
 }
 
@@ -85,7 +129,9 @@ void EraseEverywhere(Store& s, std::string_view key) {
 
 }  // namespace
 
-std::string FilePath() { return PersistentDataPath() + "/prefs.json"; }
+std::string FilePath() {
+    return PersistentDataPath() + "/prefs.json";
+}
 
 int GetInt(std::string_view key, int defaultValue) {
     auto& m = Loaded().ints;
@@ -128,7 +174,9 @@ bool HasKey(std::string_view key) {
     return s.ints.contains(key) || s.floats.contains(key) || s.strings.contains(key);
 }
 
-void DeleteKey(std::string_view key) { EraseEverywhere(Loaded(), key); }
+void DeleteKey(std::string_view key) {
+    EraseEverywhere(Loaded(), key);
+}
 
 void DeleteAll() {
     Store& s = Loaded();
@@ -150,6 +198,8 @@ bool Save() {
     return true;
 }
 
-void Reload() { S() = Store{}; }
+void Reload() {
+    S() = Store{};
+}
 
 }  // namespace engine::Preferences

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/GameObject.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -111,8 +112,13 @@ void ReadNamedAsset(std::string_view folder, std::string_view name, T& asset,
                     const std::function<void(const json&)>& prepare = {}) {
     std::string text, file;
     if (!Resources::ReadNamedAssetFile(folder, name, text, file)) return;
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string why;
+    if (!Json::Parse(text, doc, why)) {
+        Log::Error(file + ": " + why + "; using the defaults.");
+        return;
+    }
+    if (!doc.is_object()) {
         Log::Error(file + ": not a JSON object; using the defaults.");
         return;
     }

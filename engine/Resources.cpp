@@ -1,14 +1,13 @@
 #include "engine/Resources.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <climits>
-#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/FieldReader.h"
 #include "engine/Files.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -45,163 +44,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string KindOf(const json& v) {
-    if (v.is_null()) return "null";
-    if (v.is_boolean()) return "a boolean";
-    if (v.is_number()) return "a number";
-    if (v.is_string()) return "a string";
-    if (v.is_array()) return "an array";
-    return "an object";
-}
-
 [[noreturn]] void Fail(const std::string& field, const std::string& what) {
     throw AssetError(field.empty() ? what : field + ": " + what);
-}
-
-float ReadFloat(const json& v, const std::string& field) {
-    if (!v.is_number()) Fail(field, "expected a number, got " + KindOf(v));
-    double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) Fail(field, "number out of range");
-    return static_cast<float>(d);
-}
-
-std::vector<float> ReadFloats(const json& v, size_t min, size_t max, const std::string& field) {
-    if (!v.is_array() || v.size() < min || v.size() > max)
-        Fail(field, "expected an array of " + std::to_string(min) +
-                        (min == max ? "" : " to " + std::to_string(max)) + " numbers, got " + KindOf(v));
-    std::vector<float> out;
-    for (auto& x : v) out.push_back(ReadFloat(x, field));
-    return out;
-}
-
-void ReadField(const json& v, FieldRef f, const std::string& field);
-
-void ReadStruct(const json& value, const FieldList& list, const std::string& prefix) {
-    for (auto& [key, v] : value.items()) {
-        const FieldList::Entry* entry = nullptr;
-        for (auto& e : list.entries)
-            if (e.name == key) {
-                entry = &e;
-                break;
-            }
-        std::string name = prefix.empty() ? key : prefix + "." + key;
-        if (!entry) Fail(name, "unknown field");
-        ReadField(v, entry->field, name);
-    }
-}
-
-void ReadField(const json& v, FieldRef f, const std::string& field) {
-    auto expect = [&](bool ok, const char* what) {
-        if (!ok) Fail(field, std::string("expected ") + what + ", got " + KindOf(v));
-    };
-    switch (f.kind) {
-        case FieldKind::Bool:
-            expect(v.is_boolean(), "a boolean");
-            *static_cast<bool*>(f.ptr) = v.get<bool>();
-            return;
-        case FieldKind::Int: {
-            expect(v.is_number(), "an integer");
-            // Range first: converting an out-of-range number to int is not defined.
-            double d = v.get<double>();
-            if (v.is_number_integer()) {
-                bool fits = v.is_number_unsigned()
-                                ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
-                                : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
-                if (!fits) Fail(field, "integer out of range");
-                *static_cast<int*>(f.ptr) = static_cast<int>(v.get<int64_t>());
-                return;
-            }
-            if (!(d >= INT_MIN && d <= INT_MAX) || d != std::floor(d)) Fail(field, "expected an integer");
-            *static_cast<int*>(f.ptr) = static_cast<int>(d);
-            return;
-        }
-        case FieldKind::Float:
-            *static_cast<float*>(f.ptr) = ReadFloat(v, field);
-            return;
-        case FieldKind::Double:
-            expect(v.is_number(), "a number");
-            *static_cast<double*>(f.ptr) = v.get<double>();
-            return;
-        case FieldKind::String:
-            expect(v.is_string(), "a string");
-            *static_cast<std::string*>(f.ptr) = v.get<std::string>();
-            return;
-        case FieldKind::Vector2: {
-            auto a = ReadFloats(v, 2, 2, field);
-            *static_cast<Vector2*>(f.ptr) = {a[0], a[1]};
-            return;
-        }
-        case FieldKind::Vector3: {
-            auto a = ReadFloats(v, 3, 3, field);
-            *static_cast<Vector3*>(f.ptr) = {a[0], a[1], a[2]};
-            return;
-        }
-        case FieldKind::Vector4: {
-            auto a = ReadFloats(v, 4, 4, field);
-            *static_cast<Vector4*>(f.ptr) = {a[0], a[1], a[2], a[3]};
-            return;
-        }
-        case FieldKind::Quaternion: {
-            auto a = ReadFloats(v, 3, 4, field);
-            *static_cast<Quaternion*>(f.ptr) = a.size() == 3
-                                                   ? Quaternion::Euler(a[0], a[1], a[2])
-                                                   : Quaternion::Normalize({a[0], a[1], a[2], a[3]});
-            return;
-        }
-        case FieldKind::Color: {
-            Color c;
-            if (!detail::ReadJsonColor(v, c))
-                Fail(field,
-                     "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\" or [r, g, b, a], got " + KindOf(v));
-            *static_cast<Color*>(f.ptr) = c;
-            return;
-        }
-        case FieldKind::Enum: {
-            const std::vector<std::string>* names = f.ops->enumNames();
-            if (v.is_string() && names) {
-                for (size_t i = 0; i < names->size(); ++i)
-                    if ((*names)[i] == v.get<std::string>()) {
-                        f.ops->setInt(f.ptr, static_cast<int>(i));
-                        return;
-                    }
-                std::string all;
-                for (auto& n : *names) all += (all.empty() ? "" : ", ") + n;
-                Fail(field, "unknown value \"" + v.get<std::string>() + "\" (one of: " + all + ")");
-            }
-            expect(v.is_number_integer(), names ? "a value name" : "an integer");
-            int64_t n = v.get<int64_t>();
-            int64_t limit = names ? static_cast<int64_t>(names->size()) - 1 : INT_MAX;
-            if (n < (names ? 0 : INT_MIN) || n > limit) Fail(field, "value out of range");
-            f.ops->setInt(f.ptr, static_cast<int>(n));
-            return;
-        }
-        case FieldKind::Ref: {
-            if (v.is_null()) {
-                f.ops->setRef(f.ptr, nullptr);
-                return;
-            }
-            expect(v.is_string(), "a resource path or null");
-            DataAsset* target = Resources::LoadAny(v.get<std::string>());
-            if (!target) Fail(field, "\"" + v.get<std::string>() + "\" names no data asset");
-            if (!f.ops->setRef(f.ptr, target))
-                Fail(field, "\"" + v.get<std::string>() + "\" has the wrong type");
-            return;
-        }
-        case FieldKind::List: {
-            expect(v.is_array(), "an array");
-            f.ops->resize(f.ptr, v.size());
-            for (size_t i = 0; i < v.size(); ++i)
-                ReadField(v[i], f.ops->element(f.ptr, i), field + "[" + std::to_string(i) + "]");
-            return;
-        }
-        case FieldKind::Struct: {
-            expect(v.is_object(), "an object");
-            FieldList list;
-            f.ops->visit(f.ptr, list);
-            ReadStruct(v, list, field);
-            return;
-        }
-    }
 }
 
 // "GameThemes/Night.json" and "GameThemes/Night" name the same asset.
@@ -286,9 +130,10 @@ DataAsset* Resources::LoadAny(std::string_view path) {
         Log::Error(fileName + ": cannot be read (" + why + ").");
         return nullptr;
     }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Error(fileName + ": not valid JSON.");
+    json doc;
+    std::string error;
+    if (!Json::Parse(text, doc, error)) {
+        Log::Error(fileName + ": " + error);
         return nullptr;
     }
     try {
@@ -301,7 +146,7 @@ DataAsset* Resources::LoadAny(std::string_view path) {
         if (!info) Fail("type", "unknown data asset type '" + typeIt->get<std::string>() + "'");
         auto fieldsIt = doc.find("fields");
         if (fieldsIt != doc.end() && !fieldsIt->is_object())
-            Fail("fields", "expected an object, got " + KindOf(*fieldsIt));
+            Fail("fields", "expected an object, got " + Json::KindOf(*fieldsIt));
 
         std::unique_ptr<DataAsset> asset = info->create();
         DataAsset* raw = asset.get();
@@ -310,9 +155,7 @@ DataAsset* Resources::LoadAny(std::string_view path) {
         // In the table before its fields are read, so assets that refer to each other resolve.
         store.loaded.emplace(key, std::move(asset));
         try {
-            if (fieldsIt != doc.end())
-                detail::ReadJsonFields(
-                    *fieldsIt, [raw](FieldVisitor& v) { raw->Fields(v); }, "");
+            if (fieldsIt != doc.end()) ReadFieldsOf(*fieldsIt, *raw);
         } catch (...) {
             store.loaded.erase(key);
             throw;
@@ -402,35 +245,15 @@ bool Resources::HasNamedAssetFile(std::string_view folder, std::string_view name
 namespace detail {
 
 bool ReadJsonColor(const json& v, Color& out) {
-    if (v.is_string()) {
-        const std::string& s = v.get_ref<const std::string&>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
-            s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-            return false;
-        auto byte = [&](size_t i) {
-            return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
-        };
-        out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
-        return true;
-    }
-    if (!v.is_array() || v.size() < 3 || v.size() > 4) return false;
-    float c[4] = {0, 0, 0, 1};
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number()) return false;
-        double d = v[i].get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
-        c[i] = static_cast<float>(d);
-    }
-    out = {c[0], c[1], c[2], c[3]};
-    return true;
+    return ReadColor(v, out).empty();
 }
 
 void ReadJsonFields(const json& object, const std::function<void(FieldVisitor&)>& fields,
                     const std::string& prefix) {
-    if (!object.is_object()) Fail(prefix, "expected an object, got " + KindOf(object));
     FieldList list;
     fields(list);
-    ReadStruct(object, list, prefix);
+    DataAssetReferences refs;
+    ReadFields(object, list, prefix, refs);
 }
 
 }  // namespace detail

@@ -207,7 +207,8 @@ struct ResourceRef {
 namespace detail {
 // Colour in the file forms: "#RRGGBB", "#RRGGBBAA" or [r, g, b] / [r, g, b, a]; false otherwise.
 bool ReadJsonColor(const nlohmann::json& value, Color& out);
-// Reads a designer-field struct from a JSON object; throws std::runtime_error with "field: what".
+// Reads a designer-field struct from a JSON object with the one field reader (engine/FieldReader.h);
+// throws FieldError (a std::runtime_error) with "field: what".
 void ReadJsonFields(const nlohmann::json& object, const std::function<void(FieldVisitor&)>& fields,
                     const std::string& prefix);
 }  // namespace detail

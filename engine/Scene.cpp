@@ -1,11 +1,10 @@
 #include "engine/Scene.h"
 
-#include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
 
+#include "engine/FieldReader.h"
 #include "engine/GameObject.h"
+#include "engine/Json.h"
 #include "engine/Layers.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -20,11 +19,8 @@ public:
 
     BuiltScene Build(std::string_view text) {
         json doc;
-        try {
-            doc = json::parse(text);
-        } catch (const json::parse_error& e) {
-            throw SceneError(source_ + ": not valid JSON: " + e.what());
-        }
+        std::string error;
+        if (!Json::Parse(text, doc, error)) throw SceneError(source_ + ": " + error);
         if (!doc.is_object()) Fail("", "", "the scene must be a JSON object");
         for (auto& [key, value] : doc.items())
             if (key != "objects" && key != "templates" && key != "layers")
@@ -60,30 +56,26 @@ private:
         std::string fieldPath;
     };
 
-    [[noreturn]] void Fail(const std::string& objectPath, const std::string& field, const std::string& what) const {
+    [[noreturn]] void Fail(const std::string& objectPath, const std::string& field,
+                           const std::string& what) const {
         std::string msg = source_ + ":";
         if (!objectPath.empty()) msg += " " + objectPath + ":";
         if (!field.empty()) msg += " " + field + ":";
         throw SceneError(msg + " " + what);
     }
 
-    static std::string KindOf(const json& v) {
-        if (v.is_null()) return "null";
-        if (v.is_boolean()) return "a boolean";
-        if (v.is_number()) return "a number";
-        if (v.is_string()) return "a string";
-        if (v.is_array()) return "an array";
-        return "an object";
-    }
+    static std::string KindOf(const json& v) { return Json::KindOf(v); }
 
     void BuildObject(const json& node, GameObject* parent, const std::string& parentPath, bool isTemplate,
                      std::vector<std::unique_ptr<GameObject>>& out) {
         if (!node.is_object()) Fail(parentPath, "", "expected an object, got " + KindOf(node));
         auto nameIt = node.find("name");
         if (nameIt == node.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
-            Fail(parentPath.empty() || parentPath == "$" ? "" : parentPath, "name", "every object needs a name");
+            Fail(parentPath.empty() || parentPath == "$" ? "" : parentPath, "name",
+                 "every object needs a name");
         std::string name = nameIt->get<std::string>();
-        std::string path = parentPath.empty() ? name : (parentPath == "$" ? "$" + name : parentPath + "/" + name);
+        std::string path =
+            parentPath.empty() ? name : (parentPath == "$" ? "$" + name : parentPath + "/" + name);
 
         auto owned = std::unique_ptr<GameObject>(new GameObject(world_, name));
         GameObject& object = *owned;
@@ -102,8 +94,9 @@ private:
             } else if (key == "layer") {
                 if (value.is_string()) {
                     object.layer_ = Layers::Define(value.get<std::string>());
-                } else if (value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() < 32) {
-                    object.layer_ = value.get<int>();
+                } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                           value.get<std::int64_t>() < 32) {
+                    object.layer_ = static_cast<int>(value.get<std::int64_t>());
                 } else {
                     Fail(path, key, "expected a layer name, got " + KindOf(value));
                 }
@@ -140,7 +133,8 @@ private:
         if (!info) Fail(path, type, "unknown component type '" + type + "'");
         if (!info->create) Fail(path, type, "component type '" + type + "' cannot be created (abstract)");
         for (auto& [key, value] : node.items())
-            if (key != "type" && key != "fields" && key != "enabled") Fail(path, type + "." + key, "unknown component property");
+            if (key != "type" && key != "fields" && key != "enabled")
+                Fail(path, type + "." + key, "unknown component property");
 
         std::unique_ptr<Component> component = info->create();
         Component* raw = component.get();
@@ -155,168 +149,38 @@ private:
             if (!it->is_object()) Fail(path, type + ".fields", "expected an object, got " + KindOf(*it));
             FieldList list;
             raw->Fields(list);
-            ReadStruct(*it, list, path, type);
-        }
-    }
-
-    void ReadStruct(const json& value, const FieldList& list, const std::string& path, const std::string& prefix) {
-        for (auto& [key, v] : value.items()) {
-            const FieldList::Entry* entry = nullptr;
-            for (auto& e : list.entries)
-                if (e.name == key) {
-                    entry = &e;
-                    break;
-                }
-            if (!entry) Fail(path, prefix + "." + key, "unknown field");
-            ReadField(v, entry->field, path, prefix + "." + key);
+            objectPath_ = path;
+            try {
+                ReadFields(*it, list, type, references_);
+            } catch (const FieldError& e) {
+                Fail(path, "", e.what());
+            }
         }
     }
 
     Vector3 ReadVector3(const json& v, const std::string& path, const std::string& field) {
-        auto a = ReadFloats(v, 3, 3, path, field);
-        return {a[0], a[1], a[2]};
-    }
-
-    std::vector<float> ReadFloats(const json& v, size_t min, size_t max, const std::string& path,
-                                  const std::string& field) {
-        if (!v.is_array() || v.size() < min || v.size() > max)
-            Fail(path, field,
-                 "expected an array of " + std::to_string(min) + (min == max ? "" : " to " + std::to_string(max)) +
-                     " numbers, got " + KindOf(v));
-        std::vector<float> out;
-        for (auto& x : v) {
-            if (!x.is_number()) Fail(path, field, "expected numbers in the array, got " + KindOf(x));
-            out.push_back(ReadFloat(x, path, field));
+        Vector3 out;
+        try {
+            ReadField(v, MakeFieldRef(out), field, references_);
+        } catch (const FieldError& e) {
+            Fail(path, "", e.what());
         }
         return out;
     }
 
-    // A number that fits a float: converting a larger one would be undefined.
-    float ReadFloat(const json& v, const std::string& path, const std::string& field) {
-        if (!v.is_number()) Fail(path, field, "expected a number, got " + KindOf(v));
-        double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-            Fail(path, field, "number out of range");
-        return static_cast<float>(d);
-    }
+    // Object paths of reference fields are resolved once every object of the file exists.
+    class References : public ReferenceReader {
+    public:
+        explicit References(SceneBuilder& builder) : builder_(builder) {}
+        void Read(FieldRef field, const std::string& path, const std::string& name) override {
+            builder_.pending_.push_back({field, path, builder_.objectPath_, name});
+        }
+        // A scene naming an asset that does not exist fails at load, not at the first frame.
+        bool CheckProblems() const override { return true; }
 
-    // A whole number in the range of int, given as an integer or as an integral number.
-    int ReadInt(const json& v, const std::string& path, const std::string& field) {
-        constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-        if (v.is_number_integer()) {
-            if (v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(hi)
-                                       : (v.get<int64_t>() >= static_cast<int64_t>(lo) && v.get<int64_t>() <= static_cast<int64_t>(hi)))
-                return static_cast<int>(v.get<int64_t>());
-            Fail(path, field, "integer out of range");
-        }
-        if (v.is_number_float()) {
-            double d = v.get<double>();
-            if (!(d >= lo && d <= hi)) Fail(path, field, "integer out of range");
-            if (d != std::trunc(d)) Fail(path, field, "expected an integer, got a fraction");
-            return static_cast<int>(d);
-        }
-        Fail(path, field, "expected an integer, got " + KindOf(v));
-    }
-
-    Color ReadColor(const json& v, const std::string& path, const std::string& field) {
-        if (v.is_string()) {
-            std::string s = v.get<std::string>();
-            if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-                auto byte = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
-                return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
-            }
-            Fail(path, field, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\" or [r, g, b, a], got \"" + s + "\"");
-        }
-        auto a = ReadFloats(v, 3, 4, path, field);
-        return {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
-    }
-
-    void ReadField(const json& v, FieldRef f, const std::string& path, const std::string& field) {
-        auto expect = [&](bool ok, const char* what) {
-            if (!ok) Fail(path, field, std::string("expected ") + what + ", got " + KindOf(v));
-        };
-        switch (f.kind) {
-            case FieldKind::Bool:
-                expect(v.is_boolean(), "a boolean");
-                *static_cast<bool*>(f.ptr) = v.get<bool>();
-                return;
-            case FieldKind::Int:
-                *static_cast<int*>(f.ptr) = ReadInt(v, path, field);
-                return;
-            case FieldKind::Float:
-                *static_cast<float*>(f.ptr) = ReadFloat(v, path, field);
-                return;
-            case FieldKind::Double:
-                expect(v.is_number(), "a number");
-                *static_cast<double*>(f.ptr) = v.get<double>();
-                return;
-            case FieldKind::String:
-                expect(v.is_string(), "a string");
-                *static_cast<std::string*>(f.ptr) = v.get<std::string>();
-                return;
-            case FieldKind::Vector2: {
-                auto a = ReadFloats(v, 2, 2, path, field);
-                *static_cast<Vector2*>(f.ptr) = {a[0], a[1]};
-                return;
-            }
-            case FieldKind::Vector3: *static_cast<Vector3*>(f.ptr) = ReadVector3(v, path, field); return;
-            case FieldKind::Vector4: {
-                auto a = ReadFloats(v, 4, 4, path, field);
-                *static_cast<Vector4*>(f.ptr) = {a[0], a[1], a[2], a[3]};
-                return;
-            }
-            case FieldKind::Quaternion: {
-                auto a = ReadFloats(v, 3, 4, path, field);
-                *static_cast<Quaternion*>(f.ptr) =
-                    a.size() == 3 ? Quaternion::Euler(a[0], a[1], a[2]) : Quaternion::Normalize({a[0], a[1], a[2], a[3]});
-                return;
-            }
-            case FieldKind::Color: *static_cast<Color*>(f.ptr) = ReadColor(v, path, field); return;
-            case FieldKind::Enum: {
-                const std::vector<std::string>* names = f.ops->enumNames();
-                if (v.is_string() && names) {
-                    for (size_t i = 0; i < names->size(); ++i)
-                        if ((*names)[i] == v.get<std::string>()) {
-                            f.ops->setInt(f.ptr, static_cast<int>(i));
-                            return;
-                        }
-                    std::string all;
-                    for (auto& n : *names) all += (all.empty() ? "" : ", ") + n;
-                    Fail(path, field, "unknown value \"" + v.get<std::string>() + "\" (one of: " + all + ")");
-                }
-                int value = ReadInt(v, path, field);
-                if (names && (value < 0 || static_cast<size_t>(value) >= names->size()))
-                    Fail(path, field, "value " + std::to_string(value) + " is out of range");
-                f.ops->setInt(f.ptr, value);
-                return;
-            }
-            case FieldKind::Ref:
-                if (v.is_null()) {
-                    f.ops->setRef(f.ptr, nullptr);
-                    return;
-                }
-                expect(v.is_string(), "a reference path or null");
-                pending_.push_back({f, v.get<std::string>(), path, field});
-                return;
-            case FieldKind::List: {
-                expect(v.is_array(), "an array");
-                f.ops->resize(f.ptr, v.size());
-                for (size_t i = 0; i < v.size(); ++i)
-                    ReadField(v[i], f.ops->element(f.ptr, i), path, field + "[" + std::to_string(i) + "]");
-                return;
-            }
-            case FieldKind::Struct: {
-                expect(v.is_object(), "an object");
-                FieldList list;
-                f.ops->visit(f.ptr, list);
-                ReadStruct(v, list, path, field);
-                if (f.ops->problem)
-                    if (std::string problem = f.ops->problem(f.ptr); !problem.empty()) Fail(path, field, problem);
-                return;
-            }
-        }
-    }
+    private:
+        SceneBuilder& builder_;
+    };
 
     GameObject* FindStaged(std::string_view path) {
         bool isTemplate = !path.empty() && path.front() == '$';
@@ -334,11 +198,11 @@ private:
 
     void Resolve(const Pending& p) {
         GameObject* target = FindStaged(p.path);
-        if (!target) Fail(p.objectPath, p.fieldPath, "reference \"" + p.path + "\" does not resolve to an object");
+        if (!target)
+            Fail(p.objectPath, p.fieldPath, "reference \"" + p.path + "\" does not resolve to an object");
         Object* resolved = p.field.ops->fromGameObject(target);
         if (!resolved)
-            Fail(p.objectPath, p.fieldPath,
-                 "object \"" + p.path + "\" has no component of the field's type");
+            Fail(p.objectPath, p.fieldPath, "object \"" + p.path + "\" has no component of the field's type");
         if (!p.field.ops->setRef(p.field.ptr, resolved))
             Fail(p.objectPath, p.fieldPath, "reference \"" + p.path + "\" has the wrong type");
     }
@@ -349,6 +213,8 @@ private:
     }
 
     World& world_;
+    References references_{*this};
+    std::string objectPath_;  // of the component whose fields are being read
     std::vector<GameObject*> built_;
     std::string source_;
     std::vector<Pending> pending_;

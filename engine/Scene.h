@@ -2,8 +2,10 @@
 // Scene files: JSON with objects (name, active, layer, tag, position, rotation in Euler degrees,
 // scale, components with their designer fields, children) and object templates in their own
 // section. References are paths: "Canvas/Shop/Grid" from the scene's roots, "$Ball" or
-// "$Ball/Child" into a template. A bad file fails with one message naming the file, the object path
-// and the field; nothing of it is kept.
+// "$Ball/Child" into a template. Component fields are read by the one field reader
+// (engine/FieldReader.h), the same as data assets, and the text by the bounded parse (engine/Json.h).
+// A bad file fails with one message naming the file, the object path and the field; nothing of it
+// is kept.
 //
 //   { "objects": [ { "name": "Hub", "components": [ { "type": "LevelManager",
 //                    "fields": { "Player": "Game/Character" } } ], "children": [] } ],

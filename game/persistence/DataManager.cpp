@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Registry.h"
 #include "game/persistence/SaveLoadManager.h"
 
@@ -183,7 +184,7 @@ bool DataManager::IsPlainFileName(std::string_view name) {
 void DataManager::UsePlainFileName() {
     if (IsPlainFileName(_fileName)) return;
     const std::string kDefault = "ZP.dat";  // as in the class
-    engine::Log::Error("DataManager: the save file name \"" + _fileName + "\"" +
+    engine::Log::Error("DataManager: the save file name " + engine::Numbers::Quote(_fileName) +
                        " is not a plain name inside the save folder; using " + kDefault);
     _fileName = kDefault;
 }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string_view>
 
+#include "engine/Numbers.h"
+
 namespace ZPEngine::Scripts::Managers::Helpers {
 namespace {
 
@@ -38,12 +40,10 @@ float FloatFromJson(const json& j, std::string_view key) {
         if (s == "-Infinity") return -std::numeric_limits<float>::infinity();
     }
     if (!j.is_number()) Fail(std::string(key) + " must be a number");
-    double d = j.get<double>();
-    // Halfway between the largest float and 2^128 rounds to infinity; the conversion of anything
-    // that does not round to a finite float would be undefined.
-    const double limit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-    if (!(std::fabs(d) < limit)) Fail(std::string(key) + " is out of range for a single-precision number");
-    return static_cast<float>(d);
+    float out = 0;
+    if (!engine::Numbers::ToFloat(j.get<double>(), out).empty())
+        Fail(std::string(key) + " is out of range for a single-precision number");
+    return out;
 }
 
 int32_t IntFromJson(const json& j, std::string_view key) {
@@ -51,22 +51,9 @@ int32_t IntFromJson(const json& j, std::string_view key) {
     constexpr auto hi = std::numeric_limits<int32_t>::max();
     const std::string range =
         std::string(key) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-    if (j.is_number_unsigned()) {
-        auto v = j.get<uint64_t>();
-        if (v > static_cast<uint64_t>(hi)) Fail(range);
-        return static_cast<int32_t>(v);
-    }
-    if (j.is_number_integer()) {
-        auto v = j.get<int64_t>();
-        if (v < lo || v > hi) Fail(range);
-        return static_cast<int32_t>(v);
-    }
-    if (j.is_number_float()) {
-        double d = j.get<double>();
-        if (d != std::floor(d) || d < lo || d > hi) Fail(range);
-        return static_cast<int32_t>(d);
-    }
-    Fail(range);
+    int out = 0;
+    if (!j.is_number() || !engine::Numbers::ToInt(j.get<double>(), out, lo, hi).empty()) Fail(range);
+    return out;
 }
 
 std::optional<std::string> StringFromJson(const json& j, std::string_view key) {

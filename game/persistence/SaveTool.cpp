@@ -9,6 +9,7 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/Files.h"
+#include "engine/Json.h"
 #include "game/persistence/Nrbf.h"
 #include "game/persistence/SaveJson.h"
 #include "game/persistence/SaveLoadManager.h"
@@ -75,17 +76,12 @@ int SaveWrite(const std::string& path, std::istream& in, std::ostream& err) {
             return 1;
         }
     }
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
-        // Parse again with exceptions only to learn where it went wrong.
-        try {
-            nlohmann::json again = nlohmann::json::parse(text);
-            (void)again;
-        } catch (const nlohmann::json::parse_error& e) {
-            err << OneLine(std::string("bad JSON: ") + e.what()) << '\n';
-            return 1;
-        }
-        err << "bad JSON\n";
+    // The bounded parse: a number beyond the double range, a key given twice or a deep nesting is
+    // one line, never an uncaught exception or a silent choice.
+    nlohmann::json json;
+    std::string why;
+    if (!engine::Json::Parse(text, json, why)) {
+        err << OneLine("bad JSON on standard input: " + why) << '\n';
         return 1;
     }
     GameData data;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Files.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 
@@ -26,8 +27,14 @@ std::optional<std::string> PublisherSettings::AdSdkKey() {
                              "); no ad SDK key.");
         return std::nullopt;
     }
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    nlohmann::json doc;
+    std::string why;
+    if (!engine::Json::Parse(text, doc, why)) {
+        engine::Log::Warning("[Harbeck] The settings file " + path + " is unreadable (" + why +
+                             "); no ad SDK key.");
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
         engine::Log::Warning("[Harbeck] The settings file " + path + " is not a JSON object; no ad SDK key.");
         return std::nullopt;
     }

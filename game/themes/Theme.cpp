@@ -1,41 +1,15 @@
 #include "game/themes/Theme.h"
 
+#include "engine/Numbers.h"
 #include "game/themes/ThemesManager.h"
 
 namespace Quorrin::LevelDesign {
 
 namespace {
 
-// Quoted for a message; control characters are escaped so they cannot garble a terminal, and a
-// long text is cut at 80 bytes (at a character boundary) and marked with "...".
+// Theme text quoted for a problem line: at most 80 bytes, control characters escaped.
 std::string Quoted(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    constexpr size_t kLimit = 80;
-    const bool cut = text.size() > kLimit;
-    if (cut) {
-        size_t n = kLimit;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-        text = text.substr(0, n);
-    }
-    std::string out;
-    out.reserve(text.size() + 5);
-    out += '"';
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += cut ? "\"..." : "\"";
-    return out;
+    return engine::Numbers::Quote(text, 80);
 }
 
 }  // namespace

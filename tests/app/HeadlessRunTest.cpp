@@ -87,7 +87,8 @@ TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
           Refusal{"1 press 10\n", 1, "usage"}, Refusal{"1 press 10 y\n", 1, "pointer"},
           Refusal{"1 key Space\n", 1, "key"}, Refusal{"1 tap\n2 buyfood nosuchfood\n", 2, "no food"},
           Refusal{"1 drag 1 2 3\n", 1, "usage"}, Refusal{"1 drag 1 2 3 x\n", 1, "pointer"},
-          Refusal{"1 drag 1 2 3 4 -1\n", 1, "length"}, Refusal{"2 tap\n1 drag 1 2 3 4\n", 2, "time order"}}) {
+          Refusal{"1 drag 1 2 3 4 -1\n", 1, "length"}, Refusal{"1 drag 1 2 1e300 4\n", 1, "pointer"},
+          Refusal{"2 tap\n1 drag 1 2 3 4\n", 2, "time order"}}) {
         testsupport::TempDataFolder data;
         app::RunOptions options;
         options.seconds = 1;

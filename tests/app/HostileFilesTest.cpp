@@ -227,7 +227,7 @@ TEST(HostileFiles, EachClassGivesOneLineTheExitCodeAndTouchesNothingElse) {
          {"themes", "load", "ROOT/in/themes.txt"},
          "",
          1,
-         {"ROOT/in/themes.txt", "line 1: no \"+\" in \"\\x1B[2Jwww", "...; theme \"Day\" is unchanged"},
+         {"ROOT/in/themes.txt", "line 1: no \"+\" in \"\\x1b[2Jwww", "...; theme \"Day\" is unchanged"},
          false},
     };
     for (const Case& c : cases) {

@@ -47,7 +47,10 @@ TEST(Preferences, UnsavedChangesAreNotOnDisk) {
 }
 
 TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
-    for (const char* content : {"{ not json", "[1, 2]", R"({"ints": {"a": "text"}})"}) {
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    for (const std::string& content :
+         {std::string("{ not json"), std::string("[1, 2]"), deep, std::string(R"({"ints": {"a": 1e400}})"),
+          std::string(R"({"ints": {"a": 1, "a": 2}})")}) {
         testsupport::TempDataFolder data;
         {
             std::ofstream out(Preferences::FilePath());
@@ -55,7 +58,10 @@ TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         }
         LogCapture log;
         EXPECT_FALSE(Preferences::HasKey("a"));
-        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << content;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << content.substr(0, 40);
+        ASSERT_FALSE(log.Lines().empty());
+        EXPECT_NE(log.Lines()[0].text.find(Preferences::FilePath()), std::string::npos)
+            << log.Lines()[0].text;
         EXPECT_FALSE(fs::exists(Preferences::FilePath()));
         int aside = 0;
         for (auto& entry : fs::directory_iterator(data.path())) {
@@ -82,4 +88,53 @@ TEST(Preferences, FailedSaveLogsAndReturnsFalse) {
     Preferences::SetInt("a", 1);
     EXPECT_FALSE(Preferences::Save());
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
+TEST(Preferences, AnEntryOfTheWrongKindOrThatDoesNotFitCountsAsMissing) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* why;
+    } cases[] = {
+        {"ints", "Level", "1e300", "ints.Level: 1e+300 is out of range (-2147483648 to 2147483647)"},
+        {"ints", "Level", "1e20", "ints.Level: 1e+20 is out of range"},
+        {"ints", "Level", "-3000000000", "ints.Level: -3e+09 is out of range"},
+        {"ints", "Level", "3.7", "ints.Level: 3.7 is not a whole number"},
+        {"ints", "Level", "[1]", "ints.Level: expected a whole number, got an array"},
+        {"ints", "Level", "\"4\"", "ints.Level: expected a whole number, got a string"},
+        {"floats", "Volume", "1e39", "floats.Volume: 1e+39 is out of range for a float"},
+        {"floats", "Volume", "{}", "floats.Volume: expected a number, got an object"},
+        {"strings", "DAILY_REWARD", "5", "strings.DAILY_REWARD: expected a string, got a number"},
+        {"strings", "bad\\u001b[2Jkey", "5", "strings \"bad\\x1b[2Jkey\": expected a string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.value);
+        testsupport::TempDataFolder data;
+        const std::string entry = std::string("\"") + c.key + "\": " + c.value;
+        const std::string text =
+            std::string(c.section) == "ints"
+                ? R"({"ints": {"Kept": 5, )" + entry + "}}"
+                : R"({"ints": {"Kept": 5}, ")" + std::string(c.section) + "\": {" + entry + "}}";
+        { std::ofstream(Preferences::FilePath()) << text; }
+        LogCapture log;
+        EXPECT_EQ(Preferences::GetInt("Kept"), 5) << "the other entries are kept";
+        EXPECT_FALSE(Preferences::HasKey(c.key)) << text;
+        ASSERT_EQ(log.Count(LogLevel::Error), 1u) << text;
+        const std::string& line = log.Lines()[0].text;
+        EXPECT_NE(line.find(Preferences::FilePath()), std::string::npos) << line;
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        EXPECT_TRUE(fs::exists(Preferences::FilePath())) << "a readable file stays where it is";
+    }
+}
+
+TEST(Preferences, ASectionThatIsNotAnObjectIsIgnoredWithOneLine) {
+    testsupport::TempDataFolder data;
+    { std::ofstream(Preferences::FilePath()) << R"({"ints": [5, 6], "strings": {"Name": "Bo"}})"; }
+    LogCapture log;
+    EXPECT_EQ(Preferences::GetString("Name"), "Bo");
+    EXPECT_FALSE(Preferences::HasKey("0")) << "an array is not read as keys";
+    ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("ints: expected an object of entries, got an array"),
+              std::string::npos);
 }

@@ -173,7 +173,7 @@ TEST(Cloning, ComponentInstantiateReturnsTheCopysComponentUnderAParent) {
 
 TEST(SceneFile, BadFilesFailWithOneMessageNamingFileObjectAndField) {
     struct Case {
-        const char* json;
+        std::string json;
         std::vector<std::string> fragments;
     };
     std::vector<Case> cases = {
@@ -183,7 +183,7 @@ TEST(SceneFile, BadFilesFailWithOneMessageNamingFileObjectAndField) {
         {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "fields": {"Cuont": 1}}]}]}]})",
          {"bad.json", "A/B", "Holder.Cuont", "unknown field"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"Count": "four"}}]}]})",
-         {"A", "Holder.Count", "expected an integer, got a string"}},
+         {"A", "Holder.Count", "expected a whole number, got a string"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"Entries": [{"Price": true}]}}]}]})",
          {"A", "Holder.Entries[0].Price", "expected a number"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"Target": "A/Missing"}}]}]})",
@@ -197,13 +197,27 @@ TEST(SceneFile, BadFilesFailWithOneMessageNamingFileObjectAndField) {
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"Count": 4294967296}}]}]})",
          {"A", "Holder.Count", "out of range"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"Speed": 1e300}}]}]})",
-         {"A", "Holder.Speed", "number out of range"}},
-        {R"({"objects": [{"name": "A", "position": [0, 1e39, 0]}]})", {"A", "position", "number out of range"}},
+         {"A", "Holder.Speed", "1e+300 is out of range for a float"}},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"Speed": 1e400}}]}]})",
+         {"bad.json", "Speed", "number 1e400 is out of range for a double"}},
+        {R"({"objects": [{"name": "A", "name": "B"}]})",
+         {"bad.json", "objects[0].name", "the key is given twice"}},
+        {std::string(20000, '[') + std::string(20000, ']'), {"bad.json", "nested deeper than 256 levels"}},
+        {"{\"objects\": [" +
+             [] {
+                 std::string deep;
+                 for (int i = 0; i < 20000; ++i) deep += R"({"name": "A", "children": [)";
+                 return deep;
+             }(),
+         {"bad.json", "nested deeper than 256 levels"}},
+        {R"({"objects": [{"name": "A", "position": [0, 1e39, 0]}]})",
+         {"A", "position[1]", "1e+39 is out of range for a float"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"Count": 2.5}}]}]})",
-         {"A", "Holder.Count", "fraction"}},
+         {"A", "Holder.Count", "2.5 is not a whole number"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"State": 7}}]}]})",
          {"A", "Holder.State", "out of range"}},
-        {R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"A", "position", "expected an array of 3 numbers"}},
+        {R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+         {"A", "position", "expected an array of 3 numbers"}},
         {R"({"objects": [{"name": "A", "colour": 1}]})", {"A", "colour", "unknown object property"}},
         {R"({"objects": [{"components": []}]})", {"name", "every object needs a name"}},
     };
@@ -216,7 +230,8 @@ TEST(SceneFile, BadFilesFailWithOneMessageNamingFileObjectAndField) {
         } catch (const SceneError& e) {
             std::string msg = e.what();
             EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
-            for (auto& f : c.fragments) EXPECT_NE(msg.find(f), std::string::npos) << "'" << f << "' not in: " << msg;
+            for (auto& f : c.fragments)
+                EXPECT_NE(msg.find(f), std::string::npos) << "'" << f << "' not in: " << msg;
         }
         EXPECT_NE(world.Find("Kept"), nullptr) << "a failed load keeps the running scene: " << c.json;
         EXPECT_EQ(world.FindObjectOfType<Holder>(true), nullptr) << "nothing half-loaded runs: " << c.json;

@@ -128,6 +128,11 @@ TEST_F(SaveTool, BadInputIsOneLineNonZeroAndWritesNothing) {
          "UnlockedPlayers must be an array"},
         {"number in a list", with("UnlockedShopItems", nlohmann::json::array({"a", 5})),
          "UnlockedShopItems[1]"},
+        // Found by the fuzzer: a number beyond the double range was an uncaught exception.
+        {"top-level number beyond a double", "-77e727ghScre", "number -77e727 is out of range for a double"},
+        {"number beyond a double", R"({"Coins": 1e400})", "Coins: number 1e400 is out of range"},
+        {"key given twice", R"({"Level": 1, "Level": 2})", "Level: the key is given twice"},
+        {"nested too deep", std::string(300, '[') + std::string(300, ']'), "nested deeper than 256 levels"},
     };
     WriteFile(Path("ZP.dat"), "previous");
     for (const auto& c : cases) {
