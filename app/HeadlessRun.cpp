@@ -152,6 +152,14 @@ nlohmann::json Summarize(const engine::World& world) {
     s["money"] = ledger ? Clean(ledger->TotalMoney) : 0.0;
     s["weight"] = ledger ? Clean(ledger->PlayerWeight) : 0.0;
     s["income"] = ledger ? Clean(ledger->Income()) : 0.0;
+    // The count on the upgrades badge: its text while the badge is on, none while it is off.
+    int badge = 0;
+    if (ledger && ledger->_notificationImage && ledger->_notificationImage->gameObject().activeSelf() &&
+        ledger->_notificationText) {
+        const std::string& text = ledger->_notificationText->text();
+        std::from_chars(text.data(), text.data() + text.size(), badge);
+    }
+    s["badge"] = badge;
     auto* pace = world.FindObjectOfType<MergeableController>(true);
     s["pace"] = pace ? Clean(pace->SpeedMultiplier()) : 0.0;
     size_t balls = 0;
@@ -226,7 +234,7 @@ void PrintText(const nlohmann::json& s, std::ostream& out) {
         << " s of game time\n";
     out << "screen " << s["screen"].get<std::string>() << "\n";
     out << "money " << s["money"] << ", weight " << s["weight"] << ", income " << s["income"] << ", pace "
-        << s["pace"] << ", balls " << s["balls"] << "\n";
+        << s["pace"] << ", balls " << s["balls"] << ", badge " << s["badge"] << "\n";
     out << "active food " << s["activeFood"].get<std::string>() << "\n";
     out << "foods";
     for (auto& f : s["foods"])
@@ -293,18 +301,18 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
         }
         actions_ = std::move(script.actions);
     }
-    if (options.randomStart) engine::Random::InitState(*options.randomStart);
 
     // The scene's data assets (the themes) come from the same folder as the scene; setting the root
     // unloads what was loaded, so it is only set when it changes.
     if (engine::Resources::Root() != assets) engine::Resources::SetRoot(assets);
-    engine::Input::Reset();
+    // Input and the random generator are the world's own: a new world starts with no keys held.
+    world_ = std::make_unique<engine::World>();
+    world_->MakeCurrent();
+    if (options.randomStart) engine::Random::InitState(*options.randomStart);
     // The interface is laid out for the screen from the first frame on.
     if (options.size)
         engine::Input::SetScreenSize(
             {static_cast<float>(options.size->first), static_cast<float>(options.size->second)});
-    world_ = std::make_unique<engine::World>();
-    world_->MakeCurrent();
     ownPointer_ = std::make_unique<platform::UiPointer>();
     if (!parts_.pointer) parts_.pointer = ownPointer_.get();
     try {

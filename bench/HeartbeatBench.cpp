@@ -83,11 +83,10 @@ struct Feeding {
         GameData record;
         record.AddMergable = std::min(balls, 10);
         SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName);
-        engine::Random::InitState(12345);
-        engine::Input::Reset();
         engine::Resources::SetRoot(app::DefaultAssetsDir());
         world = std::make_unique<engine::World>();
         world->MakeCurrent();
+        engine::Random::InitState(12345);  // the world's own generator
         world->LoadScene(app::DefaultAssetsDir() + "/scenes/Feeding.json");
         pace = world->FindObjectOfType<MergeableController>(true);
         world->Step(kFrame);  // the upgrades make their balls before the first frame

@@ -129,6 +129,10 @@ bool SyncFolderOf(const std::string& path, std::string* error) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSync sync, std::string* error) {
     RemoveStaleTempFiles(path);
+    // Threads of the process (worlds stepped in parallel) take turns: each write has its own
+    // temporary file, and the turns keep one writer's rename from landing between another's steps.
+    static std::mutex writing;
+    std::unique_lock turn(writing);
     std::string temp;
     int fd = -1;
     // Only the owner can touch the file while it is written; it gets its final mode before the rename.
@@ -165,6 +169,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSy
     fd = -1;
     if (closed != 0) return fail("cannot close", temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace", path);
+    turn.unlock();
     // The file has its new content from here on, whether or not the folder flush works.
     const bool flushed = sync != FileSync::Data || SyncFolderOf(path, error);
     NotifyWritten(path);

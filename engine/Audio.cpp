@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
@@ -32,11 +33,16 @@ AudioClip::AudioClip(std::string name, float length, std::string file)
     : name_(std::move(name)), length_(length > 0 ? length : 0.0f), file_(std::move(file)) {}
 
 std::shared_ptr<AudioClip> AudioClip::Find(std::string_view name) {
-    static std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> table;
-    static bool hooked = false;
-    if (!hooked) {
-        Resources::AddUnloadHook([] { table.clear(); });
-        hooked = true;
+    // Each world its own table, cleared with its loaded assets.
+    struct Clips {
+        std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> table;
+        bool hooked = false;
+    };
+    Clips& clips = CurrentState<Clips>();
+    auto& table = clips.table;
+    if (!clips.hooked) {
+        Resources::AddUnloadHook([&table] { table.clear(); });
+        clips.hooked = true;
     }
     if (auto it = table.find(name); it != table.end()) return it->second;
     auto clip = std::make_shared<AudioClip>(std::string(name));
@@ -183,5 +189,13 @@ void AudioSource::SetListener(std::function<void(const AudioEvent&)> listener) {
 MUNCH_REGISTER(AudioSource, ops.Add("Play", &AudioSource::Play); ops.Add("Pause", &AudioSource::Pause);
                ops.Add("UnPause", &AudioSource::UnPause); ops.Add("Stop", &AudioSource::Stop));
 MUNCH_REGISTER(AudioListener);
+
+void AudioSource::RegisterWithSystems(bool enabled) {
+    EnabledList<AudioSource>::Track(*this, enabled);
+}
+
+void AudioListener::RegisterWithSystems(bool enabled) {
+    EnabledList<AudioListener>::Track(*this, enabled);
+}
 
 }  // namespace engine

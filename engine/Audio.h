@@ -61,6 +61,9 @@ struct AudioEvent {
 };
 
 class AudioSource : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<AudioSource>
+
 public:
     // A change of clip takes effect with the next Play; the playback state stays as it is.
     AudioClipRef clip;
@@ -127,6 +130,9 @@ private:
 
 // Where the sound is heard from (usually on the camera).
 class AudioListener : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<AudioListener>
+
 public:
     float volume = 1;
     void Fields(FieldVisitor& v) override { v("volume", volume); }

@@ -1,8 +1,11 @@
 #pragma once
 // Components attach to scene objects. Behaviours add an enabled flag, the callbacks the world
 // calls, timed routines and delayed calls by name.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Fields.h"
@@ -71,15 +74,17 @@ public:
     void CancelInvoke(std::string_view operation);
     bool IsInvoking(std::string_view operation) const;
 
-    // The callbacks. Overriding OnFrame/OnLateFrame/OnPhysicsStep subscribes to them; the base
-    // versions only tell the world that this behaviour has no such work, so it is not called again.
+    // The callbacks. A class that overrides OnFrame/OnLateFrame/OnPhysicsStep (itself or through a
+    // base between it and Behaviour) is called for them; one that does not is never walked for them.
+    // This is read from the class when the component is made (MakeComponent), so an override may
+    // call the base version freely.
     virtual void OnCreate() {}
     virtual void OnEnabled() {}
     virtual void OnDisabled() {}
     virtual void OnFirstFrame() {}
-    virtual void OnFrame() { wantsFrame_ = false; }
-    virtual void OnLateFrame() { wantsLate_ = false; }
-    virtual void OnPhysicsStep() { wantsPhysics_ = false; }
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnPhysicsStep() {}
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
     virtual void OnCollisionEnter(const Collision&) {}
@@ -91,21 +96,71 @@ public:
     bool HasCreated() const { return created_; }
     bool HasStarted() const { return started_; }
 
+    // The per-frame callbacks the world calls a behaviour for; one list per kind.
+    enum Callback : uint8_t { kFrame, kLate, kPhysics, kCallbackKinds };
+    using CallbackSet = uint8_t;
+    static constexpr CallbackSet kAllCallbacks = (1u << kCallbackKinds) - 1;
+    // The set a class receives, from what it overrides.
+    template <class T>
+    static constexpr CallbackSet CallbacksOf();
+
 protected:
     Behaviour() { isBehaviour_ = true; }
+    // Engine kinds that a system serves (renderers, canvases, particle systems, ...) join or leave
+    // its list here, on enabling and disabling, before OnEnabled and OnDisabled; apart from those,
+    // so a game override of them cannot skip it.
+    virtual void RegisterWithSystems(bool /*enabled*/) {}
 
 private:
+    template <class T, class... Args>
+    friend std::unique_ptr<T> MakeComponent(Args&&... args);
     friend class SceneBuilder;
     friend class World;
     friend class GameObject;
     bool enabled_ = true;
-    bool created_ = false;        // OnCreate has run
+    bool created_ = false;           // OnCreate has run
     bool enabledDelivered_ = false;  // OnEnabled ran and OnDisabled has not yet
-    bool started_ = false;        // OnFirstFrame has run
-    bool wantsFrame_ = true, wantsLate_ = true, wantsPhysics_ = true;
-    int frameSlot_ = -1, lateSlot_ = -1, physicsSlot_ = -1;
+    bool started_ = false;           // OnFirstFrame has run
+    // Made outside MakeComponent the class is unknown: every list, which costs only empty calls.
+    CallbackSet callbacks_ = kAllCallbacks;
+    int slots_[kCallbackKinds] = {-1, -1, -1};  // index in the world's list of each kind, -1 when off it
+    int startSlot_ = -1;                        // index in the world's start pass, -1 when not pending
+    uint64_t creationOrder_ = 0;                // when OnCreate ran, for the start pass's order
     int liveRoutines_ = 0;
     int liveInvokes_ = 0;
 };
+
+namespace detail {
+// Re-exposes the callbacks so protected overrides can be named from outside the class.
+template <class T>
+struct CallbackProbe : T {
+    using T::OnFrame;
+    using T::OnLateFrame;
+    using T::OnPhysicsStep;
+};
+}  // namespace detail
+
+template <class T>
+constexpr Behaviour::CallbackSet Behaviour::CallbacksOf() {
+    using P = std::conditional_t<std::is_final_v<T>, T, detail::CallbackProbe<T>>;
+    using Base = void (Behaviour::*)();
+    // Naming the member through the class yields a pointer to the class that declares it last:
+    // Behaviour's own type means nothing overrides it.
+    CallbackSet set = 0;
+    if constexpr (!std::is_same_v<decltype(&P::OnFrame), Base>) set |= 1u << kFrame;
+    if constexpr (!std::is_same_v<decltype(&P::OnLateFrame), Base>) set |= 1u << kLate;
+    if constexpr (!std::is_same_v<decltype(&P::OnPhysicsStep), Base>) set |= 1u << kPhysics;
+    return set;
+}
+
+// Every component the engine makes goes through here, so a behaviour knows its callbacks.
+template <class T, class... Args>
+std::unique_ptr<T> MakeComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto made = std::make_unique<T>(std::forward<Args>(args)...);
+    if constexpr (std::is_base_of_v<Behaviour, T>)
+        static_cast<Behaviour&>(*made).callbacks_ = Behaviour::CallbacksOf<T>();
+    return made;
+}
 
 }  // namespace engine

@@ -46,7 +46,7 @@ public:
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
-        return static_cast<T&>(Attach(std::make_unique<T>(std::forward<Args>(args)...)));
+        return static_cast<T&>(Attach(MakeComponent<T>(std::forward<Args>(args)...)));
     }
     // Adds a component of a registered type by name; nullptr if the name is unknown.
     Component* AddComponent(std::string_view typeName);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/Component.h"
+#include "engine/World.h"
 
 namespace engine::Gui {
 
@@ -25,9 +26,9 @@ struct State {
     std::vector<float> groups;
 };
 
+// The drawers of the current world.
 State& TheState() {
-    static State state;
-    return state;
+    return CurrentState<State>();
 }
 
 }  // namespace

@@ -2,28 +2,33 @@
 
 #include <utility>
 
+#include "engine/World.h"
+
 namespace engine::Haptics {
 namespace {
 
-struct State {
-    std::function<void(int)> handler;
-    int pulses = 0;
-};
-
-State& S() {
-    static State s;
-    return s;
+// The device's handler is the platform's, installed once at start; the count is the world's.
+std::function<void(int)>& Handler() {
+    static std::function<void(int)> handler;
+    return handler;
 }
+
+struct Pulses {
+    int count = 0;
+};
 
 }  // namespace
 
 void Pulse(int milliseconds) {
-    ++S().pulses;
-    if (S().handler && milliseconds > 0) S().handler(milliseconds);
+    ++CurrentState<Pulses>().count;
+    if (Handler() && milliseconds > 0) Handler()(milliseconds);
 }
 
-void SetHandler(std::function<void(int)> handler) { S().handler = std::move(handler); }
-int PulseCount() { return S().pulses; }
-void Reset() { S().pulses = 0; }
+void SetHandler(std::function<void(int)> handler) {
+    Handler() = std::move(handler);
+}
+int PulseCount() {
+    return CurrentState<Pulses>().count;
+}
 
 }  // namespace engine::Haptics

@@ -8,10 +8,9 @@ namespace engine::Haptics {
 
 // Asks for a vibration of about `milliseconds`.
 void Pulse(int milliseconds);
-// The platform's vibration; an empty function removes it.
+// The platform's vibration, for the whole process (install it at start); an empty function removes it.
 void SetHandler(std::function<void(int milliseconds)> handler);
-// Pulses asked for since the start (or the last Reset), handler or not.
+// Pulses the current world asked for, handler or not.
 int PulseCount();
-void Reset();
 
 }  // namespace engine::Haptics

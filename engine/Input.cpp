@@ -3,9 +3,12 @@
 #include <map>
 #include <set>
 
+#include "engine/World.h"
+
 namespace engine::Input {
 namespace {
 
+// The input of one world: what its platform or script fed in this frame.
 struct State {
     bool pointerHeld = false, pointerDown = false, pointerUp = false;
     Vector2 pointer;
@@ -17,8 +20,7 @@ struct State {
 };
 
 State& S() {
-    static State s;
-    return s;
+    return CurrentState<State>();
 }
 
 float KeyAxis(std::string_view negA, std::string_view negB, std::string_view posA, std::string_view posB) {
@@ -30,17 +32,39 @@ float KeyAxis(std::string_view negA, std::string_view negB, std::string_view pos
 
 }  // namespace
 
-bool GetPointerDown() { return S().pointerDown; }
-bool GetPointerUp() { return S().pointerUp; }
-bool GetPointer() { return S().pointerHeld; }
-Vector2 PointerPosition() { return S().pointer; }
-bool GetKeyDown(std::string_view key) { return S().down.contains(key); }
-bool GetKeyUp(std::string_view key) { return S().up.contains(key); }
-bool GetKey(std::string_view key) { return S().held.contains(key); }
-int TouchCount() { return S().pointerHeld || S().pointerUp ? 1 : 0; }
-Vector2 ScreenSize() { return S().screen; }
-Insets SafeAreaInsets() { return S().safeArea; }
-float ScrollDelta() { return S().scroll; }
+bool GetPointerDown() {
+    return S().pointerDown;
+}
+bool GetPointerUp() {
+    return S().pointerUp;
+}
+bool GetPointer() {
+    return S().pointerHeld;
+}
+Vector2 PointerPosition() {
+    return S().pointer;
+}
+bool GetKeyDown(std::string_view key) {
+    return S().down.contains(key);
+}
+bool GetKeyUp(std::string_view key) {
+    return S().up.contains(key);
+}
+bool GetKey(std::string_view key) {
+    return S().held.contains(key);
+}
+int TouchCount() {
+    return S().pointerHeld || S().pointerUp ? 1 : 0;
+}
+Vector2 ScreenSize() {
+    return S().screen;
+}
+Insets SafeAreaInsets() {
+    return S().safeArea;
+}
+float ScrollDelta() {
+    return S().scroll;
+}
 
 float GetAxis(std::string_view axis) {
     if (auto it = S().axes.find(axis); it != S().axes.end()) return it->second;
@@ -54,7 +78,9 @@ void PointerPress(Vector2 position) {
     if (!S().pointerHeld) S().pointerDown = true;
     S().pointerHeld = true;
 }
-void PointerMove(Vector2 position) { S().pointer = position; }
+void PointerMove(Vector2 position) {
+    S().pointer = position;
+}
 void PointerRelease(Vector2 position) {
     S().pointer = position;
     if (S().pointerHeld) S().pointerUp = true;
@@ -70,13 +96,21 @@ void KeyRelease(std::string_view key) {
         S().up.emplace(key);
     }
 }
-void SetAxis(std::string_view axis, float value) { S().axes[std::string(axis)] = value; }
+void SetAxis(std::string_view axis, float value) {
+    S().axes[std::string(axis)] = value;
+}
 void ClearAxis(std::string_view axis) {
     if (auto it = S().axes.find(axis); it != S().axes.end()) S().axes.erase(it);
 }
-void SetScreenSize(Vector2 size) { S().screen = size; }
-void SetSafeAreaInsets(Insets insets) { S().safeArea = insets; }
-void AddScroll(float steps) { S().scroll += steps; }
+void SetScreenSize(Vector2 size) {
+    S().screen = size;
+}
+void SetSafeAreaInsets(Insets insets) {
+    S().safeArea = insets;
+}
+void AddScroll(float steps) {
+    S().scroll += steps;
+}
 
 void EndFrame() {
     S().pointerDown = S().pointerUp = false;
@@ -84,7 +118,5 @@ void EndFrame() {
     S().down.clear();
     S().up.clear();
 }
-
-void Reset() { S() = State{}; }
 
 }  // namespace engine::Input

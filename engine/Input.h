@@ -47,7 +47,5 @@ void SetSafeAreaInsets(Insets insets);
 void AddScroll(float steps);
 
 void EndFrame();
-// Forgets everything (tests).
-void Reset();
 
 }  // namespace engine::Input

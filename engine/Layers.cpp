@@ -1,17 +1,26 @@
 #include "engine/Layers.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 namespace engine::Layers {
 namespace {
+// The layer numbers are the process's (scenes loaded by worlds on several threads define them, and
+// game code may keep a number); locked.
 std::vector<std::string>& Names() {
     static std::vector<std::string> names{"Default"};
     return names;
 }
+
+std::recursive_mutex& NamesMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 }  // namespace
 
 int NameToLayer(std::string_view name) {
+    std::lock_guard lock(NamesMutex());
     auto& names = Names();
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return static_cast<int>(i);
@@ -19,6 +28,7 @@ int NameToLayer(std::string_view name) {
 }
 
 int Define(std::string_view name) {
+    std::lock_guard lock(NamesMutex());
     int existing = NameToLayer(name);
     if (existing >= 0) return existing;
     auto& names = Names();
@@ -28,6 +38,7 @@ int Define(std::string_view name) {
 }
 
 std::string LayerToName(int layer) {
+    std::lock_guard lock(NamesMutex());
     auto& names = Names();
     return layer >= 0 && static_cast<size_t>(layer) < names.size() ? names[static_cast<size_t>(layer)] : "";
 }

@@ -6,8 +6,11 @@
 namespace engine {
 namespace {
 
+// One lock for the sinks and for writing: lines from several threads (worlds stepped in parallel)
+// reach each sink one at a time and whole, and a sink removed is never called afterwards. Recursive,
+// so a sink may itself write a line.
 struct LogState {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     std::vector<std::pair<int, Log::Sink>> sinks;
     int nextId = 1;
     LogLevel minimum = LogLevel::Info;
@@ -23,26 +26,26 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (level < s.minimum) return;
+    // A copy: a sink may add or remove sinks while called.
     std::vector<Sink> sinks;
-    bool toStderr;
-    {
-        std::lock_guard lock(s.mutex);
-        if (level < s.minimum) return;
-        sinks.reserve(s.sinks.size());
-        for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
-        toStderr = s.defaultSink;
-    }
+    sinks.reserve(s.sinks.size());
+    for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
     LogLine line{level, std::string(text)};
-    if (toStderr) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), line.text.c_str());
+    if (s.defaultSink) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), line.text.c_str());
     for (auto& sink : sinks) sink(line);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/MeshDeformer.h"
 
+#include "engine/EnabledList.h"
 #include "engine/Registry.h"
 #include "engine/Transform.h"
 
@@ -30,5 +31,9 @@ Vector3 MeshDeformer::DeformWorldPoint(Vector3 vertex) const {
 }
 
 MUNCH_REGISTER(MeshDeformer);
+
+void MeshDeformer::RegisterWithSystems(bool enabled) {
+    EnabledList<MeshDeformer>::Track(*this, enabled);
+}
 
 }  // namespace engine

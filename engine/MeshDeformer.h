@@ -14,6 +14,9 @@ namespace engine {
 Vector3 BulgeVertex(Vector3 vertex, Vector3 centre, float radius, float factor);
 
 class MeshDeformer : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<MeshDeformer>
+
 public:
     void Fields(FieldVisitor& v) override;
 

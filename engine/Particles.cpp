@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/EnabledList.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
 
@@ -60,5 +61,9 @@ void ParticleSystem::OnFrame() {
 MUNCH_REGISTER(ParticleSystem, ops.Add("Play", &ParticleSystem::Play); ops.Add("Stop", &ParticleSystem::Stop);
                ops.Add("Pause", &ParticleSystem::Pause); ops.Add("Clear", &ParticleSystem::Clear));
 MUNCH_REGISTER_DERIVED(ParticleSystemRenderer, Renderer);
+
+void ParticleSystem::RegisterWithSystems(bool enabled) {
+    EnabledList<ParticleSystem>::Track(*this, enabled);
+}
 
 }  // namespace engine

@@ -10,6 +10,9 @@
 namespace engine {
 
 class ParticleSystem : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<ParticleSystem>
+
 public:
     struct MainModule {
         float duration = 5;  // seconds of emission per cycle

@@ -1,12 +1,19 @@
 #include "engine/Paths.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace engine {
 namespace {
+// The process's one data folder: set before worlds run (tests, the command line), read by all.
 std::string& Current() {
     static std::string path = DefaultPersistentDataPath();
     return path;
+}
+
+std::mutex& PathMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 }  // namespace
 
@@ -23,10 +30,13 @@ std::string DefaultPersistentDataPath() {
     return base + "/munch";
 }
 
-const std::string& PersistentDataPath() { return Current(); }
+const std::string& PersistentDataPath() {
+    return Current();
+}
 
 void SetPersistentDataPath(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::lock_guard lock(PathMutex());
     Current() = std::move(path);
 }
 

@@ -147,11 +147,6 @@ bool RayShape(const Ray& ray, const ColliderShape& s, float& t, Vector3& normal)
     return s.kind == ColliderShape::Kind::Sphere ? RaySphere(ray, s, t, normal) : RayBox(ray, s, t, normal);
 }
 
-std::map<World*, std::unique_ptr<PhysicsWorld>>& Worlds() {
-    static std::map<World*, std::unique_ptr<PhysicsWorld>> worlds;
-    return worlds;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- shapes
@@ -327,15 +322,6 @@ size_t PhysicsWorld::ContactCount() const {
 size_t PhysicsWorld::ColliderCount() const {
     return static_cast<size_t>(
         std::count_if(colliders_.begin(), colliders_.end(), [](Collider* c) { return c; }));
-}
-
-void PhysicsWorld::WorldDestroyed(World& world) {
-    auto& worlds = Worlds();
-    auto it = worlds.find(&world);
-    if (it == worlds.end() || it->second.get() != this) return;
-    std::unique_ptr<PhysicsWorld> self = std::move(it->second);
-    worlds.erase(it);
-    // `self` deletes this on return.
 }
 
 // ---------------------------------------------------------------- the step
@@ -623,12 +609,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, i
 namespace Physics {
 
 PhysicsWorld& Of(World& world) {
-    std::unique_ptr<PhysicsWorld>& p = Worlds()[&world];
-    if (!p) {
-        p = std::make_unique<PhysicsWorld>(world);
-        world.AddSystem(p.get());
-    }
-    return *p;
+    return world.System<PhysicsWorld>();
 }
 
 int LayerMask(std::initializer_list<std::string_view> layerNames) {

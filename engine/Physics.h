@@ -202,7 +202,6 @@ public:
     size_t ColliderCount() const;
 
     void PhysicsStep(World& world) override;
-    void WorldDestroyed(World& world) override;
 
 private:
     friend class Collider;

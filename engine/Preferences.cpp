@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
@@ -28,12 +29,22 @@ Store& S() {
     return store;
 }
 
+// The store is the process's, shared by every world; each public call holds this lock.
+std::recursive_mutex& StoreMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+struct Lock {
+    std::lock_guard<std::recursive_mutex> guard{StoreMutex()};
+};
+
 void Fail(Store& s, const std::string& why) {
     std::string error;
     std::string aside = MoveAside(s.path, "unreadable", &error);
     if (aside.empty())
-        Log::Error("Preferences file " + s.path + " is unreadable (" + why + ") and could not be moved aside (" + error +
-                   "); starting with empty preferences.");
+        Log::Error("Preferences file " + s.path + " is unreadable (" + why +
+                   ") and could not be moved aside (" + error + "); starting with empty preferences.");
     else
         Log::Error("Preferences file " + s.path + " is unreadable (" + why + "); kept as " + aside +
                    ", starting with empty preferences.");
@@ -134,51 +145,60 @@ std::string FilePath() {
 }
 
 int GetInt(std::string_view key, int defaultValue) {
+    Lock lock;
     auto& m = Loaded().ints;
     auto it = m.find(key);
     return it == m.end() ? defaultValue : it->second;
 }
 
 float GetFloat(std::string_view key, float defaultValue) {
+    Lock lock;
     auto& m = Loaded().floats;
     auto it = m.find(key);
     return it == m.end() ? defaultValue : it->second;
 }
 
 std::string GetString(std::string_view key, std::string_view defaultValue) {
+    Lock lock;
     auto& m = Loaded().strings;
     auto it = m.find(key);
     return it == m.end() ? std::string(defaultValue) : it->second;
 }
 
 void SetInt(std::string_view key, int value) {
+    Lock lock;
     Store& s = Loaded();
     EraseEverywhere(s, key);
     s.ints[std::string(key)] = value;
 }
 
 void SetFloat(std::string_view key, float value) {
+    Lock lock;
     Store& s = Loaded();
     EraseEverywhere(s, key);
     s.floats[std::string(key)] = value;
 }
 
 void SetString(std::string_view key, std::string_view value) {
+    Lock lock;
     Store& s = Loaded();
     EraseEverywhere(s, key);
     s.strings[std::string(key)] = std::string(value);
 }
 
 bool HasKey(std::string_view key) {
+    Lock lock;
     Store& s = Loaded();
     return s.ints.contains(key) || s.floats.contains(key) || s.strings.contains(key);
 }
 
 void DeleteKey(std::string_view key) {
+    Lock lock;
     EraseEverywhere(Loaded(), key);
 }
 
 void DeleteAll() {
+    Lock lock;
     Store& s = Loaded();
     s.ints.clear();
     s.floats.clear();
@@ -186,6 +206,7 @@ void DeleteAll() {
 }
 
 bool Save() {
+    Lock lock;
     Store& s = Loaded();
     nlohmann::json doc = {{"ints", s.ints}, {"floats", s.floats}, {"strings", s.strings}};
     std::error_code ec;
@@ -199,6 +220,7 @@ bool Save() {
 }
 
 void Reload() {
+    Lock lock;
     S() = Store{};
 }
 

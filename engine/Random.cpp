@@ -1,5 +1,7 @@
 #include "engine/Random.h"
 
+#include "engine/World.h"
+
 namespace engine::Random {
 namespace {
 
@@ -16,9 +18,9 @@ struct Pcg32 {
     }
 };
 
+// One generator per world, so worlds on other threads neither race on it nor shift its sequence.
 Pcg32& Gen() {
-    static Pcg32 gen;
-    return gen;
+    return CurrentState<Pcg32>();
 }
 
 }  // namespace
@@ -32,7 +34,9 @@ void InitState(uint64_t value) {
     g.Next();
 }
 
-uint32_t NextUInt() { return Gen().Next(); }
+uint32_t NextUInt() {
+    return Gen().Next();
+}
 
 int Range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;

@@ -93,7 +93,7 @@ struct TypeRegistration {
         info.name = name;
         info.type = typeid(T);
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-            info.create = [] { return std::unique_ptr<Component>(new T()); };
+            info.create = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
         if constexpr (!std::is_void_v<Base>) info.baseType = typeid(Base);
         OperationTable<T> table(info);
         addOps(table);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
@@ -92,17 +93,15 @@ std::shared_ptr<Material> Material::Instance(const Material& original) {
 
 namespace {
 
+// Each world its own tables (game code changes materials; worlds on other threads must not see it).
 NamedTable<Material>& Materials() {
-    static NamedTable<Material> table;
-    return table;
+    return CurrentState<NamedTable<Material>>();
 }
 NamedTable<Sprite>& Sprites() {
-    static NamedTable<Sprite> table;
-    return table;
+    return CurrentState<NamedTable<Sprite>>();
 }
 NamedTable<Mesh>& Meshes() {
-    static NamedTable<Mesh> table;
-    return table;
+    return CurrentState<NamedTable<Mesh>>();
 }
 
 // Reads a named asset's file into its designer fields with the shared field reader; a fault is one
@@ -353,7 +352,7 @@ const std::vector<std::string>* EnumNames<CameraClearFlags>::Get() {
 Camera* Camera::main() {
     World* w = World::CurrentOrNull();
     if (!w) return nullptr;
-    for (Camera* c : w->FindObjectsOfType<Camera>())
+    for (Camera* c : EnabledList<Camera>::Of(*w))
         if (c->isActiveAndEnabled() && c->gameObject().CompareTag(MainCameraTag)) return c;
     return nullptr;
 }
@@ -367,22 +366,32 @@ RenderSettings* RenderSettings::Current() {
 
 namespace {
 
-struct ShaderGlobals {
+// Property ids are the process's (game code keeps them in statics); the values are the world's.
+struct PropertyIds {
+    std::mutex mutex;
     std::unordered_map<std::string, int> ids;
     std::vector<std::string> names{""};  // id 0 is never given out
+};
+
+PropertyIds& Ids() {
+    static PropertyIds ids;
+    return ids;
+}
+
+struct ShaderGlobals {
     std::unordered_map<int, float> floats;
     std::unordered_map<int, Color> colors;
 };
 
 ShaderGlobals& Globals() {
-    static ShaderGlobals g;
-    return g;
+    return CurrentState<ShaderGlobals>();
 }
 
 }  // namespace
 
 int Shader::PropertyToID(std::string_view name) {
-    ShaderGlobals& g = Globals();
+    PropertyIds& g = Ids();
+    std::lock_guard lock(g.mutex);
     auto it = g.ids.find(std::string(name));
     if (it != g.ids.end()) return it->second;
     int id = static_cast<int>(g.names.size());
@@ -392,7 +401,8 @@ int Shader::PropertyToID(std::string_view name) {
 }
 
 std::string Shader::PropertyName(int id) {
-    const ShaderGlobals& g = Globals();
+    PropertyIds& g = Ids();
+    std::lock_guard lock(g.mutex);
     return id > 0 && id < static_cast<int>(g.names.size()) ? g.names[static_cast<size_t>(id)] : std::string();
 }
 
@@ -425,14 +435,18 @@ void Shader::ClearGlobals() {
 
 namespace {
 
+// The requests are the world's; the writer is the platform's, installed for the whole process.
 struct CaptureState {
-    ScreenCapture::Writer writer;
     std::vector<ScreenCapture::Request> requests;
 };
 
 CaptureState& Capture() {
-    static CaptureState s;
-    return s;
+    return CurrentState<CaptureState>();
+}
+
+ScreenCapture::Writer& CaptureWriter() {
+    static ScreenCapture::Writer writer;
+    return writer;
 }
 
 constexpr size_t kCaptureRecordLimit = 64;
@@ -444,11 +458,11 @@ void ScreenCapture::CaptureScreenshot(const std::string& path, int superSize) {
     Request r{path, superSize < 1 ? 1 : superSize};
     if (s.requests.size() >= kCaptureRecordLimit) s.requests.erase(s.requests.begin());
     s.requests.push_back(r);
-    if (s.writer) s.writer(r);
+    if (CaptureWriter()) CaptureWriter()(r);
 }
 
 void ScreenCapture::SetWriter(Writer writer) {
-    Capture().writer = std::move(writer);
+    CaptureWriter() = std::move(writer);
 }
 const std::vector<ScreenCapture::Request>& ScreenCapture::Requests() {
     return Capture().requests;
@@ -469,5 +483,17 @@ MUNCH_REGISTER_DERIVED(TrailRenderer, StrokeRenderer, ops.Add("Clear", &TrailRen
 MUNCH_REGISTER(Light);
 MUNCH_REGISTER(Camera);
 MUNCH_REGISTER(RenderSettings);
+
+void Renderer::RegisterWithSystems(bool enabled) {
+    EnabledList<Renderer>::Track(*this, enabled);
+}
+
+void Light::RegisterWithSystems(bool enabled) {
+    EnabledList<Light>::Track(*this, enabled);
+}
+
+void Camera::RegisterWithSystems(bool enabled) {
+    EnabledList<Camera>::Track(*this, enabled);
+}
 
 }  // namespace engine

@@ -175,6 +175,9 @@ using MeshRef = AssetRef<Mesh>;
 // Base of every renderer: material slots, the enabled flag and the world box. Derived kinds (also
 // the skinned mesh renderer) give their local box through LocalBounds.
 class Renderer : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<Renderer>
+
 public:
     // Slot 0, or nullptr when the renderer has no slot or an empty one.
     Material* sharedMaterial() const;
@@ -354,6 +357,9 @@ struct EnumNames<LightType> {
 };
 
 class Light : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<Light>
+
 public:
     LightType type = LightType::Directional;
     float intensity = 1;
@@ -379,6 +385,9 @@ struct EnumNames<CameraClearFlags> {
 };
 
 class Camera : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<Camera>
+
 public:
     static constexpr const char* MainCameraTag = "MainCamera";
 

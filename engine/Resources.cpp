@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "engine/Files.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "engine/World.h"
 
 namespace engine {
 
@@ -17,16 +19,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What one world has loaded: each world loads its own copies, so game code may change them (a
+// theme's colours, say) without reaching another world on another thread.
 struct Store {
-    std::string root;
     std::map<std::string, std::unique_ptr<DataAsset>, std::less<>> loaded;  // by resource path
     std::vector<std::unique_ptr<DataAsset>> created;
     std::vector<std::function<void()>> unloadHooks;
 };
 
 Store& TheStore() {
-    static Store store;
-    return store;
+    return CurrentState<Store>();
+}
+
+// The assets folder is the process's: set before worlds run, read by all of them.
+struct RootSetting {
+    std::mutex mutex;
+    std::string root;
+};
+
+RootSetting& TheRoot() {
+    static RootSetting setting;
+    return setting;
 }
 
 struct TypeTables {
@@ -89,11 +102,12 @@ const AssetTypeInfo* AssetTypes::Find(std::type_index type) {
 
 void Resources::SetRoot(std::string assetsRoot) {
     UnloadAll();
-    TheStore().root = std::move(assetsRoot);
+    std::lock_guard lock(TheRoot().mutex);
+    TheRoot().root = std::move(assetsRoot);
 }
 
 const std::string& Resources::Root() {
-    return TheStore().root;
+    return TheRoot().root;
 }
 
 bool Resources::IsSafeRelativePath(std::string_view path) {
@@ -119,9 +133,9 @@ DataAsset* Resources::LoadAny(std::string_view path) {
         return nullptr;
     }
     if (auto it = store.loaded.find(key); it != store.loaded.end()) return it->second.get();
-    if (store.root.empty()) return nullptr;
+    if (Root().empty()) return nullptr;
 
-    fs::path file = fs::path(store.root) / "resources" / (key + ".json");
+    fs::path file = fs::path(Root()) / "resources" / (key + ".json");
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return nullptr;
     std::string text;
@@ -175,7 +189,7 @@ std::vector<DataAsset*> Resources::LoadAllAny(std::string_view folder) {
         Log::Error("Resources: \"" + std::string(folder) + "\" is not a valid resource folder.");
         return out;
     }
-    const std::string& root = TheStore().root;
+    const std::string& root = Root();
     if (root.empty()) return out;
     fs::path dir = fs::path(root) / "resources" / base;
     std::error_code ec;
@@ -224,7 +238,7 @@ void Resources::AddUnloadHook(std::function<void()> hook) {
 
 bool Resources::ReadNamedAssetFile(std::string_view folder, std::string_view name, std::string& text,
                                    std::string& file) {
-    const std::string& root = TheStore().root;
+    const std::string& root = Root();
     if (root.empty() || !IsSafeRelativePath(name)) return false;
     fs::path path = fs::path(root) / folder / (std::string(name) + ".json");
     std::error_code ec;
@@ -234,7 +248,7 @@ bool Resources::ReadNamedAssetFile(std::string_view folder, std::string_view nam
 }
 
 bool Resources::HasNamedAssetFile(std::string_view folder, std::string_view name) {
-    const std::string& root = TheStore().root;
+    const std::string& root = Root();
     if (root.empty() || !IsSafeRelativePath(name)) return false;
     std::error_code ec;
     return fs::is_regular_file(fs::path(root) / folder / (std::string(name) + ".json"), ec);

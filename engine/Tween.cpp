@@ -79,11 +79,6 @@ Vector4 FromRotation(Quaternion q) {
     return {q.x, q.y, q.z, q.w};
 }
 
-std::map<World*, std::shared_ptr<TweenManager>>& Managers() {
-    static std::map<World*, std::shared_ptr<TweenManager>> managers;
-    return managers;
-}
-
 }  // namespace
 
 float Eased(Ease ease, float t) {
@@ -476,26 +471,12 @@ void TweenManager::AfterRoutines(World& world) {
     Step(world.DeltaTime());
 }
 
-void TweenManager::WorldDestroyed(World& world) {
-    // Keeps this manager alive until the end of the call, then it goes with the map entry.
-    auto& managers = Managers();
-    auto it = managers.find(&world);
-    if (it == managers.end()) return;
-    std::shared_ptr<TweenManager> self = std::move(it->second);
-    managers.erase(it);
-}
-
 // ---------------------------------------------------------------- starting
 
 namespace Tweens {
 
 TweenManager& Of(World& world) {
-    std::shared_ptr<TweenManager>& m = Managers()[&world];
-    if (!m) {
-        m = std::make_shared<TweenManager>();
-        world.AddSystem(m.get());
-    }
-    return *m;
+    return world.System<TweenManager>();
 }
 
 namespace {
@@ -546,9 +527,8 @@ Tween LookAt(Transform& target, Vector3 point, float seconds) {
 }
 
 int KillAll(const Transform& target, bool complete) {
-    auto& managers = Managers();
-    auto it = managers.find(&target.world());
-    return it == managers.end() ? 0 : it->second->KillAll(target, complete);
+    TweenManager* manager = target.world().SystemIfMade<TweenManager>();
+    return manager ? manager->KillAll(target, complete) : 0;
 }
 
 }  // namespace Tweens

@@ -159,7 +159,6 @@ public:
     void Step(float dt);
 
     void AfterRoutines(World& world) override;
-    void WorldDestroyed(World& world) override;
 
 private:
     friend class Tween;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Registry.h"
@@ -375,5 +376,9 @@ MUNCH_REGISTER(LayoutElement);
 MUNCH_REGISTER(GridLayoutGroup, ops.Add("Layout", &GridLayoutGroup::Layout));
 MUNCH_REGISTER(ScrollRect);
 MUNCH_REGISTER(SafeArea);
+
+void Canvas::RegisterWithSystems(bool enabled) {
+    EnabledList<Canvas>::Track(*this, enabled);
+}
 
 }  // namespace engine

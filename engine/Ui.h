@@ -99,6 +99,9 @@ struct EnumNames<ScreenMatchMode> {
 };
 
 class Canvas : public Behaviour {
+protected:
+    void RegisterWithSystems(bool enabled) override;  // joins the world's EnabledList<Canvas>
+
 public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     // Layout is made for this screen size; other screens scale it. MatchWidthOrHeight weighs width

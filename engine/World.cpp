@@ -1,51 +1,36 @@
+// Objects and their hierarchy, the lifecycle callbacks, destruction, the frame loop and scene
+// loading. Routines and delayed calls are in WorldScheduling.cpp, cloning in WorldCloning.cpp.
 #include "engine/World.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "engine/Files.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/Scene.h"
+#include "engine/WorldInternal.h"
 
 namespace engine {
 
 namespace {
-World* g_current = nullptr;
-// Accumulated frame times carry rounding; a wait counts as due within this margin.
-constexpr double kDueTolerance = 1e-6;
+// Per thread, so worlds stepped on different threads each see their own.
+thread_local World* t_current = nullptr;
 }  // namespace
-
-struct World::RoutineRecord {
-    uint64_t id;
-    Behaviour* owner;  // null once stopped
-    Routine::Handle handle;
-    bool running = false;
-    bool dead = false;
-};
-
-struct World::InvokeRecord {
-    Behaviour* owner;
-    std::string operation;
-    double due;
-    uint64_t afterFrame;
-    float repeat;
-    bool dead = false;
-};
 
 // ---------------------------------------------------------------- world and objects
 
 World::World() {
-    if (!g_current) g_current = this;
+    if (!t_current) t_current = this;
 }
 
 World::~World() {
-    World* previous = g_current;
-    g_current = this;  // callbacks during teardown must see this world
+    World* previous = t_current;
+    t_current = this;  // callbacks during teardown must see this world
     // By index: destruction callbacks may create objects (a singleton lookup, say); those go too.
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
@@ -60,15 +45,32 @@ World::~World() {
     std::vector<WorldSystem*> systems = systems_;
     for (WorldSystem* s : systems) s->WorldDestroyed(*this);
     systems_.clear();
-    g_current = previous == this ? nullptr : previous;
+    DestroyState();
+    t_current = previous == this ? nullptr : previous;
+}
+
+void World::DestroyState() {
+    // Reverse order of making: later state may refer to earlier state. One at a time and taken out
+    // first: a destructor may ask for state again, which is then made and destroyed in turn.
+    while (!stateOrder_.empty()) {
+        size_t id = stateOrder_.back();
+        stateOrder_.pop_back();
+        std::shared_ptr<void> gone = std::move(state_[id]);
+        gone.reset();
+    }
+    state_.clear();
 }
 
 World& World::Current() {
-    if (!g_current) throw std::logic_error("no current world");
-    return *g_current;
+    if (!t_current) throw std::logic_error("no current world");
+    return *t_current;
 }
-World* World::CurrentOrNull() { return g_current; }
-void World::MakeCurrent() { g_current = this; }
+World* World::CurrentOrNull() {
+    return t_current;
+}
+void World::MakeCurrent() {
+    t_current = this;
+}
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
@@ -118,41 +120,52 @@ std::vector<GameObject*> World::Roots() const {
     return out;
 }
 
-void World::DontDestroyOnLoad(GameObject& object) { object.survivesLoad_ = true; }
+std::pair<size_t, size_t> World::CreationPlace(const Component& component) const {
+    const GameObject& object = component.gameObject();
+    const auto& list = object.components_;
+    size_t index = 0;
+    while (index < list.size() && list[index].get() != &component) ++index;
+    return {object.slot_ < 0 ? SIZE_MAX : static_cast<size_t>(object.slot_), index};
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+    object.survivesLoad_ = true;
+}
 
 // ---------------------------------------------------------------- activation and lifecycle
 
 void World::Activate(Behaviour& b) {
     if (b.enabledDelivered_) return;
     b.enabledDelivered_ = true;
-    if (b.frameSlot_ < 0 && (b.wantsFrame_ || !b.started_)) {
-        b.frameSlot_ = static_cast<int>(frameList_.size());
-        frameList_.push_back(&b);
+    if (!b.started_ && b.startSlot_ < 0) {
+        b.startSlot_ = static_cast<int>(startList_.size());
+        startList_.push_back(&b);
     }
-    if (b.lateSlot_ < 0 && b.wantsLate_) {
-        b.lateSlot_ = static_cast<int>(lateList_.size());
-        lateList_.push_back(&b);
+    for (int kind = 0; kind < Behaviour::kCallbackKinds; ++kind) {
+        if (!(b.callbacks_ & (1u << kind)) || b.slots_[kind] >= 0) continue;
+        auto& list = callbackLists_[kind];
+        b.slots_[kind] = static_cast<int>(list.size());
+        list.push_back(&b);
     }
-    if (b.physicsSlot_ < 0 && b.wantsPhysics_) {
-        b.physicsSlot_ = static_cast<int>(physicsList_.size());
-        physicsList_.push_back(&b);
-    }
+    b.RegisterWithSystems(true);
     b.OnEnabled();
 }
 
 void World::Deactivate(Behaviour& b) {
     if (!b.enabledDelivered_) return;
     b.enabledDelivered_ = false;
-    auto drop = [this](std::vector<Behaviour*>& list, int& slot) {
-        if (slot >= 0) {
-            list[static_cast<size_t>(slot)] = nullptr;
-            slot = -1;
-            listsDirty_ = true;
-        }
-    };
-    drop(frameList_, b.frameSlot_);
-    drop(lateList_, b.lateSlot_);
-    drop(physicsList_, b.physicsSlot_);
+    if (b.startSlot_ >= 0) {
+        startList_[static_cast<size_t>(b.startSlot_)] = nullptr;
+        b.startSlot_ = -1;
+    }
+    for (int kind = 0; kind < Behaviour::kCallbackKinds; ++kind) {
+        int& slot = b.slots_[kind];
+        if (slot < 0) continue;
+        callbackLists_[kind][static_cast<size_t>(slot)] = nullptr;
+        slot = -1;
+        listsDirty_ = true;
+    }
+    b.RegisterWithSystems(false);
     b.OnDisabled();
 }
 
@@ -167,6 +180,7 @@ void World::PropagateActive(GameObject& object, bool nowActive) {
             if (!object.activeInHierarchy() || object.destroyed_) return;
             if (!b.created_) {
                 b.created_ = true;
+                b.creationOrder_ = nextCreationOrder_++;
                 b.OnCreate();
             }
             if (b.enabled_ && object.activeInHierarchy() && !object.destroyed_) Activate(b);
@@ -196,7 +210,8 @@ void World::SetObjectActive(GameObject& object, bool active) {
     bool was = object.activeInHierarchy();
     object.activeSelf_ = active;
     bool now = object.activeInHierarchy();
-    if (was != now && object.inWorld_ && !object.isTemplate_ && !object.destroyed_) PropagateActive(object, now);
+    if (was != now && object.inWorld_ && !object.isTemplate_ && !object.destroyed_)
+        PropagateActive(object, now);
 }
 
 void World::SetBehaviourEnabled(Behaviour& b, bool enabled) {
@@ -217,6 +232,7 @@ void World::ComponentAttached(Component& component) {
         return;
     auto& b = static_cast<Behaviour&>(component);
     b.created_ = true;
+    b.creationOrder_ = nextCreationOrder_++;
     b.OnCreate();
     if (b.enabled_ && object.activeInHierarchy() && !object.destroyed_) Activate(b);
 }
@@ -242,7 +258,9 @@ void World::Destroy(Component& component) {
     componentDestroyQueue_.emplace_back(&component);
 }
 
-void World::DestroyImmediate(GameObject& object) { DestroyNow(object); }
+void World::DestroyImmediate(GameObject& object) {
+    DestroyNow(object);
+}
 
 void World::DestroyImmediate(Component& component) {
     if (dynamic_cast<Transform*>(&component)) {
@@ -276,7 +294,8 @@ void World::DestroyNow(GameObject& root) {
         for (GameObject* o : subtree)
             for (size_t i = 0; i < o->components_.size(); ++i) {
                 Component* c = o->components_[i].get();
-                if (c->IsBehaviour() && static_cast<Behaviour*>(c)->created_) static_cast<Behaviour*>(c)->OnDestroyed();
+                if (c->IsBehaviour() && static_cast<Behaviour*>(c)->created_)
+                    static_cast<Behaviour*>(c)->OnDestroyed();
             }
         for (GameObject* o : subtree)
             for (WorldSystem* s : systems_) s->ObjectDestroyed(*o);
@@ -352,90 +371,86 @@ void World::Step(float dt) {
     deltaTime_ = dt;
     time_ += dt;
 
+    RunStartPass();
     fixedAccumulator_ += dt;
     if (fixedDeltaTime_ > 0) {
         while (fixedAccumulator_ + kDueTolerance >= fixedDeltaTime_) {
             fixedAccumulator_ -= fixedDeltaTime_;
             inPhysics_ = true;
             deltaTime_ = fixedDeltaTime_;
-            RunPhysicsStep();
+            WalkCallbacks(Behaviour::kPhysics, [](Behaviour& b) { b.OnPhysicsStep(); });
+            for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(*this);
             inPhysics_ = false;
             deltaTime_ = dt;
         }
     }
-    RunFrameCallbacks();
+    WalkCallbacks(Behaviour::kFrame, [](Behaviour& b) { b.OnFrame(); });
     RunRoutines();
     RunInvokes();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines(*this);
-    RunLateCallbacks();
+    WalkCallbacks(Behaviour::kLate, [](Behaviour& b) { b.OnLateFrame(); });
     FlushDestroyQueue();
     CompactLists();
     Input::EndFrame();  // "this frame" input flags last exactly one step
 }
 
-void World::RunPhysicsStep() {
-    size_t n = physicsList_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = physicsList_[i];
-        if (!b || !b->started_) continue;
-        b->OnPhysicsStep();
-        if (physicsList_[i] == b && !b->wantsPhysics_) {
-            physicsList_[i] = nullptr;
-            b->physicsSlot_ = -1;
-            listsDirty_ = true;
-        }
-    }
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(*this);
-}
-
-void World::RunFrameCallbacks() {
-    size_t n = frameList_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = frameList_[i];
+void World::RunStartPass() {
+    if (startList_.empty()) return;
+    // Pending ones in creation order (enabling order can differ: a behaviour created disabled and
+    // enabled later still starts in its creation place).
+    std::stable_sort(startList_.begin(), startList_.end(), [](const Behaviour* a, const Behaviour* b) {
+        return (a ? a->creationOrder_ : 0) < (b ? b->creationOrder_ : 0);
+    });
+    for (size_t i = 0; i < startList_.size(); ++i)
+        if (startList_[i]) startList_[i]->startSlot_ = static_cast<int>(i);
+    // By index and re-reading the size: behaviours made or enabled by a first-frame step join this
+    // same pass.
+    for (size_t i = 0; i < startList_.size(); ++i) {
+        Behaviour* b = startList_[i];
         if (!b) continue;
-        if (!b->started_) {
-            b->started_ = true;
-            b->OnFirstFrame();
-            if (frameList_[i] != b) continue;  // disabled or destroyed by its own first-frame step
-        }
-        if (b->wantsFrame_) b->OnFrame();
-        if (frameList_[i] == b && !b->wantsFrame_) {
-            frameList_[i] = nullptr;
-            b->frameSlot_ = -1;
-            listsDirty_ = true;
-        }
+        startList_[i] = nullptr;
+        b->startSlot_ = -1;
+        b->started_ = true;
+        b->OnFirstFrame();
+    }
+    startList_.clear();
+}
+
+template <class Fn>
+void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
+    auto& list = callbackLists_[kind];
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (b && b->started_) call(*b);
     }
 }
 
-void World::RunLateCallbacks() {
-    size_t n = lateList_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = lateList_[i];
-        if (!b || !b->started_) continue;
-        b->OnLateFrame();
-        if (lateList_[i] == b && !b->wantsLate_) {
-            lateList_[i] = nullptr;
-            b->lateSlot_ = -1;
-            listsDirty_ = true;
-        }
-    }
+template <class Fn>
+void World::Broadcast(Fn&& call) {
+    std::vector<Ref<Behaviour>> targets;
+    for (auto& o : objects_)
+        if (o && !o->destroyed_ && o->activeInHierarchy())
+            for (auto& c : o->components_)
+                if (c->IsBehaviour() && static_cast<Behaviour&>(*c).enabledDelivered_)
+                    targets.emplace_back(static_cast<Behaviour*>(c.get()));
+    for (auto& b : targets)
+        if (b) call(*b);
 }
 
 void World::CompactLists() {
     if (listsDirty_) {
-        auto compact = [](std::vector<Behaviour*>& list, int Behaviour::*slot) {
+        for (int kind = 0; kind < Behaviour::kCallbackKinds; ++kind) {
+            auto& list = callbackLists_[kind];
             size_t w = 0;
             for (size_t r = 0; r < list.size(); ++r)
                 if (list[r]) {
                     list[w] = list[r];
-                    list[w]->*slot = static_cast<int>(w);
+                    list[w]->slots_[kind] = static_cast<int>(w);
                     ++w;
                 }
             list.resize(w);
-        };
-        compact(frameList_, &Behaviour::frameSlot_);
-        compact(lateList_, &Behaviour::lateSlot_);
-        compact(physicsList_, &Behaviour::physicsSlot_);
+        }
         listsDirty_ = false;
     }
     if (deadObjectSlots_ > 64 && deadObjectSlots_ * 2 > objects_.size()) {
@@ -452,315 +467,15 @@ void World::CompactLists() {
 }
 
 void World::ApplicationPause(bool paused) {
-    std::vector<Ref<Behaviour>> targets;
-    for (auto& o : objects_)
-        if (o && !o->destroyed_ && o->activeInHierarchy())
-            for (auto& c : o->components_)
-                if (c->IsBehaviour() && static_cast<Behaviour&>(*c).enabledDelivered_)
-                    targets.emplace_back(static_cast<Behaviour*>(c.get()));
-    for (auto& b : targets)
-        if (b) b->OnApplicationPause(paused);
+    Broadcast([paused](Behaviour& b) { b.OnApplicationPause(paused); });
 }
 
 void World::ApplicationQuit() {
-    std::vector<Ref<Behaviour>> targets;
-    for (auto& o : objects_)
-        if (o && !o->destroyed_ && o->activeInHierarchy())
-            for (auto& c : o->components_)
-                if (c->IsBehaviour() && static_cast<Behaviour&>(*c).enabledDelivered_)
-                    targets.emplace_back(static_cast<Behaviour*>(c.get()));
-    for (auto& b : targets)
-        if (b) b->OnApplicationQuit();
+    Broadcast([](Behaviour& b) { b.OnApplicationQuit(); });
 }
 
-void World::RemoveSystem(WorldSystem* system) { std::erase(systems_, system); }
-
-// ---------------------------------------------------------------- routines
-
-RoutineHandle World::StartRoutine(Behaviour& owner, Routine routine) {
-    Routine::Handle handle = routine.Release();
-    if (!handle) return {};
-    GameObject& object = owner.gameObject();
-    if (object.destroyed_ || !object.inWorld_ || !object.activeInHierarchy()) {
-        Log::Error("Routine of '" + object.name() + "' not started: its object is inactive.");
-        handle.destroy();
-        return {};
-    }
-    handle.promise().owner = &owner;
-    uint64_t id = nextRoutineId_++;
-    routines_.push_back({id, &owner, handle});
-    ++owner.liveRoutines_;
-    ResumeRoutine(routines_.size() - 1);
-    return {id};
-}
-
-void World::ResumeRoutine(size_t index) {
-    routines_[index].running = true;
-    int outer = runningRoutine_;
-    runningRoutine_ = static_cast<int>(index);
-    routines_[index].handle.resume();
-    runningRoutine_ = outer;
-    RoutineRecord& r = routines_[index];  // the vector may have grown meanwhile
-    r.running = false;
-    if (!r.dead && r.handle.done()) {
-        if (r.owner) --r.owner->liveRoutines_;
-        r.owner = nullptr;
-        r.dead = true;
-    }
-    if (r.dead && r.handle) {
-        r.handle.destroy();
-        r.handle = {};
-    }
-}
-
-void World::StopRoutine(RoutineHandle handle) {
-    if (!handle) return;
-    for (auto& r : routines_)
-        if (r.id == handle.id) {
-            if (r.dead) return;
-            if (r.owner) --r.owner->liveRoutines_;
-            r.owner = nullptr;
-            r.dead = true;
-            if (!r.running) {
-                auto h = std::exchange(r.handle, {});
-                h.destroy();  // may run destructors of the routine's locals
-            }
-            return;
-        }
-}
-
-void World::StopRoutines(Behaviour& owner) {
-    if (owner.liveRoutines_ == 0) return;
-    std::vector<uint64_t> ids;
-    for (auto& r : routines_)
-        if (!r.dead && r.owner == &owner) ids.push_back(r.id);
-    for (uint64_t id : ids) StopRoutine({id});
-}
-
-bool World::IsRoutineRunning(RoutineHandle handle) const {
-    if (!handle) return false;
-    for (auto& r : routines_)
-        if (r.id == handle.id) return !r.dead;
-    return false;
-}
-
-void World::RunRoutines() {
-    size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        RoutineRecord& r = routines_[i];
-        if (r.dead || r.running) continue;
-        const WaitCondition& w = r.handle.promise().wait;
-        bool due = false;
-        switch (w.kind) {
-            case WaitCondition::Kind::None: due = true; break;
-            case WaitCondition::Kind::Frame: due = frameCount_ > w.afterFrame; break;
-            case WaitCondition::Kind::Seconds: due = frameCount_ > w.afterFrame && time_ + kDueTolerance >= w.due; break;
-            case WaitCondition::Kind::Until: due = frameCount_ > w.afterFrame && w.until(); break;
-            case WaitCondition::Kind::Routine: due = !IsRoutineRunning({w.routineId}); break;
-        }
-        if (due && !routines_[i].dead) ResumeRoutine(i);
-    }
-    if (runningRoutine_ < 0) std::erase_if(routines_, [](const RoutineRecord& r) { return r.dead && !r.running; });
-}
-
-void Routine::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Routine stopped by an error: ") + e.what());
-    } catch (...) {
-        Log::Error("Routine stopped by an unknown error.");
-    }
-}
-
-std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
-    World& world = World::Current();
-    wait = {};
-    wait.kind = WaitCondition::Kind::Seconds;
-    wait.due = world.Time() + w.seconds;
-    wait.afterFrame = world.FrameCount();
-    return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(NextFrame) {
-    wait = {};
-    wait.kind = WaitCondition::Kind::Frame;
-    wait.afterFrame = World::Current().FrameCount();
-    return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(WaitUntil w) {
-    wait = {};
-    wait.kind = WaitCondition::Kind::Until;
-    wait.until = std::move(w.predicate);
-    wait.afterFrame = World::Current().FrameCount();
-    return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(WaitWhile w) {
-    return await_transform(WaitUntil([p = std::move(w.predicate)] { return !p(); }));
-}
-
-std::suspend_always Routine::promise_type::await_transform(RoutineHandle h) {
-    wait = {};
-    wait.kind = WaitCondition::Kind::Routine;
-    wait.routineId = h.id;
-    return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(Routine child) {
-    RoutineHandle h = owner ? owner->StartRoutine(std::move(child)) : RoutineHandle{};
-    return await_transform(h);
-}
-
-// ---------------------------------------------------------------- delayed calls
-
-void World::Invoke(Behaviour& owner, std::string_view operation, float delay, float repeat) {
-    invokes_.push_back({&owner, std::string(operation), time_ + std::max(0.0f, delay), frameCount_, repeat});
-    ++owner.liveInvokes_;
-}
-
-void World::CancelInvokes(Behaviour& owner, std::string_view operation) {
-    if (owner.liveInvokes_ == 0) return;
-    for (auto& r : invokes_)
-        if (!r.dead && r.owner == &owner && (operation.empty() || r.operation == operation)) {
-            r.dead = true;
-            --owner.liveInvokes_;
-        }
-}
-
-bool World::IsInvoking(const Behaviour& owner, std::string_view operation) const {
-    for (auto& r : invokes_)
-        if (!r.dead && r.owner == &owner && (operation.empty() || r.operation == operation)) return true;
-    return false;
-}
-
-void World::RunInvokes() {
-    size_t n = invokes_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (invokes_[i].dead || frameCount_ <= invokes_[i].afterFrame || time_ + kDueTolerance < invokes_[i].due)
-            continue;
-        Behaviour* owner = invokes_[i].owner;
-        std::string op = invokes_[i].operation;
-        if (invokes_[i].repeat > 0) {
-            invokes_[i].due += invokes_[i].repeat;
-        } else {
-            invokes_[i].dead = true;
-            --owner->liveInvokes_;
-        }
-        CallOperation(*owner, op);
-    }
-    std::erase_if(invokes_, [](const InvokeRecord& r) { return r.dead; });
-}
-
-// ---------------------------------------------------------------- cloning
-
-namespace {
-
-void RemapRefs(FieldRef field, const std::unordered_map<const Object*, Object*>& mapping) {
-    switch (field.kind) {
-        case FieldKind::Ref: {
-            Object* target = field.ops->getRef(field.ptr);
-            if (!target) return;
-            auto it = mapping.find(target);
-            if (it != mapping.end()) field.ops->setRef(field.ptr, it->second);
-            return;
-        }
-        case FieldKind::List: {
-            size_t n = field.ops->size(field.ptr);
-            for (size_t i = 0; i < n; ++i) RemapRefs(field.ops->element(field.ptr, i), mapping);
-            return;
-        }
-        case FieldKind::Struct: {
-            FieldList list;
-            field.ops->visit(field.ptr, list);
-            for (auto& e : list.entries) RemapRefs(e.field, mapping);
-            return;
-        }
-        default: return;
-    }
-}
-
-}  // namespace
-
-GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent) {
-    std::unordered_map<const Object*, Object*> mapping;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    std::vector<std::unique_ptr<GameObject>> made;
-
-    auto clone = [&](auto& self, const GameObject& src, GameObject* dstParent) -> GameObject& {
-        auto owned = std::unique_ptr<GameObject>(
-            new GameObject(*this, dstParent ? src.name_ : src.name_ + "(Clone)"));
-        GameObject& dst = *owned;
-        made.push_back(std::move(owned));
-        dst.tag_ = src.tag_;
-        dst.layer_ = src.layer_;
-        dst.activeSelf_ = src.activeSelf_;
-        dst.transform_->localPosition_ = src.transform_->localPosition_;
-        dst.transform_->localRotation_ = src.transform_->localRotation_;
-        dst.transform_->localScale_ = src.transform_->localScale_;
-        if (dstParent) {
-            dst.transform_->parent_ = dstParent->transform_;
-            dstParent->transform_->children_.push_back(dst.transform_);
-        }
-        mapping[&src] = &dst;
-        mapping[src.transform_] = dst.transform_;
-        for (size_t i = 1; i < src.components_.size(); ++i) {
-            Component* c = src.components_[i].get();
-            const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*c)));
-            if (!info || !info->create)
-                throw std::logic_error("cannot clone '" + src.name_ + "': component type " +
-                                       std::string(c->TypeName()) + " is not registered");
-            std::unique_ptr<Component> copy = info->create();
-            Component* raw = copy.get();
-            copy->gameObject_ = &dst;
-            if (c->IsBehaviour()) static_cast<Behaviour*>(raw)->enabled_ = static_cast<const Behaviour*>(c)->enabled_;
-            dst.components_.push_back(std::move(copy));
-            mapping[c] = raw;
-            pairs.emplace_back(c, raw);
-        }
-        for (Transform* child : src.transform_->children_) self(self, child->gameObject(), &dst);
-        return dst;
-    };
-    GameObject& root = clone(clone, original, nullptr);
-
-    for (auto& [src, dst] : pairs) {
-        FieldList from, to;
-        src->Fields(from);
-        dst->Fields(to);
-        for (size_t i = 0; i < from.entries.size() && i < to.entries.size(); ++i) {
-            FieldRef f = from.entries[i].field, t = to.entries[i].field;
-            t.ops->assign(t.ptr, f.ptr);
-            RemapRefs(t, mapping);
-        }
-    }
-    if (parent) root.transform_->SetParent(parent, false);
-    for (auto& o : made) Register(std::move(o));
-    return root;
-}
-
-GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
-    GameObject& copy = CloneHierarchy(original, parent);
-    RunCreation(copy);
-    return copy;
-}
-
-GameObject& World::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
-                               Transform* parent) {
-    GameObject& copy = CloneHierarchy(original, parent);
-    copy.transform_->SetPosition(position);
-    copy.transform_->SetRotation(rotation);
-    RunCreation(copy);
-    return copy;
-}
-
-Object* World::CounterpartIn(GameObject& copy, const Component& originalComponent) const {
-    // Instantiating a component clones the object that carries it, so the counterpart sits on the
-    // copy's root at the same index.
-    const auto& comps = originalComponent.gameObject().components_;
-    for (size_t i = 0; i < comps.size(); ++i)
-        if (comps[i].get() == &originalComponent) return copy.components_.at(i).get();
-    return nullptr;
+void World::RemoveSystem(WorldSystem* system) {
+    std::erase(systems_, system);
 }
 
 // ---------------------------------------------------------------- scenes
@@ -812,7 +527,9 @@ std::vector<std::function<void()>>& AfterLoadHooks() {
 }
 }  // namespace
 
-AfterFirstSceneLoad::AfterFirstSceneLoad(std::function<void()> hook) { AfterLoadHooks().push_back(std::move(hook)); }
+AfterFirstSceneLoad::AfterFirstSceneLoad(std::function<void()> hook) {
+    AfterLoadHooks().push_back(std::move(hook));
+}
 
 void AfterFirstSceneLoad::RunAll() {
     for (auto& hook : AfterLoadHooks()) hook();

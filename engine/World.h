@@ -1,16 +1,27 @@
 #pragma once
 // The world: every scene object, the frame loop, game time, the routine scheduler, delayed calls,
-// destruction, scene loading and type lookups.
+// destruction, scene loading, type lookups, and the per-world state of the subsystems (System<T>).
 //
-// One World::Step(dt) runs, in order: fixed physics steps (physics-step callbacks, then the physics
-// systems: triggers and collisions) -> every-frame callbacks (each behaviour's before-first-frame
-// callback right before its first every-frame call) -> routines and delayed calls that are due ->
-// tweens -> late callbacks -> end-of-frame destruction.
+// One World::Step(dt) runs, in order:
+//   start pass: the before-first-frame step of every behaviour created or enabled before this point
+//     and not yet started, in creation order (one created during this pass is started in it too);
+//   fixed physics steps (physics-step callbacks, then the physics systems: triggers, collisions);
+//   every-frame callbacks; routines and delayed calls that are due; tweens; late callbacks;
+//   end-of-frame destruction.
+// So every behaviour sees every other one started before any every-frame work of the frame. One
+// created after the start pass (during physics or the every-frame pass) waits for the next frame's
+// start pass before any callback of it but creation and enabled runs.
+//
+// The code lives in World.cpp (objects, hierarchy, lifecycle, frame loop, scenes),
+// WorldScheduling.cpp (routines, delayed calls) and WorldCloning.cpp (instantiation).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/Component.h"
@@ -39,7 +50,8 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world game code runs in. The first world created becomes current; MakeCurrent switches.
+    // The world game code runs in, one per thread. The first world created on a thread becomes
+    // current there; MakeCurrent switches. Worlds on different threads do not touch each other.
     static World& Current();
     static World* CurrentOrNull();
     void MakeCurrent();
@@ -116,6 +128,25 @@ public:
     void AddSystem(WorldSystem* system) { systems_.push_back(system); }
     void RemoveSystem(WorldSystem* system);
 
+    // The world's own instance of a subsystem's state (input, tweens, physics, render lists, ...),
+    // made on first use with T(World&) or T() and destroyed with the world, after its objects, in
+    // the reverse order of making. A T that is a WorldSystem is stepped with the others.
+    template <class T>
+    T& System() {
+        size_t id = StateId<T>();
+        if (id < state_.size() && state_[id]) return *static_cast<T*>(state_[id].get());
+        return MakeState<T>(id);
+    }
+    // Where a component stands in a scene search (FindObjectsOfType): its object's creation place,
+    // then its index on the object.
+    std::pair<size_t, size_t> CreationPlace(const Component& component) const;
+    // The state when it was made already, else null (for callers that must not make it).
+    template <class T>
+    T* SystemIfMade() const {
+        size_t id = StateId<T>();
+        return id < state_.size() ? static_cast<T*>(state_[id].get()) : nullptr;
+    }
+
     // ---- Used by Behaviour ----
     RoutineHandle StartRoutine(Behaviour& owner, Routine routine);
     void StopRoutine(RoutineHandle handle);
@@ -131,10 +162,35 @@ public:
     void SetObjectActive(GameObject& object, bool active);
 
     // Adds objects built outside (scene builder); `ordered` is pre-order, roots first.
-    void Adopt(std::vector<std::unique_ptr<GameObject>> ordered, std::vector<std::unique_ptr<GameObject>> templates);
+    void Adopt(std::vector<std::unique_ptr<GameObject>> ordered,
+               std::vector<std::unique_ptr<GameObject>> templates);
 
 private:
     friend class GameObject;
+    static size_t NextStateId() {
+        static std::atomic<size_t> next{0};
+        return next++;
+    }
+    template <class T>
+    static size_t StateId() {
+        static const size_t id = NextStateId();
+        return id;
+    }
+    template <class T>
+    T& MakeState(size_t id) {
+        std::shared_ptr<T> made;
+        if constexpr (std::is_constructible_v<T, World&>)
+            made = std::make_shared<T>(*this);
+        else
+            made = std::make_shared<T>();
+        if (state_.size() <= id) state_.resize(id + 1);
+        state_[id] = made;
+        stateOrder_.push_back(id);
+        if constexpr (std::is_base_of_v<WorldSystem, T>) AddSystem(made.get());
+        return *made;
+    }
+    void DestroyState();
+
     struct RoutineRecord;
     struct InvokeRecord;
     struct DelayedDestroy {
@@ -150,9 +206,15 @@ private:
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void FlushDestroyQueue();
-    void RunPhysicsStep();
-    void RunFrameCallbacks();
-    void RunLateCallbacks();
+    void RunStartPass();
+    // Calls `call` on each started behaviour of one callback list. The count is taken before the
+    // walk, so behaviours added meanwhile wait for the next walk; slots of removed ones are nulled
+    // and compacted at the end of the frame.
+    template <class Fn>
+    void WalkCallbacks(Behaviour::Callback kind, Fn&& call);
+    // Calls `call` on every enabled behaviour of the live objects, gathered before the first call.
+    template <class Fn>
+    void Broadcast(Fn&& call);
     void RunRoutines();
     void RunInvokes();
     void ResumeRoutine(size_t index);
@@ -165,7 +227,9 @@ private:
     size_t liveObjects_ = 0;
     size_t deadObjectSlots_ = 0;
 
-    std::vector<Behaviour*> frameList_, lateList_, physicsList_;
+    std::vector<Behaviour*> callbackLists_[Behaviour::kCallbackKinds];
+    std::vector<Behaviour*> startList_;  // enabled, not yet started
+    uint64_t nextCreationOrder_ = 1;
     bool listsDirty_ = false;
 
     std::vector<RoutineRecord> routines_;
@@ -178,6 +242,8 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
 
     std::vector<WorldSystem*> systems_;
+    std::vector<std::shared_ptr<void>> state_;  // by StateId
+    std::vector<size_t> stateOrder_;
 
     double time_ = 0;
     float deltaTime_ = 0;
@@ -198,6 +264,15 @@ public:
     static void RunAll();
 };
 
+// The current world's T for the flat calls (Input::..., Random::..., ...). With no world on this
+// thread (a tool, a test of plain values) the thread keeps one of its own.
+template <class T>
+T& CurrentState() {
+    if (World* world = World::CurrentOrNull()) return world->System<T>();
+    thread_local T withoutWorld;
+    return withoutWorld;
+}
+
 // Short forms for game code, all on World::Current().
 inline GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr) {
     return World::Current().Instantiate(original, parent);
@@ -206,19 +281,33 @@ template <class T>
 T& Instantiate(const T& component, Transform* parent = nullptr) {
     return World::Current().Instantiate(component, parent);
 }
-inline void Destroy(GameObject& object, float delay = 0.0f) { World::Current().Destroy(object, delay); }
-inline void Destroy(Component& component) { World::Current().Destroy(component); }
-inline void DontDestroyOnLoad(GameObject& object) { World::Current().DontDestroyOnLoad(object); }
+inline void Destroy(GameObject& object, float delay = 0.0f) {
+    World::Current().Destroy(object, delay);
+}
+inline void Destroy(Component& component) {
+    World::Current().Destroy(component);
+}
+inline void DontDestroyOnLoad(GameObject& object) {
+    World::Current().DontDestroyOnLoad(object);
+}
 template <class T>
 T* FindObjectOfType() {
     return World::Current().FindObjectOfType<T>();
 }
 
 namespace Time {
-inline double time() { return World::Current().Time(); }
-inline float deltaTime() { return World::Current().DeltaTime(); }
-inline float fixedDeltaTime() { return World::Current().FixedDeltaTime(); }
-inline uint64_t frameCount() { return World::Current().FrameCount(); }
+inline double time() {
+    return World::Current().Time();
+}
+inline float deltaTime() {
+    return World::Current().DeltaTime();
+}
+inline float fixedDeltaTime() {
+    return World::Current().FixedDeltaTime();
+}
+inline uint64_t frameCount() {
+    return World::Current().FrameCount();
+}
 }  // namespace Time
 
 }  // namespace engine

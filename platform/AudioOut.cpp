@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/EnabledList.h"
 #include "engine/Files.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -193,7 +194,8 @@ void AudioOut::OnEvent(const engine::AudioEvent& e) {
 void AudioOut::Update(const engine::World& world) {
     if (!device_) return;
     float listener = 1;
-    if (const auto* l = world.FindObjectOfType<engine::AudioListener>()) listener = std::max(0.0f, l->volume);
+    const auto& listeners = engine::EnabledList<engine::AudioListener>::Of(world);
+    if (!listeners.empty()) listener = std::max(0.0f, listeners.front()->volume);
     alListenerf(AL_GAIN, listener);
     for (auto it = own_.begin(); it != own_.end();) {
         engine::AudioSource* s = it->second.owner.get();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
@@ -40,7 +41,7 @@ void ParticleSim::Spawn(Track& track, const engine::ParticleSystem& system, int 
 
 void ParticleSim::Step(const engine::World& world, float dt) {
     for (auto& [id, track] : tracks_) track.system.reset();
-    for (engine::ParticleSystem* s : world.FindObjectsOfType<engine::ParticleSystem>()) {
+    for (engine::ParticleSystem* s : engine::EnabledList<engine::ParticleSystem>::Of(world)) {
         if (s->gameObject().IsTemplate()) continue;
         auto [it, added] = tracks_.try_emplace(s->InstanceId());
         Track& track = it->second;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/Animator.h"
+#include "engine/EnabledList.h"
 #include "engine/Files.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -25,6 +26,15 @@ using engine::Vector2;
 using engine::Vector3;
 
 namespace {
+
+// The enabled renderers of one kind, from the world's renderer list (in scene order, as drawn).
+template <class T>
+std::vector<const T*> EnabledRenderers(const engine::World& world) {
+    std::vector<const T*> out;
+    for (const engine::Renderer* r : engine::EnabledList<engine::Renderer>::Of(world))
+        if (auto* t = dynamic_cast<const T*>(r)) out.push_back(t);
+    return out;
+}
 
 constexpr float kPressedTint = 0.78f;
 
@@ -263,7 +273,7 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     std::vector<const engine::Camera*> cameras;
-    for (const engine::Camera* c : world.FindObjectsOfType<engine::Camera>())
+    for (const engine::Camera* c : engine::EnabledList<engine::Camera>::Of(world))
         if (c->enabled() && !c->gameObject().IsTemplate()) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
     if (cameras.empty()) DrawCamera(world, nullptr, width, height, ui, pressed, particles);
@@ -390,7 +400,7 @@ void Renderer::SetLighting(const engine::World& world, const Mat4& viewProj, Vec
     SetFloat(lit_.Uniform("uCurve"), curve_);
     float pos[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
     int count = 0;
-    for (const engine::Light* l : world.FindObjectsOfType<engine::Light>()) {
+    for (const engine::Light* l : engine::EnabledList<engine::Light>::Of(world)) {
         if (!l->enabled() || count >= kMaxLights || l->gameObject().IsTemplate()) continue;
         auto i = static_cast<size_t>(count * 4);
         Color c = Rgb(l->color, l->intensity);
@@ -455,7 +465,7 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
         }
     };
 
-    for (const engine::MeshRenderer* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
+    for (const engine::MeshRenderer* r : EnabledRenderers<engine::MeshRenderer>(world)) {
         if (!r->enabled() || r->gameObject().IsTemplate()) continue;
         if (r->GetComponent<engine::SkinnedMeshRenderer>()) continue;  // drawn as the skinned mesh
         const engine::MeshFilter* f = r->GetComponent<engine::MeshFilter>();
@@ -508,10 +518,10 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
 
 void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws) {
     std::vector<const engine::MeshDeformer*> deformers;
-    for (const engine::MeshDeformer* d : world.FindObjectsOfType<engine::MeshDeformer>())
+    for (const engine::MeshDeformer* d : engine::EnabledList<engine::MeshDeformer>::Of(world))
         if (d->enabled() && !d->gameObject().IsTemplate() && d->Factor != 0) deformers.push_back(d);
 
-    for (const engine::SkinnedMeshRenderer* s : world.FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
+    for (const engine::SkinnedMeshRenderer* s : EnabledRenderers<engine::SkinnedMeshRenderer>(world)) {
         if (s->gameObject().IsTemplate()) continue;
         if (!s->enabled()) continue;
         // The model is the one the mesh asset's recipe names.
@@ -601,7 +611,7 @@ void Renderer::BuildWorldStrokes(const engine::World& world, const Mat4& view, V
 
     // Sprites, farthest first.
     std::vector<std::pair<float, const engine::SpriteRenderer*>> sprites;
-    for (const engine::SpriteRenderer* s : world.FindObjectsOfType<engine::SpriteRenderer>())
+    for (const engine::SpriteRenderer* s : EnabledRenderers<engine::SpriteRenderer>(world))
         if (s->enabled() && !s->gameObject().IsTemplate() && s->sprite.get())
             sprites.push_back({Vector3::Distance(s->transform().Position(), camPos), s});
     std::sort(sprites.begin(), sprites.end(), [](auto& a, auto& b) { return a.first > b.first; });
@@ -650,7 +660,7 @@ void Renderer::BuildWorldStrokes(const engine::World& world, const Mat4& view, V
             PushTriangle(a, c, d, {0, 0}, {1, 1}, {1, 0}, c0, white_.id(), std::nullopt, &c1, &c1);
         }
     };
-    for (const engine::LineRenderer* l : world.FindObjectsOfType<engine::LineRenderer>()) {
+    for (const engine::LineRenderer* l : EnabledRenderers<engine::LineRenderer>(world)) {
         if (!l->enabled() || l->gameObject().IsTemplate()) continue;
         std::vector<Vector3> pts = l->positions;
         if (!l->useWorldSpace) {
@@ -659,7 +669,7 @@ void Renderer::BuildWorldStrokes(const engine::World& world, const Mat4& view, V
         }
         ribbon(pts, *l, l->loop);
     }
-    for (const engine::TrailRenderer* t : world.FindObjectsOfType<engine::TrailRenderer>()) {
+    for (const engine::TrailRenderer* t : EnabledRenderers<engine::TrailRenderer>(world)) {
         if (!t->enabled() || t->gameObject().IsTemplate()) continue;
         // Newest first: the trail starts at the object and fades towards its oldest point.
         std::vector<Vector3> pts{t->transform().Position()};

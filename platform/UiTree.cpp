@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/EnabledList.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
@@ -90,7 +91,7 @@ struct Walker {
 
 std::vector<UiElement> CollectUi(const engine::World& world) {
     std::vector<engine::Canvas*> roots;
-    for (engine::Canvas* c : world.FindObjectsOfType<engine::Canvas>())
+    for (engine::Canvas* c : engine::EnabledList<engine::Canvas>::Of(world))
         if (c->enabled() && c->isRootCanvas() && !c->gameObject().IsTemplate()) roots.push_back(c);
     // Screen-space canvases by sorting order (stable: equal orders keep scene order); world-space last.
     std::stable_sort(roots.begin(), roots.end(), [](const engine::Canvas* a, const engine::Canvas* b) {

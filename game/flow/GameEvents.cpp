@@ -4,19 +4,21 @@
 
 namespace ZPEngine::Scripts::Managers::Helpers {
 namespace {
-int g_walks = 0;
-bool g_gaps = false;
+// Per thread, as the listener lists: worlds on other threads raise their own events.
+thread_local int g_walks = 0;
+thread_local bool g_gaps = false;
 }  // namespace
 
 std::unordered_map<std::type_index, std::vector<EventListenerBase*>>& EventManager::_subscribersList() {
-    static std::unordered_map<std::type_index, std::vector<EventListenerBase*>> list;
+    thread_local std::unordered_map<std::type_index, std::vector<EventListenerBase*>> list;
     return list;
 }
 
 bool EventManager::SubscriptionExists(std::type_index type, EventListenerBase* receiver) {
     auto& subscribers = _subscribersList();
     auto it = subscribers.find(type);
-    return it != subscribers.end() && std::find(it->second.begin(), it->second.end(), receiver) != it->second.end();
+    return it != subscribers.end() &&
+           std::find(it->second.begin(), it->second.end(), receiver) != it->second.end();
 }
 
 void EventManager::Remove(std::type_index type, EventListenerBase* receiver) {
@@ -37,10 +39,13 @@ size_t EventManager::ListenerCount(std::type_index type) {
     auto& subscribers = _subscribersList();
     auto it = subscribers.find(type);
     if (it == subscribers.end()) return 0;
-    return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(), [](auto* l) { return l != nullptr; }));
+    return static_cast<size_t>(
+        std::count_if(it->second.begin(), it->second.end(), [](auto* l) { return l != nullptr; }));
 }
 
-EventManager::WalkGuard::WalkGuard() { ++g_walks; }
+EventManager::WalkGuard::WalkGuard() {
+    ++g_walks;
+}
 
 EventManager::WalkGuard::~WalkGuard() {
     if (--g_walks == 0 && g_gaps) {
@@ -53,7 +58,7 @@ EventManager::WalkGuard::~WalkGuard() {
 
 namespace ZPEngine::Scripts::Managers {
 
-GameEvent GameEvent::e;
+thread_local GameEvent GameEvent::e;
 
 void GameEvent::Trigger(std::string newName) {
     e.EventName = std::move(newName);

@@ -92,7 +92,7 @@ struct GameEvent {
     GameEvent() = default;
     explicit GameEvent(std::string newName) : EventName(std::move(newName)) {}
 
-    static GameEvent e;
+    static thread_local GameEvent e;
     static void Trigger(std::string newName);
 };
 

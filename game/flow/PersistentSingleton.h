@@ -12,59 +12,70 @@ public:
     // The registered instance; found among the active objects of the loaded scenes, or created on a
     // fresh object, when there is none (a destroyed instance counts as none).
     static T* Instance() {
-        if (T* live = _instance.get()) return live;
+        if (T* live = _instance().get()) return live;
         engine::World& world = engine::World::Current();
         if (T* found = world.FindObjectOfType<T>()) {
             // May be an instance whose creation step has not run yet; it then finds itself registered.
-            _instance = found;
+            _instance() = found;
             return found;
         }
         engine::GameObject& object = world.CreateObject();
         T& created = object.AddComponent<T>();  // its creation step registers it
-        _instance = &created;
+        _instance() = &created;
         return &created;
     }
-    static bool HasInstance() { return static_cast<bool>(_instance); }
+    static bool HasInstance() { return static_cast<bool>(_instance()); }
 
     void OnCreate() override {
         T* self = static_cast<T*>(this);
-        if (!_instance) {
-            _instance = self;
+        if (!_instance()) {
+            _instance() = self;
             // The whole hierarchy that holds the singleton survives, not just its own object.
             engine::World& world = gameObject().world();
             world.DontDestroyOnLoad(gameObject());
-            for (engine::Transform* t = transform().Parent(); t; t = t->Parent()) world.DontDestroyOnLoad(t->gameObject());
-        } else if (_instance.get() != self) {
+            for (engine::Transform* t = transform().Parent(); t; t = t->Parent())
+                world.DontDestroyOnLoad(t->gameObject());
+        } else if (_instance().get() != self) {
             gameObject().world().Destroy(gameObject());
         }
         // Registered by a lookup before this step ran: nothing to do (and not marked to survive).
     }
 
 protected:
-    static inline engine::Ref<T> _instance;
+    // The registered instance, per thread: a world runs on one thread, and worlds on other threads
+    // have their own managers.
+    static engine::Ref<T>& _instance() {
+        thread_local engine::Ref<T> instance;
+        return instance;
+    }
 };
 
 template <class T>
 class Singleton : public engine::Behaviour {
 public:
     static T* Instance() {
-        if (T* live = _instance.get()) return live;
+        if (T* live = _instance().get()) return live;
         engine::World& world = engine::World::Current();
         if (T* found = world.FindObjectOfType<T>()) {
-            _instance = found;
+            _instance() = found;
             return found;
         }
         engine::GameObject& object = world.CreateObject();
         T& created = object.AddComponent<T>();
-        _instance = &created;
+        _instance() = &created;
         return &created;
     }
-    static bool HasInstance() { return static_cast<bool>(_instance); }
+    static bool HasInstance() { return static_cast<bool>(_instance()); }
 
-    void OnCreate() override { _instance = static_cast<T*>(this); }
+    void OnCreate() override { _instance() = static_cast<T*>(this); }
 
 protected:
-    static inline engine::Ref<T> _instance;
+    // The registered instance, per thread: a world runs on one thread, and worlds on other threads
+    // have their own managers.
+    static engine::Ref<T>& _instance() {
+        thread_local engine::Ref<T> instance;
+        return instance;
+    }
 };
 
 }  // namespace ZPEngine::Scripts::Tools

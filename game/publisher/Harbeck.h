@@ -25,7 +25,7 @@ public:
 private:
     void OnSocialSdkInitialized();
     void InitSocialSdk();
-    static inline engine::Ref<Harbeck> _instance;
+    static inline thread_local engine::Ref<Harbeck> _instance;  // per thread, like its world
 };
 
 }  // namespace Harbeck

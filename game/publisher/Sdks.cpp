@@ -51,7 +51,7 @@ private:
         uint64_t frame;
     };
     static std::map<engine::World*, Deferred*>& Table() {
-        static std::map<engine::World*, Deferred*> table;
+        thread_local std::map<engine::World*, Deferred*> table;
         return table;
     }
     std::vector<Pending> pending_;
@@ -137,11 +137,12 @@ private:
 };
 
 std::unique_ptr<AdMediationSdk>& AdsSlot() {
-    static std::unique_ptr<AdMediationSdk> sdk = std::make_unique<OfflineAds>();
+    // Per thread: each world (one per thread) talks to its own services.
+    thread_local std::unique_ptr<AdMediationSdk> sdk = std::make_unique<OfflineAds>();
     return sdk;
 }
 std::unique_ptr<SocialSdk>& SocialSlot() {
-    static std::unique_ptr<SocialSdk> sdk = std::make_unique<OfflineSocial>();
+    thread_local std::unique_ptr<SocialSdk> sdk = std::make_unique<OfflineSocial>();
     return sdk;
 }
 

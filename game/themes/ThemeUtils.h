@@ -36,8 +36,8 @@ public:
                                                      const engine::Gradient& _A, const engine::Gradient& _B);
 
     // Reused while the key counts fit (tint and flatten); the blends make fresh ones.
-    static inline std::vector<engine::GradientColorKey> m_ColorKeysBuffer;
-    static inline std::vector<engine::GradientAlphaKey> m_AlphaKeysBuffer;
+    static inline thread_local std::vector<engine::GradientColorKey> m_ColorKeysBuffer;
+    static inline thread_local std::vector<engine::GradientAlphaKey> m_AlphaKeysBuffer;
 };
 
 }  // namespace Quorrin::LevelDesign

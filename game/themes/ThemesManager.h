@@ -139,8 +139,9 @@ private:
     static void ChangeToTheme(Theme* theme, bool instant);
     void Initialize();
 
-    static inline engine::Ref<ThemesManager> s_Instance;
-    static inline engine::Ref<Theme> s_Current;
+    // Per thread, like the world that loaded them (each world loads its own data assets).
+    static inline thread_local engine::Ref<ThemesManager> s_Instance;
+    static inline thread_local engine::Ref<Theme> s_Current;
 };
 
 }  // namespace Quorrin::LevelDesign

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
@@ -128,6 +131,53 @@ TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
     EXPECT_EQ(s["saveFile"], data.str() + "/GD/ZP.dat");
     EXPECT_EQ(s["saveErrors"], 0);
     EXPECT_TRUE(std::filesystem::exists(s["saveFile"].get<std::string>())) << "closing the game saved";
+}
+
+// The badge counts what is affordable once every upgrade has applied its saved level, from the first
+// frame on: with 30 $ and Income at level 5 the Income price has grown four times already, so only
+// the speed upgrade (its base price of 30 at level 1) is affordable.
+TEST(HeadlessRun, BadgeAtStartCountsUpgradesAtTheirSavedLevels) {
+    testsupport::TempDataFolder data;
+    GameData record;
+    record.Coins = 30;
+    record.InCome = 5;
+    ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
+
+    // The prices from the scene's designer values: the base price grown once per level above 1.
+    json scene = json::parse(std::ifstream(app::DefaultAssetsDir() + "/scenes/Feeding.json"));
+    std::map<std::string, float> price;
+    const std::map<std::string, int> level{{"Income", 5}, {"SpeedUp", 1}, {"AddMergeable", 1}};
+    std::function<void(const json&)> walk = [&](const json& o) {
+        for (auto& c : o.value("components", json::array())) {
+            auto it = level.find(c["type"].get<std::string>());
+            if (it == level.end()) continue;
+            float p = c["fields"]["Price"].get<float>();
+            for (int l = 1; l < it->second; ++l) p *= c["fields"]["_priceMultiplier"].get<float>();
+            price[it->first] = p;
+        }
+        for (auto& child : o.value("children", json::array())) walk(child);
+    };
+    for (auto& o : scene["objects"]) walk(o);
+    ASSERT_EQ(price.size(), 3u);
+    int affordable = 0;
+    for (auto& [kind, p] : price) affordable += p <= 30.0f ? 1 : 0;
+    ASSERT_EQ(affordable, 1) << "the scene's values changed; pick another save for this test";
+
+    app::RunOptions options;
+    options.seconds = 0.1;  // a few frames, before any ball credit
+    options.json = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(app::RunHeadless(options, out, err), 0) << err.str();
+    json s = json::parse(out.str());
+    EXPECT_EQ(s["money"], 30.0) << "no ball has reached the money zone yet";
+    EXPECT_EQ(s["upgrades"]["Income"]["level"], 5);
+    EXPECT_FLOAT_EQ(s["upgrades"]["Income"]["price"].get<float>(), price["Income"]);
+    EXPECT_EQ(s["badge"], affordable);
+
+    options.json = false;
+    std::ostringstream text;
+    ASSERT_EQ(app::RunHeadless(options, text, err), 0) << err.str();
+    EXPECT_NE(text.str().find(", badge 1\n"), std::string::npos) << text.str();
 }
 
 // Foods bought one after another (quick shop, grid, quick shop), an older one made active again, a
@@ -259,6 +309,57 @@ TEST(HeadlessRun, TheSummaryKeepsTheFirstIgnoredActionsAndCountsTheRest) {
     json s = json::parse(out.str());
     EXPECT_EQ(s["actions"]["ignored"].size(), 20u);
     EXPECT_EQ(s["actions"]["ignoredCount"], 50);
+}
+
+// Two worlds stepped at once on two threads each keep to themselves: the feeding scene played in
+// each ends in the same state as when played alone (input, random draws, tweens, physics, managers
+// and loaded assets are each world's own).
+TEST(HeadlessRun, TwoWorldsOnTwoThreadsEachPlayAsOneAlone) {
+    testsupport::TempDataFolder data;
+    GameData record;
+    record.Coins = 500;
+    record.AddMergable = 2;
+    app::RunOptions options;
+    options.randomStart = 99;
+    options.scriptPath = WriteScript(data,
+                                     "1 start\n"
+                                     "3 tap\n"
+                                     "4 buy SpeedUp\n"
+                                     "6 sell\n");
+    constexpr double kSeconds = 20;
+    auto play = [&](std::barrier<>* loaded, json& summary, std::string& problems) {
+        app::HeadlessSession session;
+        std::ostringstream err;
+        int code = session.Load(options, err);
+        if (loaded) loaded->arrive_and_wait();  // both have read the save before either plays
+        if (code != 0) {
+            problems = err.str();
+            return;
+        }
+        session.Run(kSeconds);
+        summary = session.Summary();
+        summary.erase("saveFile");
+    };
+
+    ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
+    json alone;
+    std::string aloneProblems;
+    play(nullptr, alone, aloneProblems);
+    ASSERT_TRUE(aloneProblems.empty()) << aloneProblems;
+    ASSERT_GT(alone["money"].get<double>(), 0.0);
+
+    ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
+    std::barrier<> loaded(2);
+    json first, second;
+    std::string firstProblems, secondProblems;
+    std::thread a(play, &loaded, std::ref(first), std::ref(firstProblems));
+    std::thread b(play, &loaded, std::ref(second), std::ref(secondProblems));
+    a.join();
+    b.join();
+    ASSERT_TRUE(firstProblems.empty()) << firstProblems;
+    ASSERT_TRUE(secondProblems.empty()) << secondProblems;
+    EXPECT_EQ(first, alone) << first.dump(1) << "\n" << alone.dump(1);
+    EXPECT_EQ(second, alone) << second.dump(1);
 }
 
 // A run whose progress could not be kept (the data folder, or the save folder in it, is a file)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Log.h"
@@ -50,8 +51,8 @@ TEST_F(LifecycleTest, WholeLifeOfOneObjectInOrder) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"r:create", "r:enabled"}));
 
     g_calls.clear();
-    world.Step(0.02f);  // one physics step is due, but not before the first frame has started
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:first", "r:frame", "r:late"}));
+    world.Step(0.02f);  // the start pass comes before the frame's physics step
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:first", "r:physics", "r:frame", "r:late"}));
 
     g_calls.clear();
     world.Step(0.02f);
@@ -88,8 +89,8 @@ TEST_F(LifecycleTest, DisabledBehaviourIsCreatedButNotEnabledNorCalled) {
     world.Step(0.016f);
     EXPECT_TRUE(g_calls.empty());
     r.SetEnabled(true);
-    world.Step(0.016f);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:enabled", "r:first", "r:frame", "r:late"}));
+    world.Step(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:enabled", "r:first", "r:physics", "r:frame", "r:late"}));
 }
 
 TEST_F(LifecycleTest, FirstFrameRunsForBehavioursWithoutFrameWorkAndOnlyOnce) {
@@ -152,6 +153,7 @@ TEST_F(LifecycleTest, BehaviourCreatedDuringFrameStartsNextFrame) {
             gameObject().world().CreateObject("late").AddComponent<Recorder>().tag = "new";
         }
     };
+    world.SetFixedDeltaTime(0.0f);
     world.CreateObject("s").AddComponent<Spawner>();
     world.Step(0.016f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"r:create", "r:enabled"}))
@@ -159,6 +161,109 @@ TEST_F(LifecycleTest, BehaviourCreatedDuringFrameStartsNextFrame) {
     g_calls.clear();
     world.Step(0.016f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"new:first", "new:frame", "new:late"}));
+}
+
+// The start pass: every pending first-frame step of the frame runs before any physics or
+// every-frame step, in creation order, whatever the enabling order.
+TEST_F(LifecycleTest, StartPassRunsEveryPendingFirstFrameStepBeforeAnyFrameWork) {
+    struct Peer : Recorder {
+        Ref<Behaviour> other;
+        bool otherStartedAtFirstFrame = false;
+        void OnFrame() override {
+            if (g_calls.size() < 12) otherStartedAtFirstFrame = other && other->HasStarted();
+            Recorder::OnFrame();
+        }
+    };
+    world.SetFixedDeltaTime(0.02f);
+    auto& a = world.CreateObject("a").AddComponent<Peer>();
+    a.tag = "a";
+    auto& b = world.CreateObject("b").AddComponent<Recorder>();
+    b.tag = "b";
+    auto& c = world.CreateObject("c").AddComponent<Recorder>();
+    c.tag = "c";
+    b.SetEnabled(false);  // enabled after c: it still starts before c
+    b.SetEnabled(true);
+    a.other = &c;
+    g_calls.clear();
+    world.Step(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a:first", "b:first", "c:first", "a:physics", "c:physics",
+                                                 "b:physics", "a:frame", "c:frame", "b:frame", "a:late",
+                                                 "c:late", "b:late"}));
+    EXPECT_TRUE(a.otherStartedAtFirstFrame) << "a later component is started before an earlier one's frame";
+}
+
+TEST_F(LifecycleTest, BehaviourCreatedDuringAFirstFrameStepStartsInTheSamePass) {
+    struct Maker : Recorder {
+        void OnFirstFrame() override {
+            Recorder::OnFirstFrame();
+            world().CreateObject("made").AddComponent<Recorder>().tag = "made";
+        }
+    };
+    world.SetFixedDeltaTime(0.0f);
+    world.CreateObject("m").AddComponent<Maker>().tag = "m";
+    world.CreateObject("n").AddComponent<Recorder>().tag = "n";
+    g_calls.clear();
+    world.Step(0.016f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"m:first", "r:create", "r:enabled", "n:first", "made:first",
+                                                 "m:frame", "n:frame", "made:frame", "m:late", "n:late",
+                                                 "made:late"}));
+}
+
+TEST_F(LifecycleTest, BehaviourCreatedDuringAPhysicsStepWaitsForTheNextStartPass) {
+    struct PhysicsMaker : Behaviour {
+        bool done = false;
+        void OnPhysicsStep() override {
+            if (std::exchange(done, true)) return;
+            world().CreateObject("made").AddComponent<Recorder>().tag = "made";
+        }
+    };
+    world.SetFixedDeltaTime(0.02f);
+    world.CreateObject("p").AddComponent<PhysicsMaker>();
+    world.Step(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:create", "r:enabled"}));
+    g_calls.clear();
+    world.Step(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"made:first", "made:physics", "made:frame", "made:late"}));
+}
+
+// Which callbacks a behaviour gets comes from what its class overrides: an override that calls the
+// base first still runs every time, and a protected override counts too.
+TEST_F(LifecycleTest, OverridesThatCallTheBaseStillRunEveryFrame) {
+    struct CallsBase : Behaviour {
+        int frames = 0, lates = 0, physics = 0;
+        void OnFrame() override {
+            Behaviour::OnFrame();
+            ++frames;
+        }
+        void OnLateFrame() override {
+            Behaviour::OnLateFrame();
+            ++lates;
+        }
+        void OnPhysicsStep() override {
+            Behaviour::OnPhysicsStep();
+            ++physics;
+        }
+    };
+    class Hidden : public Behaviour {
+    public:
+        int frames = 0;
+
+    protected:
+        void OnFrame() override { ++frames; }
+    };
+    struct Inherits : CallsBase {};
+    world.SetFixedDeltaTime(0.02f);
+    auto& direct = world.CreateObject("d").AddComponent<CallsBase>();
+    auto& inherited = world.CreateObject("i").AddComponent<Inherits>();
+    auto& hidden = world.CreateObject("h").AddComponent<Hidden>();
+    for (int i = 0; i < 3; ++i) world.Step(0.02f);
+    EXPECT_EQ(direct.frames, 3);
+    EXPECT_EQ(direct.lates, 3);
+    EXPECT_EQ(direct.physics, 3);
+    EXPECT_EQ(inherited.frames, 3);
+    EXPECT_EQ(hidden.frames, 3);
+    EXPECT_EQ(Behaviour::CallbacksOf<Quiet>(), 0) << "no override, no list";
+    EXPECT_EQ(Behaviour::CallbacksOf<Hidden>(), 1u << Behaviour::kFrame);
 }
 
 TEST_F(LifecycleTest, DeactivatingParentDisablesChildrenAndInactiveChildrenStayUntouched) {
@@ -221,7 +326,9 @@ TEST_F(LifecycleTest, ComponentLookupOnObjectParentAndChildren) {
 
 TEST(WorldTeardown, ObjectsMadeByDestructionCallbacksAreDestroyedToo) {
     struct Maker : Behaviour {
-        void OnDisabled() override { world().CreateObject("made during teardown").AddComponent<Recorder>().tag = "made"; }
+        void OnDisabled() override {
+            world().CreateObject("made during teardown").AddComponent<Recorder>().tag = "made";
+        }
     };
     g_calls.clear();
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EnabledList.h"
 #include "engine/Log.h"
 #include "engine/Particles.h"
 #include "engine/Render.h"
@@ -341,7 +342,7 @@ TEST_F(RenderTest, SceneFilesSetRenderKindsByFieldNames) {
 }
 
 TEST(ShaderTest, GlobalValuesByNameAndId) {
-    Shader::ClearGlobals();
+    World world;  // the values are the world's; the ids the process's
     int id = Shader::PropertyToID("_CurveStrength");
     EXPECT_EQ(Shader::PropertyToID("_CurveStrength"), id) << "ids are stable";
     EXPECT_NE(Shader::PropertyToID("_Other"), id);
@@ -360,7 +361,7 @@ TEST(ShaderTest, GlobalValuesByNameAndId) {
 }
 
 TEST(ScreenCaptureTest, RequestsGoToTheWriterAndAreRecorded) {
-    ScreenCapture::ClearRequests();
+    World world;  // the requests are the world's
     std::vector<std::string> written;
     ScreenCapture::SetWriter([&](const ScreenCapture::Request& r) {
         written.push_back(r.path + "@" + std::to_string(r.superSize));
@@ -374,7 +375,39 @@ TEST(ScreenCaptureTest, RequestsGoToTheWriterAndAreRecorded) {
     for (int i = 0; i < 100; ++i) ScreenCapture::CaptureScreenshot(std::to_string(i) + ".png");
     EXPECT_EQ(ScreenCapture::Requests().size(), 64u) << "a bounded record";
     EXPECT_EQ(ScreenCapture::Requests().back().path, "99.png");
-    ScreenCapture::ClearRequests();
+    World other;
+    other.MakeCurrent();
+    EXPECT_TRUE(ScreenCapture::Requests().empty()) << "another world has none";
+    world.MakeCurrent();
+}
+
+// What the platform draws comes from the world's lists of enabled renderers, in scene order
+// whatever the order of enabling, without the disabled, inactive or destroyed ones.
+TEST(EnabledRenderers, ListHoldsTheEnabledOnesInSceneOrder) {
+    World world;
+    auto& a = world.CreateObject("a").AddComponent<MeshRenderer>();
+    GameObject& bObject = world.CreateObject("b");
+    auto& b = bObject.AddComponent<SpriteRenderer>();
+    auto& c = world.CreateObject("c").AddComponent<MeshRenderer>();
+    auto& light = world.CreateObject("light").AddComponent<Light>();
+    auto items = [&] {
+        const auto& list = EnabledList<Renderer>::Of(world);
+        return std::vector<Renderer*>(list.begin(), list.end());
+    };
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &b, &c}));
+    a.SetEnabled(false);
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&b, &c}));
+    a.SetEnabled(true);  // enabled last, still drawn first
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &b, &c}));
+    bObject.SetActive(false);
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &c}));
+    bObject.SetActive(true);
+    world.Destroy(c.gameObject());
+    world.Step(0.016f);
+    EXPECT_EQ(items(), (std::vector<Renderer*>{&a, &b}));
+    EXPECT_EQ(EnabledList<Light>::Of(world), (std::vector<Light*>{&light}));
+    World other;
+    EXPECT_TRUE(EnabledList<Renderer>::Of(other).empty()) << "each world its own lists";
 }
 
 TEST_F(RenderTest, ASceneNamingAnAssetThatDoesNotExistFailsToLoadNamingIt) {

@@ -41,11 +41,7 @@ class UiProbeChild : public UiProbe {};
 MUNCH_REGISTER_DERIVED(UiProbeChild, UiProbe);
 
 struct UiTest : ::testing::Test {
-    void SetUp() override {
-        g_uiCalls.clear();
-        Input::Reset();
-    }
-    void TearDown() override { Input::Reset(); }
+    void SetUp() override { g_uiCalls.clear(); }
     World world;
 };
 

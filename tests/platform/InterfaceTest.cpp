@@ -19,7 +19,6 @@ using engine::Vector2;
 class InterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Input::Reset();
         engine::Input::SetScreenSize({540, 960});
         world_.MakeCurrent();
         auto& root = world_.CreateObject("Canvas");
@@ -30,7 +29,6 @@ protected:
         canvas.Place();
         canvas_ = &root;
     }
-    void TearDown() override { engine::Input::Reset(); }
 
     engine::GameObject& Element(const std::string& name, Vector2 at, Vector2 size,
                                 engine::GameObject* parent = nullptr) {

@@ -69,7 +69,6 @@ protected:
         engine::Input::SetSafeAreaInsets(GetParam().insets);
         session.Run(0.5);
     }
-    void TearDown() override { engine::Input::Reset(); }
 
     json Summary() { return session_.Summary(); }
     static engine::Vector2 Centre(const json& control) {

@@ -36,7 +36,6 @@ struct Screen {
 class SceneControls : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override {
-        engine::Input::Reset();
         engine::Input::SetScreenSize(GetParam().size);
         std::ostringstream err;
         app::RunOptions options;
@@ -44,7 +43,6 @@ protected:
         ASSERT_EQ(session_.Load(options, err), 0) << err.str();
         Step();
     }
-    void TearDown() override { engine::Input::Reset(); }
     virtual std::string Scene() const { return "Feeding"; }
 
     void Step() {

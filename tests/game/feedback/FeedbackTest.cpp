@@ -33,7 +33,6 @@ class FeedbackScene : public ::testing::Test {
 protected:
     void SetUp() override {
         Resources::SetRoot(MUNCH_ASSETS_DIR);
-        Haptics::Reset();
         Restart();
     }
     void TearDown() override {
@@ -308,7 +307,6 @@ TEST_F(FeedbackScene, APressOutsideTheSettingsClosesThemAndOneOnThemDoesNot) {
     EXPECT_TRUE(panel.activeSelf());
     press({20, 20, 0});
     EXPECT_FALSE(panel.activeSelf());
-    Input::Reset();
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ constexpr const char* kScene = R"({"objects": [
       "Canvas/Loadout", "Canvas/GameInProgress", "Canvas/Win", "Canvas/GameOver"]}}]}]})";
 
 struct Screens : ::testing::Test {
-    void SetUp() override { Input::Reset(); }
     void Load(int savedLevel) {
         GameData record;
         record.Level = savedLevel;

@@ -43,9 +43,6 @@ struct CharacterTest : ::testing::Test {
     HumanoidController* humanoid = nullptr;
     Animator* animator = nullptr;
 
-    void SetUp() override { Input::Reset(); }
-    void TearDown() override { Input::Reset(); }
-
     void Load(const std::string& controllerFields = "{}") {
         world.LoadSceneFromText(std::string(R"({"objects": [)") + kittest::FlowObjects() + R"(,
             {"name": "Input", "components": [{"type": "InputManager",

@@ -18,12 +18,10 @@ struct InputManagerTest : ::testing::Test {
     World world;
     InputManager* input = nullptr;
     void SetUp() override {
-        Input::Reset();
         input = &world.CreateObject("Input").AddComponent<InputManager>();
         input->SensitivityX = 10;
         input->SensitivityY = 20;
     }
-    void TearDown() override { Input::Reset(); }
     // One frame in which the pointer does `feed` first.
     template <class F>
     void Frame(F feed) {

@@ -254,7 +254,6 @@ TEST(PositionRecorder, KeepsTheLatestTwoHundredNewestFirstAndAnEnableStartsAfres
 // ---------------------------------------------------------------- WorldCurver
 
 TEST(WorldCurver, PublishesItsStrengthEveryFrameSoAChangeShowsInTheNextFrame) {
-    Shader::ClearGlobals();
     World world;
     auto& c = world.CreateObject("Curve").AddComponent<WorldCurver>();
     world.Step(kFrame);

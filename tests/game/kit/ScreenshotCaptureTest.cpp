@@ -47,13 +47,10 @@ struct ScreenshotCaptureTest : ::testing::Test {
     World world;
     void SetUp() override {
         fs::current_path(dir.path());
-        Input::Reset();
-        ScreenCapture::ClearRequests();
         world.CreateObject("Camera").AddComponent<ScreenshotCapture>();
     }
     void TearDown() override {
         FrameCapture::SetSource(nullptr);
-        Input::Reset();
         fs::current_path(previous);
     }
     void Press(std::initializer_list<const char*> keys) {

@@ -45,7 +45,6 @@ struct ThemeTestScene : ::testing::Test {
     ThemeTester* tester = nullptr;
 
     void SetUp() override {
-        Input::Reset();
         Resources::SetRoot(kAssets);
         world = std::make_unique<World>();
         world->MakeCurrent();
@@ -57,7 +56,6 @@ struct ThemeTestScene : ::testing::Test {
     void TearDown() override {
         world.reset();
         Resources::SetRoot("");
-        Input::Reset();
     }
 };
 
@@ -137,12 +135,10 @@ struct ToolTest : ::testing::Test {
     World world;
     void SetUp() override {
         world.MakeCurrent();
-        Input::Reset();
         assets.Registry({"A", "B"});
         assets.Theme("One", Tags({Tag("A", "#FF0000FF"), Tag("B", "#00FF00FF")}));
         ASSERT_TRUE(ThemesManager::IsValid());
     }
-    void TearDown() override { Input::Reset(); }
 
     ThemeTester& Tester(ThemeTagger* target, SpriteRenderer* sprite, const std::string& tagA) {
         GameObject& o = world.CreateObject("Tester");
