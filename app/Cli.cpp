@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "app/Balance.h"
 #include "app/HeadlessRun.h"
 #include "app/ThemesTool.h"
 #include "app/WindowRun.h"
@@ -74,6 +75,8 @@ int RunCommandLine(int argc, char** argv) {
         themes->add_subcommand("load", "Read a themes text into the themes by position and print the result");
     themesLoad->add_option("FILE", themesFile, "Themes text")->required();
 
+    BalanceCommand balance = AddBalanceCommand(cli);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -92,6 +95,7 @@ int RunCommandLine(int argc, char** argv) {
         return ZPEngine::Scripts::Managers::Helpers::SaveDump(saveFile, std::cout, std::cerr);
     if (saveWrite->parsed())
         return ZPEngine::Scripts::Managers::Helpers::SaveWrite(saveFile, std::cin, std::cerr);
+    if (balance.parsed()) return RunBalanceCommand(balance, run.assetsDir, std::cout, std::cerr);
     const std::string assets = run.assetsDir.empty() ? DefaultAssetsDir() : run.assetsDir;
     if (themesSave->parsed()) return ThemesSave(assets, std::cout, std::cerr);
     if (themesLoad->parsed()) return ThemesLoad(assets, themesFile, std::cout, std::cerr);

@@ -26,6 +26,7 @@
 #include "game/economy/UIButtons.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Screens.h"
+#include "game/kit/runner/RunTracker.h"
 #include "game/persistence/DataManager.h"
 #include "game/persistence/SaveLoadManager.h"
 #include "platform/AudioOut.h"
@@ -53,6 +54,16 @@ double Clean(float value) {
     double out = 0;
     std::from_chars(buffer, written.ptr, out);
     return out;
+}
+
+// Where the save store keeps the progress holder's file, and how many saves failed.
+void AddSaveFigures(nlohmann::json& s, const engine::World& world) {
+    using ZPEngine::Scripts::Managers::DataManager;
+    using ZPEngine::Scripts::Managers::Helpers::SaveLoadManager;
+    auto* data = world.FindObjectOfType<DataManager>(true);
+    s["saveFile"] = engine::PersistentDataPath() + SaveLoadManager::DefaultFolderName + "/" +
+                    (data ? data->_fileName : std::string("ZP.dat"));
+    s["saveErrors"] = data ? data->SaveErrors : 0;
 }
 
 // A screen rectangle as [x, y, width, height], pixels from the bottom-left corner.
@@ -139,15 +150,22 @@ bool ParseSizeOption(const std::string& text, std::pair<int, int>& out) {
 }
 
 nlohmann::json Summarize(const engine::World& world) {
-    using ZPEngine::Scripts::Managers::DataManager;
     using ZPEngine::Scripts::Managers::GameManager;
-    using ZPEngine::Scripts::Managers::Helpers::SaveLoadManager;
     nlohmann::json s = {{"scene", world.SceneName()},
                         {"time", std::round(world.Time() * 1e6) / 1e6},
                         {"frames", world.FrameCount()}};
 
     auto* flow = world.FindObjectOfType<GameManager>(true);
     s["screen"] = flow && flow->CurrentState ? flow->CurrentState->GetName() : "";
+    // A runner scene has figures of its own, and none of the feeding game's.
+    if (auto* run = world.FindObjectOfType<ZPEngine::Scripts::Characters::RunTracker>(true)) {
+        s["distance"] = std::round(static_cast<double>(run->Distance()) * 100) / 100;  // metres, to the cm
+        s["coins"] = run->Coins();
+        s["deaths"] = run->Deaths();
+        s["controls"] = Controls(world);
+        AddSaveFigures(s, world);
+        return s;
+    }
     auto* ledger = world.FindObjectOfType<EnhancementsController>(true);
     s["money"] = ledger ? Clean(ledger->TotalMoney) : 0.0;
     s["weight"] = ledger ? Clean(ledger->PlayerWeight) : 0.0;
@@ -210,11 +228,7 @@ nlohmann::json Summarize(const engine::World& world) {
                        {"level", LabelRect(world, level)}};
     s["controls"] = Controls(world);
 
-    auto* data = world.FindObjectOfType<DataManager>(true);
-    // Where the save store keeps the progress holder's file.
-    s["saveFile"] = engine::PersistentDataPath() + SaveLoadManager::DefaultFolderName + "/" +
-                    (data ? data->_fileName : std::string("ZP.dat"));
-    s["saveErrors"] = data ? data->SaveErrors : 0;
+    AddSaveFigures(s, world);
     return s;
 }
 
@@ -229,10 +243,28 @@ int ProgressExitCode(const engine::World& world, std::ostream& err) {
 
 namespace {
 
+void PrintActionsAndSave(const nlohmann::json& s, std::ostream& out) {
+    const auto& ignored = s["actions"]["ignored"];
+    const uint64_t ignoredCount = s["actions"]["ignoredCount"].get<uint64_t>();
+    out << "actions " << s["actions"]["performed"] << " performed, " << ignoredCount << " ignored\n";
+    for (auto& a : ignored)
+        out << "  line " << a["line"] << " (" << a["verb"].get<std::string>() << " at " << a["time"]
+            << " s): " << a["why"].get<std::string>() << "\n";
+    if (ignoredCount > ignored.size()) out << "  and " << ignoredCount - ignored.size() << " more\n";
+    out << "save file " << s["saveFile"].get<std::string>();
+    if (s["saveErrors"].get<int>() > 0) out << " (" << s["saveErrors"] << " failed saves)";
+    out << "\n";
+}
+
 void PrintText(const nlohmann::json& s, std::ostream& out) {
     out << "scene " << s["scene"].get<std::string>() << ": " << s["frames"] << " frames, " << s["time"]
         << " s of game time\n";
     out << "screen " << s["screen"].get<std::string>() << "\n";
+    if (s.contains("distance")) {
+        out << "distance " << s["distance"] << ", coins " << s["coins"] << ", deaths " << s["deaths"] << "\n";
+        PrintActionsAndSave(s, out);
+        return;
+    }
     out << "money " << s["money"] << ", weight " << s["weight"] << ", income " << s["income"] << ", pace "
         << s["pace"] << ", balls " << s["balls"] << ", badge " << s["badge"] << "\n";
     out << "active food " << s["activeFood"].get<std::string>() << "\n";
@@ -250,16 +282,7 @@ void PrintText(const nlohmann::json& s, std::ostream& out) {
         if (s["panels"].contains("bagScroll")) out << ", bag scrolled " << s["panels"]["bagScroll"];
         out << "\n";
     }
-    const auto& ignored = s["actions"]["ignored"];
-    const uint64_t ignoredCount = s["actions"]["ignoredCount"].get<uint64_t>();
-    out << "actions " << s["actions"]["performed"] << " performed, " << ignoredCount << " ignored\n";
-    for (auto& a : ignored)
-        out << "  line " << a["line"] << " (" << a["verb"].get<std::string>() << " at " << a["time"]
-            << " s): " << a["why"].get<std::string>() << "\n";
-    if (ignoredCount > ignored.size()) out << "  and " << ignoredCount - ignored.size() << " more\n";
-    out << "save file " << s["saveFile"].get<std::string>();
-    if (s["saveErrors"].get<int>() > 0) out << " (" << s["saveErrors"] << " failed saves)";
-    out << "\n";
+    PrintActionsAndSave(s, out);
 }
 
 }  // namespace
@@ -281,7 +304,7 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
             return 2;
         }
         scenePath = assets + "/scenes/" + name + ".json";
-        if (!std::filesystem::exists(scenePath)) {
+        if (options.sceneText.empty() && !std::filesystem::exists(scenePath)) {
             err << "munch: no scene named " << name << " (looked for " << scenePath << ")\n";
             return 2;
         }
@@ -316,7 +339,11 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     ownPointer_ = std::make_unique<platform::UiPointer>();
     if (!parts_.pointer) parts_.pointer = ownPointer_.get();
     try {
-        world_->LoadScene(scenePath);
+        if (options.sceneText.empty()) {
+            world_->LoadScene(scenePath);
+        } else {
+            world_->LoadSceneFromText(options.sceneText, scenePath);
+        }
     } catch (const engine::SceneError& e) {
         err << "munch: " << e.what() << "\n";
         world_.reset();
@@ -354,8 +381,12 @@ float HeadlessSession::Frame(const FrameTiming& timing) {
             }
         }
         if (parts_.pointer) {
-            // The interface as the player sees it now, for the pointer.
-            std::vector<platform::UiElement> seen = platform::CollectUi(world);
+            // The interface as the player sees it now, for the pointer; gathered only when the
+            // pointer does something this frame, as it costs more than the rest of the step.
+            namespace In = engine::Input;
+            std::vector<platform::UiElement> seen;
+            if (In::GetPointerDown() || In::GetPointerUp() || In::GetPointer() || In::ScrollDelta() != 0)
+                seen = platform::CollectUi(world);
             parts_.pointer->Update(seen);
         }
         // The step ends the input frame: what was fed before it is "this frame" for exactly one step.

@@ -34,6 +34,7 @@ struct RunOptions {
     std::string assetsDir;
     // The screen the interface is laid out for, in pixels; none: the canvases' own reference size.
     std::optional<std::pair<int, int>> size;
+    std::string sceneText;  // when set, loaded instead of the scene's file (designer values changed)
 };
 
 // Reads "WIDTHxHEIGHT" (e.g. "390x844"), each 1 to 16384; false for anything else.
@@ -111,7 +112,9 @@ inline constexpr int kExitNotSaved = 4;
 int ProgressExitCode(const engine::World& world, std::ostream& err);
 
 // What the summary reports of a world running the feeding game: screen, money, weight, income,
-// pace, balls, foods, upgrades, the save file's path and how many saves failed (saveErrors).
+// pace, balls, foods, upgrades, the save file's path and how many saves failed (saveErrors). A runner
+// scene (one with a RunTracker) reports screen, distance, coins and deaths instead of the feeding
+// game's figures, with the same save entries.
 nlohmann::json Summarize(const engine::World& world);
 
 // The folder that holds scenes/ and resources/.

@@ -215,8 +215,32 @@ std::string CheckAgainstScene(const std::vector<ScriptAction>& actions, const en
 
 namespace {
 
+// Could a binding with this operation mean the verb? Checked before the target is looked up, which
+// costs far more.
+bool MayMean(Verb verb, const std::string& operation) {
+    switch (verb) {
+        case Verb::Start:
+            return operation == "StartGame";
+        case Verb::Tap:
+            return operation == "Clicking";
+        case Verb::Sell:
+            return operation == "Sell";
+        case Verb::Buy:
+        case Verb::BuyFood:
+            return operation == "Purchase";
+        case Verb::Activate:
+            return operation == "Activate";
+        case Verb::Open:
+        case Verb::Close:
+            return operation == "SetUpgradePanel" || operation == "SetBagPanel" || operation == "CroosButton";
+        default:
+            return false;
+    }
+}
+
 // Does this click binding call what the action means?
 bool Means(const ScriptAction& action, const engine::CallBinding& binding) {
+    if (!MayMean(action.verb, binding.operation)) return false;
     engine::Component* target = binding.FindComponent();
     if (!target) return false;
     auto food = [&](const engine::Component* c) -> std::string {
@@ -291,7 +315,10 @@ ActionOutcome Perform(const ScriptAction& action, engine::World& world) {
         default:
             break;
     }
-    std::vector<engine::Button*> controls = ControlsFor(action, world);
+    return PressFirst(ControlsFor(action, world));
+}
+
+ActionOutcome PressFirst(const std::vector<engine::Button*>& controls) {
     if (controls.empty()) return {false, "the scene has no such control"};
     for (engine::Button* button : controls)
         if (button->gameObject().activeInHierarchy() && button->enabled() && button->interactable)

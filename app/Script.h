@@ -55,6 +55,10 @@ struct ActionOutcome {
 };
 ActionOutcome Perform(const ScriptAction& action, engine::World& world);
 
+// The press of a control verb on buttons found before (ControlsFor): the first shown, enabled and
+// interactable one, else why none was pressed.
+ActionOutcome PressFirst(const std::vector<engine::Button*>& controls);
+
 // The buttons a control verb would press, shown or not, in scene order (for tests and messages).
 std::vector<engine::Button*> ControlsFor(const ScriptAction& action, const engine::World& world);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -129,10 +130,11 @@ bool SyncFolderOf(const std::string& path, std::string* error) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSync sync, std::string* error) {
     RemoveStaleTempFiles(path);
-    // Threads of the process (worlds stepped in parallel) take turns: each write has its own
-    // temporary file, and the turns keep one writer's rename from landing between another's steps.
-    static std::mutex writing;
-    std::unique_lock turn(writing);
+    // Threads of the process (worlds stepped in parallel) take turns at one file, so one writer's
+    // rename never lands between another's steps; each write has its own temporary file. Writers of
+    // different files mostly hold different locks, so worlds that each save their own file run on.
+    static std::mutex writing[64];
+    std::unique_lock turn(writing[std::hash<std::string>{}(path) % 64]);
     std::string temp;
     int fd = -1;
     // Only the owner can touch the file while it is written; it gets its final mode before the rename.

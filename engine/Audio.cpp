@@ -50,24 +50,19 @@ std::shared_ptr<AudioClip> AudioClip::Find(std::string_view name) {
     if (Resources::ReadNamedAssetFile("audio", name, text, file)) {
         json doc;
         std::string why;
-        float length = 0;
         if (!Json::Parse(text, doc, why)) {
             Log::Error(file + ": " + why + "; the clip has no sound.");
         } else if (!doc.is_object()) {
             Log::Error(file + ": not a JSON object; the clip has no sound.");
         } else {
-            for (auto& [key, v] : doc.items()) {
-                if (key == "file" && v.is_string()) {
-                    clip->SetFile(v.get<std::string>());
-                } else if (key == "recipe" && v.is_string()) {
-                    clip->SetRecipe(v.get<std::string>());
-                } else if (key == "length" && v.is_number() &&
-                           Numbers::ToFloat(v.get<double>(), length).empty()) {
-                    clip->SetLength(length);
-                } else {
-                    Log::Error(file + ": \"" + key + "\" is unknown or of the wrong kind.");
-                }
+            // The same field reader as scenes and the other named assets.
+            try {
+                detail::ReadJsonFields(
+                    doc, [&clip](FieldVisitor& v) { clip->Fields(v); }, "");
+            } catch (const std::exception& e) {
+                Log::Error(file + ": " + e.what() + "; using the defaults for the rest.");
             }
+            clip->SetLength(clip->length());
         }
     }
     table.emplace(std::string(name), clip);

@@ -36,6 +36,13 @@ public:
 
     static std::shared_ptr<AudioClip> Find(std::string_view name);
 
+    // The designer fields of a clip file, audio/<name>.json: "file", "recipe", "length" (seconds).
+    void Fields(FieldVisitor& v) {
+        v("file", file_);
+        v("recipe", recipe_);
+        v("length", length_);
+    }
+
 private:
     std::string name_;
     float length_;

@@ -6,6 +6,7 @@
 // Items() is in the order a scene search would give (object creation order, then the component's
 // place on its object), which is also the order things are drawn in.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "engine/World.h"
@@ -18,10 +19,16 @@ public:
     explicit EnabledList(World& world) : world_(&world) {}
 
     void Add(T& item) {
+        // Most joiners are new objects, which come last: the list stays in order without a sort.
+        if (sorted_ && !items_.empty() && !(world_->CreationPlace(*items_.back()) < world_->CreationPlace(item)))
+            sorted_ = false;
         items_.push_back(&item);
-        sorted_ = false;
     }
-    void Remove(T& item) { std::erase(items_, &item); }
+    // Searched from the end: what goes soonest (pop-ups, effects) was made last.
+    void Remove(T& item) {
+        auto it = std::find(items_.rbegin(), items_.rend(), &item);
+        if (it != items_.rend()) items_.erase(std::next(it).base());
+    }
 
     const std::vector<T*>& Items() {
         if (!sorted_) {

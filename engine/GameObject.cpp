@@ -12,9 +12,15 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
     components_.push_back(std::move(t));
 }
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // Components asking for each other while they go must not get a cached one already gone.
+    ForgetLookups();
+    NoteStructureChanged();
+}
 
-GameObject& GameObject::Create(std::string name) { return World::Current().CreateObject(std::move(name)); }
+GameObject& GameObject::Create(std::string name) {
+    return World::Current().CreateObject(std::move(name));
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = transform_; t; t = t->parent_)
@@ -22,11 +28,14 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
-void GameObject::SetActive(bool active) { world_->SetObjectActive(*this, active); }
+void GameObject::SetActive(bool active) {
+    world_->SetObjectActive(*this, active);
+}
 
 std::string GameObject::Path() const {
     std::string path = name_;
-    for (const Transform* t = transform_->parent_; t; t = t->parent_) path = t->gameObject_->name_ + "/" + path;
+    for (const Transform* t = transform_->parent_; t; t = t->parent_)
+        path = t->gameObject_->name_ + "/" + path;
     return path;
 }
 
@@ -34,6 +43,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.gameObject_ = this;
     components_.push_back(std::move(component));
+    NoteStructureChanged();
     world_->ComponentAttached(c);
     return c;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // A scene object: name, active flag, layer, tag, a transform and components.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Component.h"
@@ -53,9 +56,24 @@ public:
 
     template <class T>
     T* GetComponent() const {
+        // A dynamic_cast per component is the price of a search; the interface and the physics ask
+        // the same objects for the same kinds every frame, so the last few answers are kept.
+        // Components only join at the end of the list, which keeps a found one first; a removal
+        // forgets everything.
+        const void* key = &typeid(T);
+        const auto count = static_cast<uint32_t>(components_.size());
+        Lookup* slot = nullptr;
+        for (Lookup& l : lookups_)
+            if (l.type == key) {
+                if (l.found || l.count == count) return static_cast<T*>(l.found);
+                slot = &l;
+            }
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        if (!slot) slot = &lookups_[nextLookup_++ % kLookups];
+        *slot = {key, const_cast<void*>(static_cast<const void*>(found)), count};
+        return found;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -102,6 +120,16 @@ private:
             child->gameObject().CollectInChildren(out, includeInactive);
     }
 
+    // Cached answers of GetComponent: the kind asked for, what was found, and the component count
+    // then (an answer of none holds only while no component was added).
+    struct Lookup {
+        const void* type = nullptr;
+        void* found = nullptr;
+        uint32_t count = 0;
+    };
+    static constexpr unsigned kLookups = 4;
+    void ForgetLookups() { lookups_ = {}; }
+
     World* world_;
     std::string name_;
     std::string tag_ = "Untagged";
@@ -115,6 +143,8 @@ private:
     int slot_ = -1;  // index in the world's object list
     Transform* transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::array<Lookup, kLookups> lookups_{};
+    mutable uint8_t nextLookup_ = 0;
 };
 
 template <class T>

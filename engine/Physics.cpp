@@ -405,12 +405,7 @@ void PhysicsWorld::FindCandidates() {
     Vector3 spread = sumSqr / n - Vector3::Scale(mean, mean);
     int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
 
-    order_.resize(live_.size());
-    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-        float ma = AxisOf(live_[a].min, axis), mb = AxisOf(live_[b].min, axis);
-        return ma < mb || (ma == mb && a < b);
-    });
+    SortForSweep(axis);
 
     // Boxes whose interval on the axis is still open, kept apart so that a static solid is only
     // ever tested against the active ones: thousands of static balls cost one test each.
@@ -433,6 +428,52 @@ void PhysicsWorld::FindCandidates() {
         if (live_[index].active) sweep(openStatic_);
         (live_[index].active ? openActive_ : openStatic_).push_back(index);
     }
+}
+
+// Sorts live_ by the start of each box on `axis` (ties by slot) into order_. Colliders move little
+// between steps, so last step's order is the starting point and an insertion sort finishes it in
+// about one pass; a big reshuffle (the axis changed, many new colliders) falls back to a full sort.
+void PhysicsWorld::SortForSweep(int axis) {
+    constexpr uint32_t kNone = UINT32_MAX;
+    const size_t n = live_.size();
+    sweepKeys_.resize(n);
+    for (size_t i = 0; i < n; ++i) sweepKeys_[i] = AxisOf(live_[i].min, axis);
+    liveOfSlot_.assign(colliders_.size(), kNone);
+    for (uint32_t i = 0; i < n; ++i) liveOfSlot_[live_[i].slot] = i;
+
+    order_.clear();
+    for (uint32_t slot : sweepSlots_) {
+        if (slot >= liveOfSlot_.size() || liveOfSlot_[slot] == kNone) continue;
+        order_.push_back(liveOfSlot_[slot]);
+        liveOfSlot_[slot] = kNone;  // taken
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (liveOfSlot_[live_[i].slot] != kNone) order_.push_back(i);
+
+    // live_ is in slot order, so the index breaks ties as the slot would.
+    auto less = [&](uint32_t a, uint32_t b) {
+        return sweepKeys_[a] < sweepKeys_[b] || (sweepKeys_[a] == sweepKeys_[b] && a < b);
+    };
+    size_t moves = 0;
+    const size_t budget = 8 * n + 64;
+    bool gaveUp = false;
+    for (size_t k = 1; k < n && !gaveUp; ++k) {
+        const uint32_t v = order_[k];
+        size_t j = k;
+        while (j > 0 && less(v, order_[j - 1])) {
+            order_[j] = order_[j - 1];
+            --j;
+            if (++moves > budget) {
+                gaveUp = true;
+                break;
+            }
+        }
+        order_[j] = v;
+    }
+    if (gaveUp) std::sort(order_.begin(), order_.end(), less);
+
+    sweepSlots_.resize(n);
+    for (size_t k = 0; k < n; ++k) sweepSlots_[k] = live_[order_[k]].slot;
 }
 
 void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {

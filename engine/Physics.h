@@ -268,6 +268,10 @@ private:
     // Scratch of each step.
     std::vector<Live> live_;
     std::vector<uint32_t> order_, openActive_, openStatic_;
+    // The sweep's order of the last step, by slot: the next step starts from it, nearly sorted.
+    std::vector<uint32_t> sweepSlots_, liveOfSlot_;
+    std::vector<float> sweepKeys_;
+    void SortForSweep(int axis);
     std::vector<Candidate> candidates_;
     std::vector<std::pair<const GameObject*, const Rigidbody*>> bodyIndex_;  // sorted by object
 };

@@ -8,6 +8,7 @@ namespace engine {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
+    NoteStructureChanged();
     std::erase(parent_->children_, this);
     parent_ = nullptr;
 }
@@ -22,6 +23,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
+    NoteStructureChanged();
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);
@@ -79,9 +81,13 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(p.z, localScale_.z)};
 }
 
-Vector3 Transform::Position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::Position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
 
-void Transform::SetPosition(Vector3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vector3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
 
 Quaternion Transform::Rotation() const {
     return parent_ ? Quaternion::Normalize(parent_->Rotation() * localRotation_) : localRotation_;

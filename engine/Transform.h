@@ -1,5 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, local to its parent, and the hierarchy.
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -7,6 +9,20 @@
 #include "engine/Math.h"
 
 namespace engine {
+
+// Counts changes to the shape of any hierarchy: an object gaining or losing a parent, a child or a
+// component. What caches a hierarchy's shape (the canvas's layout walk) compares it to know its
+// copy still holds. One counter for all worlds: a change anywhere only costs a cache a rebuild.
+inline std::atomic<uint64_t>& StructureCounter() {
+    static std::atomic<uint64_t> counter{0};
+    return counter;
+}
+inline void NoteStructureChanged() {
+    StructureCounter().fetch_add(1, std::memory_order_relaxed);
+}
+inline uint64_t StructureVersion() {
+    return StructureCounter().load(std::memory_order_relaxed);
+}
 
 class Transform : public Component {
 public:

@@ -71,6 +71,10 @@ void RectTransform::FollowParent(const Rect& parent) {
 // ---------------------------------------------------------------- safe area
 
 void SafeArea::Apply(Vector2 screen) {
+    if (const RectTransform* rt = GetComponent<RectTransform>()) ApplyIn(screen, rt->ParentRect());
+}
+
+void SafeArea::ApplyIn(Vector2 screen, const Rect& parent) {
     RectTransform* rt = GetComponent<RectTransform>();
     if (!rt || screen.x <= 0 || screen.y <= 0) return;
     Input::Insets in = Input::SafeAreaInsets();
@@ -81,7 +85,9 @@ void SafeArea::Apply(Vector2 screen) {
     rt->anchorMin = lo;
     rt->anchorMax = hi;
     rt->sizeDelta = {0, 0};
-    rt->SetAnchoredPosition({0, 0});
+    Vector2 ref = rt->AnchorReferenceIn(parent);
+    Vector3 local = transform().LocalPosition();
+    transform().SetLocalPosition({ref.x, ref.y, local.z});
 }
 
 Vector2 RectTransform::anchoredPosition() const {
@@ -171,21 +177,16 @@ void Remember(const Transform& node, const Rect& nodeRect) {
     }
 }
 
-void Follow(const Transform& node, const Rect& nodeRect, Vector2 screen) {
+}  // namespace
+
+void Canvas::CollectNodes(const Transform& node, int parent) {
     for (Transform* child : node.Children()) {
         GameObject& go = child->gameObject();
         RectTransform* rt = go.GetComponent<RectTransform>();
-        if (!rt) {
-            Follow(*child, Rect{}, screen);
-            continue;
-        }
-        rt->FollowParent(nodeRect);
-        if (SafeArea* safe = go.GetComponent<SafeArea>()) safe->Apply(screen);
-        Follow(*child, rt->rect(), screen);
+        nodes_.push_back({rt, rt ? go.GetComponent<SafeArea>() : nullptr, parent});
+        CollectNodes(*child, static_cast<int>(nodes_.size()) - 1);
     }
 }
-
-}  // namespace
 
 void Canvas::LayOut() {
     const RectTransform* own = GetComponent<RectTransform>();
@@ -196,7 +197,28 @@ void Canvas::LayOut() {
         Vector2 r = referenceResolution;
         Remember(transform(), {-own->pivot.x * r.x, -own->pivot.y * r.y, r.x, r.y});
     }
-    Follow(transform(), own->rect(), ScreenSize());
+    if (nodesVersion_ != StructureVersion() || nodesRoot_ != &transform()) {
+        nodes_.clear();
+        CollectNodes(transform(), -1);
+        nodesVersion_ = StructureVersion();
+        nodesRoot_ = &transform();
+    }
+    // Every rectangle follows its parent's; each is worked out from the parent's just computed
+    // (below a canvas no object is a root canvas, so this is what rect() would say).
+    const Rect root = own->rect();
+    const Vector2 screen = ScreenSize();
+    rects_.resize(nodes_.size());
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        const Rect& parent = n.parent < 0 ? root : rects_[static_cast<size_t>(n.parent)];
+        if (!n.rect) {
+            rects_[i] = Rect{};
+            continue;
+        }
+        n.rect->FollowParent(parent);
+        if (n.safe) n.safe->ApplyIn(screen, parent);
+        rects_[i] = n.rect->RectIn(parent);
+    }
 }
 
 // ---------------------------------------------------------------- graphics
@@ -255,7 +277,8 @@ int GridLayoutGroup::ColumnCount(int childCount) const {
 }
 
 void GridLayoutGroup::Layout() {
-    std::vector<Transform*> items;
+    std::vector<Transform*>& items = items_;  // kept: laid out every late frame
+    items.clear();
     for (Transform* child : transform().Children()) {
         GameObject& go = child->gameObject();
         if (!go.activeSelf()) continue;

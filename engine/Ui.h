@@ -71,6 +71,7 @@ public:
     }
 
 private:
+    friend class SafeArea;
     Vector2 AnchorReference() const;
     Vector2 AnchorReferenceIn(const Rect& parent) const;
     Rect placedIn_;
@@ -83,6 +84,8 @@ private:
 class SafeArea : public Component {
 public:
     void Apply(Vector2 screen);
+    // The same with the parent's rectangle already known.
+    void ApplyIn(Vector2 screen, const Rect& parent);
     void Fields(FieldVisitor&) override {}
 };
 
@@ -139,6 +142,19 @@ private:
     // Every element under the canvas (shown or not) follows its anchors for the current sizes.
     void LayOut();
     bool laidOut_ = false;
+    // The layout walk's order, kept while no hierarchy changed shape: each object below the canvas
+    // (its rectangle and safe area, if any) after its parent, with the parent's place (-1: the
+    // canvas itself).
+    struct Node {
+        RectTransform* rect;
+        SafeArea* safe;
+        int parent;
+    };
+    std::vector<Node> nodes_;
+    std::vector<Rect> rects_;
+    uint64_t nodesVersion_ = UINT64_MAX;
+    const Transform* nodesRoot_ = nullptr;
+    void CollectNodes(const Transform& node, int parent);
 };
 
 // Base of what a canvas draws: a colour and an optional material.
@@ -368,6 +384,9 @@ public:
         v("constraint", constraint);
         v("constraintCount", constraintCount);
     }
+
+private:
+    std::vector<Transform*> items_;
 };
 
 enum class ScrollMovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };

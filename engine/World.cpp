@@ -311,11 +311,13 @@ void World::DestroyNow(GameObject& root) {
             --liveObjects_;
             ++deadObjectSlots_;
             o->transform_->children_.clear();  // children are freed on their own
+            NoteStructureChanged();
             owned.reset();
         } else {
             for (auto& t : templates_)
                 if (t.get() == o) {
                     o->transform_->children_.clear();
+                    NoteStructureChanged();
                     t.reset();
                     break;
                 }
@@ -342,6 +344,8 @@ void World::DestroyComponentNow(Component& component) {
     component.MarkDestroyed();
     auto owned = std::move(*it);
     object.components_.erase(it);
+    object.ForgetLookups();
+    NoteStructureChanged();
 }
 
 void World::FlushDestroyQueue() {

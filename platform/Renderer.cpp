@@ -286,6 +286,7 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     BuildUi(ui, false, pressed);
     FlushUnlit(Mat4::Screen(static_cast<float>(width), static_cast<float>(height)), {}, 0.0f, height, false);
+    DrawGuiLabels(width, height);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 

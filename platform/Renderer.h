@@ -115,6 +115,8 @@ private:
                       engine::Vector2 ua, engine::Vector2 ub, engine::Vector2 uc, engine::Color color,
                       GLuint texture, const std::optional<ScreenRect>& clip,
                       const engine::Color* colorB = nullptr, const engine::Color* colorC = nullptr);
+    // The immediate-mode interface's labels over everything else (GuiLabels.cpp).
+    void DrawGuiLabels(int width, int height);
     void FlushUnlit(const Mat4& viewProj, engine::Vector3 camPos, float curve, int screenHeight,
                     bool depthTest);
 

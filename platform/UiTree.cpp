@@ -38,12 +38,15 @@ struct Walker {
         return r;
     }
 
-    void Visit(const engine::GameObject& go, const Mat4& parent, std::optional<ScreenRect> clip) {
+    // `parentRect` is the parent's rectangle (none for the canvas itself): below a root canvas each
+    // rectangle follows from its parent's, without asking up to the root for every object.
+    void Visit(const engine::GameObject& go, const Mat4& parent, const engine::Rect* parentRect,
+               std::optional<ScreenRect> clip) {
         if (!go.activeSelf()) return;
         const engine::Transform& t = go.transform();
         Mat4 m = parent * Mat4::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
         const engine::RectTransform* rt = go.GetComponent<engine::RectTransform>();
-        engine::Rect rect = rt ? rt->rect() : engine::Rect{};
+        engine::Rect rect = !rt ? engine::Rect{} : parentRect ? rt->RectIn(*parentRect) : rt->rect();
         auto place = [&](UiElement& e) {
             e.toScreen = m;
             e.rect = rect;
@@ -54,6 +57,7 @@ struct Walker {
             for (int i = 0; i < 4; ++i) e.corners[i] = {c[i].x, c[i].y};
         };
         for (const auto& component : go.Components()) {
+            if (!component->IsBehaviour()) continue;  // every graphic is one; rectangles are not
             auto* g = dynamic_cast<engine::Graphic*>(component.get());
             if (!g || !g->enabled()) continue;
             UiElement e;
@@ -83,7 +87,7 @@ struct Walker {
                 childClip = clip ? clip->Intersect(box) : box;
             }
         }
-        for (engine::Transform* child : t.Children()) Visit(child->gameObject(), m, childClip);
+        for (engine::Transform* child : t.Children()) Visit(child->gameObject(), m, &rect, childClip);
     }
 };
 
@@ -105,7 +109,7 @@ std::vector<UiElement> CollectUi(const engine::World& world) {
         const engine::Transform* parent = c->transform().Parent();
         Mat4 base = parent ? WorldMatrix(*parent) : Mat4::Identity();
         Walker w{out, c, c->renderMode == engine::CanvasRenderMode::WorldSpace};
-        w.Visit(c->gameObject(), base, std::nullopt);
+        w.Visit(c->gameObject(), base, nullptr, std::nullopt);
     }
     return out;
 }

@@ -72,6 +72,11 @@
   function showSummary() {
     if (!munch.started || summary.hidden) return;
     var s = munch.summary();
+    if (s.distance !== undefined) {  // the runner's own figures
+      summary.textContent = 'screen ' + s.screen + '\ndistance ' + s.distance + ' m   coins ' + s.coins +
+        '   deaths ' + s.deaths;
+      return;
+    }
     var lines = ['money ' + s.money + '   weight ' + s.weight + '   income ' + s.income,
       'screen ' + s.screen + '   balls ' + s.balls + '   pace ' + s.pace];
     Object.keys(s.upgrades).forEach(function (kind) {

@@ -42,13 +42,21 @@ bool SaveLoadManager::Save(const GameData& data, const std::string& fileName, co
             engine::Log::Error("Could not save " + path + ": " + why + "; the previous save is kept");
         return false;
     };
+    // The game saves at every credit: the record is encoded into a buffer kept between saves, and
+    // the folder is only looked at (and made) when the replace could not create its file.
+    thread_local std::string bytes;
+    Nrbf::WriteTo(data, bytes);
+    std::string why;
+    if (engine::WriteFileAtomically(path, bytes, &why)) return true;
     std::error_code ec;
+    if (fs::is_directory(folder, ec)) return fail(why);
+    ec.clear();
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec))
         return fail("cannot create the folder " + folder + ": " +
                     (ec ? ec.message() : std::string("a file is in the way")));
-    std::string why;
-    if (!engine::WriteFileAtomically(path, Nrbf::Write(data), &why)) return fail(why);
+    why.clear();
+    if (!engine::WriteFileAtomically(path, bytes, &why)) return fail(why);
     return true;
 }
 

@@ -9,17 +9,21 @@
 
 #include "app/HeadlessRun.h"
 #include "engine/Audio.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/ScreenCapture.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/kit/runner/CharacterController.h"
 #include "game/kit/runner/ObjectPool.h"
+#include "game/kit/runner/RunTracker.h"
 #include "support/TempDir.h"
 
 using namespace engine;
 using ZPEngine::Scripts::Characters::CharacterController;
+using ZPEngine::Scripts::Characters::RunTracker;
 using ZPEngine::Scripts::Managers::GameManager;
 using ZPEngine::Scripts::Pooling::ObjectPool;
 
@@ -143,4 +147,122 @@ TEST_F(RunnerRun, TheGameOverScreenRestartsARunFromTheStart) {
             nearest = std::min(nearest, root->transform().Position().z);
     EXPECT_LT(nearest, 120.0f);
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(RunnerRun, TheSummaryAndTheGameOverScreenTellTheRunsDistanceCoinsAndDeaths) {
+    World& world = session.world();
+    nlohmann::json summary = session.Summary();
+    for (const char* feeding : {"money", "weight", "income", "pace", "balls", "foods", "upgrades"})
+        EXPECT_FALSE(summary.contains(feeding)) << feeding << " is the feeding game's";
+    EXPECT_EQ(summary["screen"], "GameOver");
+    EXPECT_EQ(summary["deaths"], 1);
+    // The distance is held where the runner fell, not where its body went after.
+    float fellAt = world.Find("Runner")->transform().Position().z;
+    EXPECT_GT(summary["distance"].get<double>(), 150.0);
+    EXPECT_NEAR(summary["distance"].get<double>(), fellAt, 2.0);
+    int coins = summary["coins"].get<int>();
+    EXPECT_GE(coins, 10);
+    EXPECT_EQ(coins, CoinSounds(world)) << "one coin counted for each one taken";
+
+    auto label = [&](const char* path) { return world.Find(path)->GetComponent<TextLabel>()->text(); };
+    EXPECT_EQ(label("Canvas/GameOver/Stats/Distance"),
+              "You ran " + std::to_string(std::lround(summary["distance"].get<double>())) + " m");
+    EXPECT_EQ(label("Canvas/GameOver/Stats/Coins"), "and took " + std::to_string(coins) + " coins");
+    EXPECT_TRUE(world.Find("Canvas/GameOver/Stats/Coins")->activeInHierarchy());
+
+    // The next run counts from nothing again; the falls add up.
+    ASSERT_TRUE(world.Find("Canvas/GameOver/Restart")->GetComponent<Button>()->Press());
+    for (int i = 0; i < 60; ++i) world.Step(1.0f / 60.0f);
+    summary = session.Summary();
+    EXPECT_EQ(summary["deaths"], 1);
+    EXPECT_EQ(summary["coins"], 0) << "no coin within the first second of road";
+    EXPECT_NEAR(summary["distance"].get<double>(), 12.0, 0.5) << "a second at 12 units a second";
+}
+
+namespace {
+
+// The runner scene, started, stepped frame by frame.
+struct RunnerSteps : ::testing::Test {
+    testsupport::TempDataFolder data;
+    app::HeadlessSession session;
+    LogCapture log;
+    void SetUp() override {
+        std::string script = (data.path() / "start.txt").string();
+        std::ofstream(script) << "0.5 start\n";
+        app::RunOptions options;
+        options.scene = "Runner";
+        options.scriptPath = script;
+        options.randomStart = 7;
+        std::ostringstream err;
+        ASSERT_EQ(session.Load(options, err), 0) << err.str();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) session.Frame(app::FrameTiming{});
+    }
+    // Steps until the runner falls into a gap; false when it has not within two minutes.
+    bool UntilTheFall() {
+        auto* controller = session.world().Find("Runner")->GetComponent<CharacterController>();
+        for (int i = 0; i < 120 * 60 && !controller->Falling(); ++i) Frames(1);
+        return controller->Falling();
+    }
+    Vector3 Camera() { return session.world().Find("Main Camera")->transform().Position(); }
+    Vector3 Runner() { return session.world().Find("Runner")->transform().Position(); }
+};
+
+}  // namespace
+
+TEST_F(RunnerSteps, TheCameraStaysPutWhileTheRunnerFallsAndFollowsTheNextRun) {
+    Frames(120);
+    Vector3 before = Camera();
+    Frames(30);
+    EXPECT_GT(Camera().z, before.z + 3) << "the camera follows a running runner";
+
+    ASSERT_TRUE(UntilTheFall());
+    Vector3 held = Camera();
+    Vector3 fellFrom = Runner();
+    Frames(75);  // the drop, until the game-over screen 1.1 s later
+    ASSERT_EQ(GameManager::Instance()->CurrentState->GetName(), "GameOver");
+    EXPECT_LT(Runner().y, fellFrom.y - 1) << "the runner dropped into the gap";
+    EXPECT_EQ(Camera().x, held.x);
+    EXPECT_EQ(Camera().y, held.y);
+    EXPECT_EQ(Camera().z, held.z);
+
+    // A new run from the start: the camera comes back behind the runner.
+    ASSERT_TRUE(session.world().Find("Canvas/GameOver/Restart")->GetComponent<Button>()->Press());
+    Frames(60);
+    EXPECT_LT(std::fabs(Camera().z - (Runner().z - 6.5f)), 4.5f) << Camera().z << " " << Runner().z;
+    EXPECT_EQ(session.Summary()["deaths"], 1);
+    ASSERT_TRUE(UntilTheFall());
+    Frames(2);
+    EXPECT_EQ(session.Summary()["deaths"], 2);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(RunnerSteps, TheSteeringKeysTakeNoScreenshotAndTheScenesKeyWritesIntoTheDataFolder) {
+    Frames(60);
+    for (const char* key : {"w", "s", "a", "d"}) {
+        Input::KeyPress(key);
+        Frames(1);
+        Input::KeyRelease(key);
+        Frames(1);
+    }
+    EXPECT_TRUE(ScreenCapture::Requests().empty());
+    Input::KeyPress("p");
+    Frames(1);
+    Input::KeyRelease("p");
+    ASSERT_EQ(ScreenCapture::Requests().size(), 1u);
+    std::filesystem::path shot = ScreenCapture::Requests()[0].path;
+    EXPECT_EQ(shot.parent_path(), data.path() / "Screenshots");
+    EXPECT_TRUE(std::filesystem::is_directory(data.path() / "Screenshots"));
+}
+
+TEST(RunnerText, TheTextSummaryOfARunnerRunTellsItsOwnFigures) {
+    testsupport::TempDataFolder data;
+    app::RunOptions options;
+    options.scene = "Runner";
+    options.seconds = 1;
+    std::ostringstream out, err;
+    ASSERT_EQ(app::RunHeadless(options, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("\ndistance 0.0, coins 0, deaths 0\n"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("money"), std::string::npos) << out.str();
 }

@@ -185,6 +185,14 @@ TEST_F(AudioTest, ClipsComeFromTheirFilesByName) {
     EXPECT_EQ(AudioClip::Find("Silence")->length(), 0.0f);
     EXPECT_EQ(log.Count(LogLevel::Error), 2u) << "a clip without a file is not an error";
 
+    // Clip files go through the same field reader as scenes: one line naming the file and field.
+    std::ofstream(dir.path() / "audio" / "Wrong.json") << R"({"length": "long"})";
+    log.Clear();
+    EXPECT_EQ(AudioClip::Find("Wrong")->length(), 0.0f);
+    ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_NE(log.Texts(LogLevel::Error)[0].find("Wrong.json: length"), std::string::npos)
+        << log.Texts(LogLevel::Error)[0];
+
     source->clip = AudioClip::Find("Silence");
     source->Play();
     EXPECT_FALSE(source->isPlaying()) << "a clip of no length ends at once";

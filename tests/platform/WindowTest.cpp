@@ -238,6 +238,41 @@ TEST_F(WindowTest, OtherScenesOpenAndDraw) {
     }
 }
 
+TEST_F(WindowTest, TheThemeTestersHelpIsDrawnAtTheTopLeftReadably) {
+    // The same scene once more with the tester switched off: only its help should differ.
+    fs::path assets = dir_.path() / "assets";
+    fs::copy(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets", assets, fs::copy_options::recursive);
+    std::string scene = ReadAll(assets / "scenes" / "ThemeTest.json");
+    const std::string tester = "\"type\": \"ThemeTester\",";
+    ASSERT_NE(scene.find(tester), std::string::npos);
+    scene.replace(scene.find(tester), tester.size(), tester + " \"enabled\": false,");
+    std::ofstream(assets / "scenes" / "ThemeTest.json", std::ios::trunc) << scene;
+
+    const std::string args = "--scene ThemeTest --seconds 1.2 --seed 3 --screenshot 1:";
+    Play(args + Shot("help").string(), "");
+    Play(args + Shot("plain").string() + " --assets " + assets.string(), "");
+    Image help = Load("help"), plain = Load("plain");
+    ASSERT_EQ(help.width, 540);
+    ASSERT_EQ(help.height, 960);
+
+    // Two labels of two lines each at a GUI scale of 3.5 take the top sixth of the screen or so.
+    const int top = 170;
+    EXPECT_GT(Changed(help, plain, 0, 0, help.width, top), 8000) << "no help text at the top";
+    EXPECT_LT(Changed(help, plain, 0, top + 20, help.width, help.height), 200)
+        << "the help spread over the scene";
+    // Light letters on a dark backing, as a reader needs them.
+    int light = 0, dark = 0;
+    for (int y = 0; y < top; ++y)
+        for (int x = 0; x < 500; ++x) {
+            const uint8_t* p = help.At(x, y);
+            double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            light += l > 215 ? 1 : 0;
+            dark += l < 90 ? 1 : 0;
+        }
+    EXPECT_GT(light, 3000) << "hardly any letters";
+    EXPECT_GT(dark, 20000) << "no backing behind the letters";
+}
+
 TEST(NoDisplayTest, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
     testsupport::TempDir dir;
     fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  Browser, changedPixels, dataStored, loadGame, phone, pictureStats, servePage, summary, touch, waitForGame,
+  Browser, changedPixels, dataStored, frames, loadGame, phone, pictureStats, servePage, summary, touch, waitForGame,
 } from './support.mjs';
 
 let server;
@@ -134,3 +134,32 @@ test('the runner plays its sound once the first touch has let the browser start 
     await browser.dispose();
   }
 });
+
+test('the theme tester shows its help at the top of the page, light letters on a dark backing',
+  { timeout: 60000 }, async () => {
+    const browser = new Browser();
+    try {
+      const page = await browser.open();
+      await loadGame(page, server.url + '?scene=ThemeTest');
+      assert.equal((await summary(page)).scene, 'ThemeTest');
+      await frames(page, 5);
+      const shot = await pictureStats(page, await page.screenshot(), {
+        help: { x: 0, y: 0, width: 390, height: 110 }, below: { x: 0, y: 330, width: 390, height: 110 },
+      });
+      expectPicture(shot, 'theme test');
+      const count = (rgba, test) => {
+        let n = 0;
+        for (let i = 0; i < rgba.length; i += 4) {
+          if (test(0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2])) n++;
+        }
+        return n;
+      };
+      const light = count(shot.regions.help, (l) => l > 215), dark = count(shot.regions.help, (l) => l < 90);
+      assert.ok(light > 2000, `hardly any letters in the help (${light} light pixels)`);
+      assert.ok(dark > 20000, `no backing behind the help (${dark} dark pixels)`);
+      assert.ok(count(shot.regions.below, (l) => l < 90) < dark / 4, 'the backing runs down the screen');
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.dispose();
+    }
+  });

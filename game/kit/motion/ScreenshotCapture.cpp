@@ -7,8 +7,13 @@
 #include "engine/Clock.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Paths.h"
 #include "engine/Registry.h"
 #include "engine/ScreenCapture.h"
+
+std::string ScreenshotCapture::Folder() {
+    return engine::PersistentDataPath() + "/" + FolderName + "/";
+}
 
 std::string ScreenshotCapture::FileNameFor(const engine::DateTime& t) {
     char name[64];
@@ -18,15 +23,20 @@ std::string ScreenshotCapture::FileNameFor(const engine::DateTime& t) {
 }
 
 void ScreenshotCapture::OnFrame() {
-    bool screenSize = engine::Input::GetKeyDown("s");
-    if (!screenSize && !engine::Input::GetKeyDown("w")) return;
+    auto down = [](const std::string& key) { return !key.empty() && engine::Input::GetKeyDown(key); };
+    bool screenSize = down(ScreenSizeKey);
+    if (!screenSize && !down(DoubleSizeKey)) return;
+    const std::string folder = Folder();
     std::error_code ec;
-    if (!std::filesystem::exists(Folder, ec)) std::filesystem::create_directories(Folder, ec);
+    if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        engine::Log::Warning("Screenshot: cannot create the folder " + folder + " (" + ec.message() + ")");
+        return;
+    }
     // Two presses within one second give the same name; the later capture replaces the earlier file.
-    std::string fileName = FileNameFor(engine::Clock::Now());
-    std::string path = (std::filesystem::path(Folder) / fileName).string();
+    std::string path = folder + FileNameFor(engine::Clock::Now());
     engine::FrameCapture::CaptureScreenshot(path, screenSize ? 1 : 2);
-    engine::Log::Info(std::string(Folder) + fileName);
+    engine::Log::Info(path);
 }
 
 MUNCH_REGISTER(ScreenshotCapture);

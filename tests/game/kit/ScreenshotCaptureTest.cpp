@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,18 @@ public:
     }
 };
 
-// Runs in a fresh working directory, as the folder is relative to it.
+// The screenshots go to the persistent data folder, here a fresh one; the working directory is a
+// fresh one too, so a test can see that nothing lands there.
 struct ScreenshotCaptureTest : ::testing::Test {
-    testsupport::TempDir dir;
+    testsupport::TempDataFolder data;
+    testsupport::TempDir cwd;
     fs::path previous = fs::current_path();
     ClockOverride clock{DateTime(2024, 3, 5, 14, 7, 9, DateTimeKind::Utc)};
     World world;
+    ScreenshotCapture* capture = nullptr;
     void SetUp() override {
-        fs::current_path(dir.path());
-        world.CreateObject("Camera").AddComponent<ScreenshotCapture>();
+        fs::current_path(cwd.path());
+        capture = &world.CreateObject("Camera").AddComponent<ScreenshotCapture>();
     }
     void TearDown() override {
         FrameCapture::SetSource(nullptr);
@@ -58,8 +62,9 @@ struct ScreenshotCaptureTest : ::testing::Test {
         world.Step(kFrame);
         for (const char* k : keys) Input::KeyRelease(k);
     }
+    fs::path Folder() const { return data.path() / "Screenshots"; }
     std::string ExpectedPath() const {
-        return std::string("Assets/Screenshots/") + ScreenshotCapture::FileNameFor(Clock::Now());
+        return (Folder() / ScreenshotCapture::FileNameFor(Clock::Now())).string();
     }
 };
 
@@ -72,11 +77,11 @@ TEST(ScreenshotName, DayMonthYearHourMinuteSecond) {
               "Screenshot_31-12-1999-00-00-00.png");
 }
 
-TEST_F(ScreenshotCaptureTest, HeadlessAPressCreatesTheFolderLogsThePathAndWritesNoFile) {
-    ASSERT_FALSE(fs::exists("Assets"));
+TEST_F(ScreenshotCaptureTest, HeadlessAPressCreatesTheFolderInTheDataFolderLogsThePathAndWritesNoFile) {
+    ASSERT_FALSE(fs::exists(Folder()));
     LogCapture log;
     Press({"s"});
-    EXPECT_TRUE(fs::is_directory("Assets/Screenshots"));
+    EXPECT_TRUE(fs::is_directory(Folder()));
     ASSERT_EQ(ScreenCapture::Requests().size(), 1u);
     EXPECT_EQ(ScreenCapture::Requests()[0].path, ExpectedPath());
     EXPECT_EQ(ScreenCapture::Requests()[0].superSize, 1);
@@ -84,7 +89,32 @@ TEST_F(ScreenshotCaptureTest, HeadlessAPressCreatesTheFolderLogsThePathAndWrites
     ASSERT_EQ(info.size(), 2u);
     EXPECT_EQ(info[0], "Screen capture: no frame was rendered, nothing written to " + ExpectedPath());
     EXPECT_EQ(info[1], ExpectedPath());
-    EXPECT_TRUE(fs::is_empty("Assets/Screenshots"));
+    EXPECT_TRUE(fs::is_empty(Folder()));
+    EXPECT_TRUE(fs::is_empty(cwd.path())) << "nothing in the working directory";
+}
+
+TEST_F(ScreenshotCaptureTest, TheKeysAreSceneSettingsAndAnEmptyOneIsNeverPressed) {
+    capture->ScreenSizeKey = "p";
+    capture->DoubleSizeKey = "";
+    Press({"s"});
+    Press({"w"});
+    EXPECT_TRUE(ScreenCapture::Requests().empty()) << "the steering keys take no picture";
+    Press({"p"});
+    ASSERT_EQ(ScreenCapture::Requests().size(), 1u);
+    EXPECT_EQ(ScreenCapture::Requests()[0].superSize, 1);
+    capture->DoubleSizeKey = "o";
+    Press({"o"});
+    ASSERT_EQ(ScreenCapture::Requests().size(), 2u);
+    EXPECT_EQ(ScreenCapture::Requests()[1].superSize, 2);
+}
+
+TEST_F(ScreenshotCaptureTest, AFolderThatCannotBeMadeIsOneWarningAndNoCapture) {
+    std::ofstream(data.path() / "Screenshots") << "a file where the folder should be";
+    LogCapture log;
+    Press({"s"});
+    EXPECT_TRUE(ScreenCapture::Requests().empty());
+    ASSERT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_NE(log.Texts(LogLevel::Warning)[0].find("Screenshots"), std::string::npos);
 }
 
 TEST_F(ScreenshotCaptureTest, WTakesTwiceTheResolutionAndBothKeysInOneFrameTakeOneAtScreenSize) {

@@ -1,0 +1,33 @@
+// The balance lab's throughput: player-hours of the feeding game per second of wall time, on one core
+// and on every core (aim: 1 000 player-hours within 60 s on 15 cores, and at least 0.8 x cores x the
+// one-core rate).
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <thread>
+
+#include "app/Balance.h"
+
+namespace {
+
+void BalancePlayerHours(benchmark::State& state) {
+    const int threads = state.range(0) > 0
+                            ? static_cast<int>(state.range(0))
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    app::BalanceOptions options;
+    options.minutes = 60;
+    options.strategies = {"casual"};
+    options.players = threads;
+    options.jobs = threads;
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (app::RunBalance(options, out, err) != 0) state.SkipWithError(err.str().c_str());
+    }
+    state.counters["threads"] = threads;
+    state.counters["player_hours_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * threads, benchmark::Counter::kIsRate);
+}
+// 0: every core.
+BENCHMARK(BalancePlayerHours)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""The performance table: every figure with its aim, measured afresh.
+
+Prints the table; with --json, one JSON object instead ({"figures": {name: {value, unit, aim,
+met}}, "load": [1, 5, 15 minute load averages]}), so a script can compare runs. The machine's load
+is part of the result: wall-clock figures rise with it. --no-web skips the browser figure (it needs
+the page built: web/run --build-only). Run by bench/run after a Release build.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), ".."))
+BUILD = os.path.join(ROOT, "build", "release")
+MUNCH = os.environ.get("MUNCH", os.path.join(BUILD, "app", "munch"))
+BENCH = os.path.join(BUILD, "bench", "munch_bench")
+
+
+def benchmarks():
+    names = ("BM_HourOfPlay/memory:[01]/bag:1|BM_FrameWithBalls/balls:(100|10000)/"
+             "|BM_SaveToDisk/flush:0")
+    out = subprocess.run([BENCH, "--benchmark_filter=" + names, "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    return {b["name"]: b for b in json.loads(out)["benchmarks"]}
+
+
+def window_run(work, args):
+    out = subprocess.run([MUNCH, "--fixed-step", "--json", "--data-dir",
+                          tempfile.mkdtemp(dir=work)] + args,
+                         check=True, capture_output=True, text=True).stdout
+    return json.loads(out.strip().splitlines()[-1])["window"]
+
+
+def window_figures(work):
+    display = os.path.join(work, "display")
+    with open(display, "w") as fd:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd.fileno()), "-screen", "0",
+                                 "1920x1920x24", "-nolisten", "tcp"], pass_fds=(fd.fileno(),),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(200):
+            if os.path.getsize(display) > 0:
+                break
+            time.sleep(0.05)
+        os.environ.update(DISPLAY=":" + open(display).read().split()[0], ALSOFT_DRIVERS="null")
+        small = window_run(work, ["--seconds", "20", "--size", "540x960"])["medianFrameMs"]
+        large = window_run(work, ["--seconds", "20", "--size", "780x1688"])["medianFrameMs"]
+        firsts = [window_run(work, ["--seconds", "0.05"])["firstFrameMs"] for _ in range(5)]
+        return small, large, statistics.median(firsts)
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+
+
+def web_figure():
+    page = os.path.join(ROOT, "build", "web", "page")
+    if not os.path.isdir(page):
+        return None
+    out = subprocess.run(["node", os.path.join(ROOT, "bench", "web_throttled.mjs")], check=True,
+                         capture_output=True, text=True, cwd=ROOT).stdout
+    return json.loads(out.strip().splitlines()[-1])["firstFrameMs"]
+
+
+def main():
+    as_json = "--json" in sys.argv[1:]
+    with_web = "--no-web" not in sys.argv[1:]
+    b = benchmarks()
+    hour_memory = b["BM_HourOfPlay/memory:1/bag:1/iterations:1/real_time"]
+    hour_disk = b["BM_HourOfPlay/memory:0/bag:1/iterations:1/real_time"]
+    replace_s = b["BM_SaveToDisk/flush:0/real_time"]["real_time"] * 1e-9
+    saves = hour_disk["saves_per_hour"]
+    figures = {}
+
+    def add(name, value, unit, aim, note=""):
+        figures[name] = {"value": value, "unit": unit, "aim": aim,
+                         "met": value is not None and value <= aim}
+        if note:
+            figures[name]["note"] = note
+
+    memory_s = hour_memory["wall_s_per_hour"]
+    add("hour_saves_in_memory", memory_s, "s", 0.4)
+    add("hour_saves_on_disk", hour_disk["wall_s_per_hour"], "s", 1.2 * saves * replace_s + memory_s,
+        f"{saves:.0f} saves x {replace_s * 1e6:.1f} us per measured replace, x 1.2, + the in-memory hour")
+    for zone, aim, label in ((1, 100, "ns_per_ball_zone"), (0, 50, "ns_per_ball_no_zone")):
+        at100 = b[f"BM_FrameWithBalls/balls:100/zone:{zone}"]["ns_per_ball"] * 1e9
+        at10k = b[f"BM_FrameWithBalls/balls:10000/zone:{zone}"]["ns_per_ball"] * 1e9
+        add(label, at10k, "ns", aim, f"{at100:.0f} ns at 100 balls")
+    work = tempfile.mkdtemp(prefix="munch-table-")
+    try:
+        small, large, first = window_figures(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    add("frame_540x960_ms", small, "ms", 5)
+    add("frame_780x1688_ms", large, "ms", 16)
+    add("first_frame_native_ms", first, "ms", 200)
+    add("web_first_frame_cpu4x_ms", web_figure() if with_web else None, "ms", 600,
+        "" if with_web else "skipped (--no-web)")
+    load = list(os.getloadavg())
+    if as_json:
+        print(json.dumps({"figures": figures, "load": load, "cores": os.cpu_count()}))
+        return
+    print(f"{'figure':28} {'value':>12} {'aim':>12}  met")
+    for name, f in figures.items():
+        value = "-" if f["value"] is None else f"{f['value']:.3g} {f['unit']}"
+        print(f"{name:28} {value:>12} {f['aim']:>9.3g} {f['unit']:2}  {'yes' if f['met'] else 'no'}"
+              + (f"  ({f['note']})" if "note" in f else ""))
+    print(f"load average {load[0]:.1f} on {os.cpu_count()} cores")
+
+
+if __name__ == "__main__":
+    main()

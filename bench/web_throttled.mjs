@@ -1,0 +1,25 @@
+// The browser page's first frame with the CPU slowed four times (Chromium's throttling, as on a
+// mid-range phone), over 127.0.0.1: five loads, each in a new profile. Prints one JSON object.
+// Used by bench/table.py.
+import { Browser, servePage, waitForGame } from '../tests/web/support.mjs';
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const server = await servePage();
+const loads = [];
+try {
+  for (let i = 0; i < 5; i++) {
+    const browser = new Browser();
+    try {
+      const page = await browser.open();
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+      await page.goto(server.url);
+      loads.push(await waitForGame(page));
+    } finally {
+      await browser.dispose();
+    }
+  }
+} finally {
+  await server.stop();
+}
+console.log(JSON.stringify({ firstFrameMs: median(loads), loads }));
