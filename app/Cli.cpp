@@ -29,6 +29,7 @@ int RunCommandLine(int argc, char** argv) {
     std::string dataDir, secondsText, seedText;
     cli.add_flag("--headless", headless, "Run without a window");
     cli.add_option("--scene", run.scene, "Scene to load (a file in assets/scenes, without .json)");
+    cli.add_option("--scene-file", run.sceneFile, "Scene file to load from anywhere, in place of --scene");
     auto* secondsOption =
         cli.add_option("--seconds", secondsText,
                        "Seconds of game time to run, 0 to " + std::to_string(static_cast<long>(kMaxSeconds)) +

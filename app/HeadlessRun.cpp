@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "app/Script.h"
+#include "engine/Files.h"
 #include "engine/Input.h"
+#include "engine/Numbers.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -242,11 +244,13 @@ int ProgressExitCode(const engine::World& world, std::ostream& err) {
 namespace {
 
 void PrintActionsAndSave(const nlohmann::json& s, std::ostream& out) {
-    out << "actions " << s["actions"]["performed"] << " performed, " << s["actions"]["ignored"].size()
-        << " ignored\n";
-    for (auto& a : s["actions"]["ignored"])
+    const auto& ignored = s["actions"]["ignored"];
+    const uint64_t ignoredCount = s["actions"]["ignoredCount"].get<uint64_t>();
+    out << "actions " << s["actions"]["performed"] << " performed, " << ignoredCount << " ignored\n";
+    for (auto& a : ignored)
         out << "  line " << a["line"] << " (" << a["verb"].get<std::string>() << " at " << a["time"]
             << " s): " << a["why"].get<std::string>() << "\n";
+    if (ignoredCount > ignored.size()) out << "  and " << ignoredCount - ignored.size() << " more\n";
     out << "save file " << s["saveFile"].get<std::string>();
     if (s["saveErrors"].get<int>() > 0) out << " (" << s["saveErrors"] << " failed saves)";
     out << "\n";
@@ -289,22 +293,31 @@ HeadlessSession::~HeadlessSession() = default;
 int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
     options_ = options;
     std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
-    std::string scenePath = assets + "/scenes/" + options.scene + ".json";
-    if (options.sceneText.empty() && !std::filesystem::exists(scenePath)) {
-        err << "munch: no scene named " << options.scene << " (looked for " << scenePath << ")\n";
-        return 2;
+    // A scene name stays inside the scenes folder; a file elsewhere takes the explicit flag.
+    std::string scenePath = options.sceneFile;
+    if (scenePath.empty()) {
+        const std::string& name = options.scene;
+        if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
+            name.find("..") != std::string::npos) {
+            err << "munch: --scene: " << engine::Numbers::Quote(name) << " is not a scene name (a file of " << assets
+                << "/scenes without .json; --scene-file FILE loads a file elsewhere)\n";
+            return 2;
+        }
+        scenePath = assets + "/scenes/" + name + ".json";
+        if (options.sceneText.empty() && !std::filesystem::exists(scenePath)) {
+            err << "munch: no scene named " << name << " (looked for " << scenePath << ")\n";
+            return 2;
+        }
     }
 
     // The script is read and checked in full before anything runs.
     if (!options.scriptPath.empty()) {
-        std::ifstream file(options.scriptPath, std::ios::binary);
-        if (!file) {
-            err << "munch: cannot read the script " << options.scriptPath << "\n";
+        std::string text, why;
+        if (!engine::ReadWholeFile(options.scriptPath, text, &why)) {
+            err << "munch: cannot read the script " << options.scriptPath << ": " << why << "\n";
             return 2;
         }
-        std::stringstream text;
-        text << file.rdbuf();
-        ParsedScript script = ParseScript(text.str(), options.scriptPath);
+        ParsedScript script = ParseScript(text, options.scriptPath);
         if (!script.ok()) {
             err << "munch: " << script.error << "\n";
             return 2;
@@ -362,7 +375,9 @@ float HeadlessSession::Frame(const FrameTiming& timing) {
             if (outcome.performed) {
                 ++performed_;
             } else {
-                ignored_.push_back({action.line, VerbName(action.verb), action.time, outcome.why});
+                if (ignored_.size() < kKeptIgnored)
+                    ignored_.push_back({action.line, VerbName(action.verb), action.time, outcome.why});
+                ++ignoredCount_;
             }
         }
         if (parts_.pointer) {
@@ -415,8 +430,10 @@ nlohmann::json HeadlessSession::Summary() const {
     nlohmann::json ignored = nlohmann::json::array();
     for (const Ignored& i : ignored_)
         ignored.push_back({{"line", i.line}, {"verb", i.verb}, {"time", i.time}, {"why", i.why}});
-    summary["actions"] = {
-        {"performed", performed_}, {"ignored", ignored}, {"pending", actions_.size() - next_}};
+    summary["actions"] = {{"performed", performed_},
+                          {"ignored", ignored},
+                          {"ignoredCount", ignoredCount_},
+                          {"pending", actions_.size() - next_}};
     return summary;
 }
 

@@ -25,7 +25,8 @@ class UiPointer;
 namespace app {
 
 struct RunOptions {
-    std::string scene = "Feeding";
+    std::string scene = "Feeding";  // a name in the scenes folder, never a path
+    std::string sceneFile;          // a scene file anywhere (--scene-file), in place of `scene`
     double seconds = 60;
     std::string scriptPath;  // empty: no script
     bool json = false;
@@ -92,7 +93,10 @@ private:
     std::vector<ScriptAction> actions_;
     size_t next_ = 0;
     int performed_ = 0;
+    // The first kKeptIgnored ignored actions; a long run only counts the rest.
+    static constexpr size_t kKeptIgnored = 20;
     std::vector<Ignored> ignored_;
+    uint64_t ignoredCount_ = 0;
     std::vector<std::string> keysDown_;  // scripted keys, released after the next step
     FrameParts parts_;
     std::unique_ptr<engine::World> world_;

@@ -51,15 +51,20 @@ int ThemesSave(const std::string& assetsDir, std::ostream& out, std::ostream& er
 
 int ThemesLoad(const std::string& assetsDir, const std::string& file, std::ostream& out, std::ostream& err) {
     std::string text;
-    if (!engine::ReadWholeFile(file, text)) {
-        err << "munch: cannot read " << file << "\n";
+    if (std::string why; !engine::ReadWholeFile(file, text, &why)) {
+        err << "munch: cannot read " << file << ": " << why << "\n";
         return 2;
     }
     if (!LoadRegistry(assetsDir, err)) return 2;
+    // A file edited with CRLF line ends reads as one with LF ends.
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     ThemeTextReport report;
     ThemesManager::LoadTheme(text, &report);
-    for (const std::string& problem : report.problems) err << "munch: " << file << ": " << problem << "\n";
+    for (const std::string& problem : report.Summary()) err << "munch: " << file << ": " << problem << "\n";
     PrintAll(out);
     return report.empty() ? 0 : 1;
 }

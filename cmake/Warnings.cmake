@@ -1,7 +1,11 @@
 # One warning set for every target of the project.
 add_library(munch_warnings INTERFACE)
-target_compile_options(munch_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+target_compile_options(munch_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
   -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+# Clang has no -Wshadow=local (its -Wshadow also reports constructor arguments named like members).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(munch_warnings INTERFACE -Wshadow=local)
+endif()
 # (-Wnull-dereference is left out: at -O3 it reports false positives inside the standard library.)
 if(MUNCH_WERROR)
   target_compile_options(munch_warnings INTERFACE -Werror)

@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <set>
 
 namespace engine {
@@ -19,10 +24,38 @@ std::string Describe(const char* step, const std::string& file, int err) {
     return std::string(step) + " " + file + ": " + std::strerror(err);
 }
 
-// "<name>.tmp-<pid>": one temporary name per process, so two processes never write into the
-// same temporary file.
+// "<name>.tmp-<pid>-<16 random hex digits>". The pid keeps two processes apart and lets a later
+// run find what a killed one left; the random part means no one can guess the name and plant a link
+// or a file there beforehand (the file is also created exclusively and without following links).
 std::string TempPathFor(const std::string& path) {
-    return path + ".tmp-" + std::to_string(::getpid());
+    uint64_t r = 0;
+    if (::getentropy(&r, sizeof r) != 0) {
+        static std::mutex mutex;
+        static std::random_device device;
+        std::lock_guard lock(mutex);
+        r = (static_cast<uint64_t>(device()) << 32) ^ device();
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(r));
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + hex;
+}
+
+// The process's file creation mask, read without changing it (umask() would change it for every
+// thread for a moment).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+// The mode the new file gets: that of the file it replaces, else what a plain create would give.
+mode_t ModeFor(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    return 0666 & ~CurrentUmask();
 }
 
 // A process killed in the middle of a write leaves its temporary file behind. The first write of
@@ -49,8 +82,12 @@ void RemoveStaleTempFiles(const std::string& path) {
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        // The pid, then (from this version on) "-" and the random part.
+        std::string digits = name.substr(prefix.size());
+        if (size_t dash = digits.find('-'); dash != std::string::npos) digits.resize(dash);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
         if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
         std::error_code ignored;
@@ -93,13 +130,19 @@ bool SyncFolderOf(const std::string& path, std::string* error) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSync sync, std::string* error) {
     RemoveStaleTempFiles(path);
-    // The temporary name is per process: threads of the process (worlds stepped in parallel) take
-    // turns at one file, or two writers of it would fill one temporary file together. Writers of
+    // Threads of the process (worlds stepped in parallel) take turns at one file, so one writer's
+    // rename never lands between another's steps; each write has its own temporary file. Writers of
     // different files mostly hold different locks, so worlds that each save their own file run on.
     static std::mutex writing[64];
     std::unique_lock turn(writing[std::hash<std::string>{}(path) % 64]);
-    const std::string temp = TempPathFor(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string temp;
+    int fd = -1;
+    // Only the owner can touch the file while it is written; it gets its final mode before the rename.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = TempPathFor(path);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         if (error) *error = Describe("cannot create", temp, errno);
         return false;
@@ -122,6 +165,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileSy
         p += n;
         left -= static_cast<size_t>(n);
     }
+    if (::fchmod(fd, ModeFor(path)) != 0) return fail("cannot set the mode of", temp);
     if (sync == FileSync::Data && ::fdatasync(fd) != 0) return fail("cannot flush", temp);
     int closed = ::close(fd);
     fd = -1;

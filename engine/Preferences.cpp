@@ -117,8 +117,8 @@ Store& Loaded() {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return s;
     std::string text;
-    if (!ReadWholeFile(path, text)) {
-        Fail(s, "cannot read it");
+    if (std::string why; !ReadWholeFile(path, text, &why)) {
+        Fail(s, "cannot read it (" + why + ")");
         return s;
     }
     std::string why;

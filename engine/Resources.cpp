@@ -140,8 +140,8 @@ DataAsset* Resources::LoadAny(std::string_view path) {
     if (!fs::is_regular_file(file, ec)) return nullptr;
     std::string text;
     const std::string fileName = file.string();
-    if (!ReadWholeFile(fileName, text)) {
-        Log::Error(fileName + ": cannot be read.");
+    if (std::string why; !ReadWholeFile(fileName, text, &why)) {
+        Log::Error(fileName + ": cannot be read (" + why + ").");
         return nullptr;
     }
     json doc;

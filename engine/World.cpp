@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/Files.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Registry.h"
@@ -484,11 +485,9 @@ void World::RemoveSystem(WorldSystem* system) {
 // ---------------------------------------------------------------- scenes
 
 void World::LoadScene(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": cannot open the scene file");
-    std::stringstream text;
-    text << in.rdbuf();
-    LoadSceneFromText(text.str(), path);
+    std::string text, why;
+    if (!ReadWholeFile(path, text, &why)) throw SceneError(path + ": cannot read the scene file: " + why);
+    LoadSceneFromText(text, path);
 }
 
 void World::LoadSceneFromText(std::string_view json, const std::string& sourceName) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/EnabledList.h"
+#include "engine/Files.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -30,9 +31,9 @@ ALCcontext* Context(void* c) {
 }
 
 bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!engine::ReadWholeFile(path.string(), bytes)) return false;
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 

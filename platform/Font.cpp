@@ -8,6 +8,8 @@
 #include <iterator>
 #include <map>
 
+#include "engine/Files.h"
+
 namespace platform {
 
 using engine::Color;
@@ -19,12 +21,12 @@ std::string Font::DefaultPath() {
 }
 
 bool Font::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the font " + path;
+    std::string bytes, why;
+    if (!engine::ReadWholeFile(path, bytes, &why)) {
+        error = "cannot read the font " + path + ": " + why;
         return false;
     }
-    file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    file_.assign(bytes.begin(), bytes.end());
     stbtt_fontinfo info;
     if (file_.size() < 12 ||
         !stbtt_InitFont(&info, file_.data(), stbtt_GetFontOffsetForIndex(file_.data(), 0))) {

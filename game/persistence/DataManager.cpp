@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Registry.h"
 #include "game/persistence/SaveLoadManager.h"
 
@@ -52,6 +53,7 @@ void DataManager::RepairLoaded(const std::string& what, const std::string& now) 
 
 void DataManager::LoadData() {
     if (_loaded) return;
+    UsePlainFileName();
     using Helpers::SaveLoadManager;
     // A missing, foreign or damaged file (the store moves a damaged one aside) is a first run.
     Helpers::LoadResult result = SaveLoadManager::Load(_fileName, SaveLoadManager::DefaultFolderName);
@@ -88,6 +90,7 @@ void DataManager::LoadData() {
 }
 
 void DataManager::SaveData() {
+    UsePlainFileName();
     GameData record;
     record.Version = 1;
     record.Coins = Coins;
@@ -171,6 +174,19 @@ void DataManager::OnApplicationPause(bool paused) {
 
 void DataManager::OnApplicationQuit() {
     SaveData();
+}
+
+bool DataManager::IsPlainFileName(std::string_view name) {
+    return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+void DataManager::UsePlainFileName() {
+    if (IsPlainFileName(_fileName)) return;
+    const std::string kDefault = "ZP.dat";  // as in the class
+    engine::Log::Error("DataManager: the save file name " + engine::Numbers::Quote(_fileName) +
+                       " is not a plain name inside the save folder; using " + kDefault);
+    _fileName = kDefault;
 }
 
 MUNCH_REGISTER(DataManager, ops.Add("LoadData", &DataManager::LoadData);

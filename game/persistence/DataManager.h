@@ -3,6 +3,7 @@
 // after every change the game reports, and when the application is paused or quits.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/flow/PersistentSingleton.h"
@@ -74,6 +75,14 @@ public:
 
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
+
+    // A save file name the designer may give: one plain name inside the save folder (not empty, no
+    // "/", no "." or "..", no NUL, at most 255 bytes).
+    static bool IsPlainFileName(std::string_view name);
+
+private:
+    // Puts the default name back, with one error line, when `_fileName` is not a plain name.
+    void UsePlainFileName();
 };
 
 }  // namespace ZPEngine::Scripts::Managers

@@ -20,43 +20,7 @@ namespace ZPEngine::Scripts::Managers::Helpers {
 namespace fs = std::filesystem;
 
 bool ReadSaveFile(const std::string& path, std::string& bytes, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        return fail(std::strerror(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
-    }
-    if (static_cast<uint64_t>(st.st_size) > kMaxSaveFileBytes) {
-        ::close(fd);
-        return fail("larger than " + std::to_string(kMaxSaveFileBytes >> 20) + " MiB");
-    }
-    bytes.assign(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    // The size can change under us; read what is there, never past the buffer.
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return fail(std::strerror(err));
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    ::close(fd);
-    return true;
+    return engine::ReadRegularFile(path, bytes, error, kMaxSaveFileBytes);
 }
 
 std::string SaveLoadManager::DetermineSavePath(const std::string& folderName) {

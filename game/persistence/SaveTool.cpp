@@ -1,9 +1,14 @@
 #include "game/persistence/SaveTool.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
 #include "engine/AtomicFile.h"
+#include "engine/Files.h"
 #include "engine/Json.h"
 #include "game/persistence/Nrbf.h"
 #include "game/persistence/SaveJson.h"
@@ -17,6 +22,22 @@ std::string OneLine(std::string s) {
     for (char& c : s)
         if (c == '\n' || c == '\r') c = ' ';
     return s;
+}
+
+// The target of `save write` is a save file: a regular file or a new name. Anything else (a device,
+// a folder, a FIFO, a link) is refused rather than replaced: the rename would put a regular file
+// in the place of /dev/null or of a link the player made. "" when the target may be written.
+std::string RefusedTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? "" : std::string("cannot look at it: ") + std::strerror(errno);
+    if (S_ISREG(st.st_mode)) return "";
+    const char* what = S_ISLNK(st.st_mode)                          ? "a link"
+                       : S_ISDIR(st.st_mode)                        ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "not a regular file";
+    return std::string("it is ") + what + "; save write replaces only a regular file or makes a new one";
 }
 
 }  // namespace
@@ -42,10 +63,19 @@ int SaveDump(const std::string& path, std::ostream& out, std::ostream& err) {
 }
 
 int SaveWrite(const std::string& path, std::istream& in, std::ostream& err) {
+    if (std::string why = RefusedTarget(path); !why.empty()) {
+        err << OneLine("cannot write " + path + ": " + why) << '\n';
+        return 1;
+    }
     std::string text;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxSaveJsonBytes) {
+            err << "bad JSON on standard input: larger than " << engine::SizeText(kMaxSaveJsonBytes) << '\n';
+            return 1;
+        }
+    }
     // The bounded parse: a number beyond the double range, a key given twice or a deep nesting is
     // one line, never an uncaught exception or a silent choice.
     nlohmann::json json;
@@ -60,7 +90,16 @@ int SaveWrite(const std::string& path, std::istream& in, std::ostream& err) {
         err << OneLine("bad save: " + error) << '\n';
         return 1;
     }
-    if (!engine::WriteFileAtomically(path, Nrbf::Write(data), &error)) {
+    const std::string bytes = Nrbf::Write(data);
+    // A record the game would refuse to read back is not written.
+    if (bytes.size() > kMaxSaveFileBytes) {
+        err << OneLine("cannot write " + path + ": the record would be " + std::to_string(bytes.size()) +
+                       " bytes, larger than the " + engine::SizeText(kMaxSaveFileBytes) +
+                       " a save file may hold")
+            << '\n';
+        return 1;
+    }
+    if (!engine::WriteFileAtomically(path, bytes, &error)) {
         err << OneLine("cannot write " + path + ": " + error) << '\n';
         return 1;
     }

@@ -22,8 +22,9 @@ std::optional<std::string> PublisherSettings::AdSdkKey() {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
     std::string text;
-    if (!engine::ReadWholeFile(path, text)) {
-        engine::Log::Warning("[Harbeck] Cannot read the settings file " + path + "; no ad SDK key.");
+    if (std::string why; !engine::ReadWholeFile(path, text, &why)) {
+        engine::Log::Warning("[Harbeck] Cannot read the settings file " + path + " (" + why +
+                             "); no ad SDK key.");
         return std::nullopt;
     }
     nlohmann::json doc;

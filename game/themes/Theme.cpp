@@ -1,33 +1,15 @@
 #include "game/themes/Theme.h"
 
+#include "engine/Numbers.h"
 #include "game/themes/ThemesManager.h"
 
 namespace Quorrin::LevelDesign {
 
 namespace {
 
-// Quoted for a message; control characters are escaped so they cannot garble a terminal.
+// Theme text quoted for a problem line: at most 80 bytes, control characters escaped.
 std::string Quoted(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
+    return engine::Numbers::Quote(text, 80);
 }
 
 }  // namespace
@@ -67,19 +49,21 @@ std::string Theme::Save() const {
 }
 
 void Theme::Load(std::string_view _save, ThemeTextReport* report) {
-    auto problem = [&](const std::string& what) {
-        if (report) report->Add(what);
+    auto problem = [&](std::string_view kind, const std::string& what) {
+        if (report) report->Add(what, kind);
     };
     const std::string theme = "theme " + Quoted(name());
     std::vector<std::string_view> pieces = ThemeText::Split(_save, '+');
     if (pieces.size() < 2) {
-        problem(_save.empty() ? "empty line; " + theme + " is unchanged"
+        problem(_save.empty() ? "empty line" : "no plus",
+                _save.empty() ? "empty line; " + theme + " is unchanged"
                               : "no \"+\" in " + Quoted(_save) + "; " + theme + " is unchanged");
         return;
     }
     if (pieces.size() > 3)
-        problem(std::to_string(pieces.size()) +
-                " \"+\"-separated sections instead of 3; those after the third are ignored");
+        problem("surplus sections",
+                std::to_string(pieces.size()) +
+                    " \"+\"-separated sections instead of 3; those after the third are ignored");
 
     // An empty tag section is a theme without tag records, not one empty entry.
     if (!pieces[1].empty()) {
@@ -87,31 +71,32 @@ void Theme::Load(std::string_view _save, ThemeTextReport* report) {
         for (size_t i = 0; i < entries.size(); ++i) {
             const std::string entry = "tag entry " + std::to_string(i + 1) + " " + Quoted(entries[i]);
             if (i >= m_Tags.size()) {
-                problem(entry + " is ignored: " + theme + " has " + std::to_string(m_Tags.size()) +
-                        " tag records");
+                problem("surplus tag entry", entry + " is ignored: " + theme + " has " +
+                                                 std::to_string(m_Tags.size()) + " tag records");
                 continue;
             }
             ThemeTag& record = *m_Tags[i];
             std::vector<std::string_view> parts = ThemeText::Split(entries[i], '-');
             if (parts.size() < 2) {
-                problem(entry + " has no \"-\"; tag record " + std::to_string(i + 1) + " of " + theme +
-                        " keeps its name and colour");
+                problem("tag without dash", entry + " has no \"-\"; tag record " + std::to_string(i + 1) +
+                                                " of " + theme + " keeps its name and colour");
                 continue;
             }
             record.m_TagName = std::string(parts[0]);
             if (parts.size() > 2)
-                problem(entry + " has more than one \"-\"; the text after the second is ignored");
+                problem("tag with dashes",
+                        entry + " has more than one \"-\"; the text after the second is ignored");
             engine::Color color;
             if (ThemeText::ParseHtmlColor(parts[1], color))
                 record.m_MainColor = color;
             else
-                problem(entry + ": the colour " + Quoted(parts[1]) + " does not parse; " +
-                        Quoted(record.m_TagName) + " keeps its colour");
+                problem("tag colour", entry + ": the colour " + Quoted(parts[1]) + " does not parse; " +
+                                          Quoted(record.m_TagName) + " keeps its colour");
         }
     }
 
     if (pieces.size() < 3) {
-        problem("no lighting section; the sky colours of " + theme + " are unchanged");
+        problem("no lighting", "no lighting section; the sky colours of " + theme + " are unchanged");
         return;
     }
     std::vector<std::string_view> colors = ThemeText::Split(pieces[2], '_');
@@ -120,16 +105,17 @@ void Theme::Load(std::string_view _save, ThemeTextReport* report) {
     const char* names[3] = {"top", "horizon", "bottom"};
     for (size_t j = 0; j < 3; ++j) {
         if (j >= colors.size()) {
-            problem(std::string("lighting: no ") + names[j] + " colour; it keeps its value");
+            problem("lighting colour missing",
+                    std::string("lighting: no ") + names[j] + " colour; it keeps its value");
             continue;
         }
         if (!ThemeText::ParseHtmlColor(colors[j], *targets[j]))
-            problem(std::string("lighting: the ") + names[j] + " colour " + Quoted(colors[j]) +
-                    " does not parse; it keeps its value");
+            problem("lighting colour", std::string("lighting: the ") + names[j] + " colour " +
+                                           Quoted(colors[j]) + " does not parse; it keeps its value");
     }
     if (colors.size() > 3)
-        problem("lighting: " + std::to_string(colors.size()) +
-                " colours instead of 3; those after the third are ignored");
+        problem("surplus lighting", "lighting: " + std::to_string(colors.size()) +
+                                        " colours instead of 3; those after the third are ignored");
 }
 
 MUNCH_REGISTER_ASSET(Theme);

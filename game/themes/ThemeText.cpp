@@ -1,5 +1,6 @@
 #include "game/themes/ThemeText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quorrin::LevelDesign {
@@ -74,8 +75,28 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 
 }  // namespace ThemeText
 
-void ThemeTextReport::Add(const std::string& what) {
-    problems.push_back(line > 0 ? "line " + std::to_string(line) + ": " + what : what);
+void ThemeTextReport::Add(const std::string& what, std::string_view kind) {
+    std::string text = line > 0 ? "line " + std::to_string(line) + ": " + what : what;
+    // Few kinds exist (one per sentence of the reader), so a linear search is enough.
+    auto it = std::find_if(kinds_.begin(), kinds_.end(), [&](const Kind& k) { return k.kind == kind; });
+    if (it == kinds_.end()) it = kinds_.insert(kinds_.end(), Kind{std::string(kind), text, 0, 0});
+    ++it->count;
+    it->lastLine = line;
+    if (it->count <= kKeptPerKind) problems.push_back(std::move(text));
+}
+
+std::vector<std::string> ThemeTextReport::Summary() const {
+    std::vector<std::string> lines;
+    for (const Kind& k : kinds_) {
+        std::string text = k.first;
+        if (k.count > 1) {
+            text += " (and " + std::to_string(k.count - 1) + " more like it";
+            if (k.lastLine > 0) text += ", the last on line " + std::to_string(k.lastLine);
+            text += ")";
+        }
+        lines.push_back(std::move(text));
+    }
+    return lines;
 }
 
 }  // namespace Quorrin::LevelDesign

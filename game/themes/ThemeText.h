@@ -28,15 +28,33 @@ std::vector<std::string_view> Split(std::string_view text, char separator);
 }  // namespace ThemeText
 
 // What a reading of theme text skipped, one sentence per problem, each naming its line (counted
-// from 1) and entry. Reading never stops at a problem: whatever parses is used.
+// from 1) and entry. Reading never stops at a problem: whatever parses is used. A text of a
+// million bad lines must not make a million sentences: of each kind of problem the first few are
+// kept and the rest only counted.
 class ThemeTextReport {
 public:
+    static constexpr size_t kKeptPerKind = 5;
+
     // The line that the next problems belong to; 0 for a reading of one theme on its own.
     int line = 0;
+    // In the order found, at most kKeptPerKind of each kind.
     std::vector<std::string> problems;
 
-    void Add(const std::string& what);
+    // `kind` groups problems that differ only in where they are (a fixed phrase of the caller).
+    void Add(const std::string& what, std::string_view kind);
     bool empty() const { return problems.empty(); }
+    // One line per kind, in the order first found: its first problem and, when there were more,
+    // " (and 99999 more like it, the last on line 100002)".
+    std::vector<std::string> Summary() const;
+
+private:
+    struct Kind {
+        std::string kind;
+        std::string first;
+        size_t count = 0;
+        int lastLine = 0;
+    };
+    std::vector<Kind> kinds_;
 };
 
 }  // namespace Quorrin::LevelDesign

@@ -198,11 +198,14 @@ void ThemesManager::LoadTheme(std::string_view _saveSting, ThemeTextReport* repo
         if (report) report->line = static_cast<int>(i + 1);
         Theme* theme = i < registry->m_Themes.size() ? registry->m_Themes[i].get() : nullptr;
         if (!theme) {
-            if (report)
-                report->Add(i < registry->m_Themes.size()
-                                ? "the theme at this position is gone; the line is ignored"
-                                : "ignored: the registry has " + std::to_string(registry->m_Themes.size()) +
-                                      " themes");
+            if (report) {
+                if (i < registry->m_Themes.size())
+                    report->Add("the theme at this position is gone; the line is ignored", "theme gone");
+                else
+                    report->Add(
+                        "ignored: the registry has " + std::to_string(registry->m_Themes.size()) + " themes",
+                        "surplus line");
+            }
             continue;
         }
         theme->Load(lines[i], report);

@@ -287,6 +287,30 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
     EXPECT_EQ(saved.Data.LastActivatedItem, ids[1]);
 }
 
+// A day's run ignores actions by the hundred thousand: the summary keeps the first 20 and a count.
+TEST(HeadlessRun, TheSummaryKeepsTheFirstIgnoredActionsAndCountsTheRest) {
+    testsupport::TempDataFolder data;
+    std::string script;
+    for (int i = 0; i < 50; ++i) script += "1 activate sushi\n";  // a locked food
+    app::RunOptions options;
+    options.seconds = 2;
+    options.scriptPath = WriteScript(data, script);
+    std::ostringstream out, err;
+    ASSERT_EQ(app::RunHeadless(options, out, err), 0) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("actions 0 performed, 50 ignored\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  line 20 (activate at 1.0 s)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("  line 21 "), std::string::npos) << text;
+    EXPECT_NE(text.find("  and 30 more\n"), std::string::npos) << text;
+
+    options.json = true;
+    out.str("");
+    ASSERT_EQ(app::RunHeadless(options, out, err), 0) << err.str();
+    json s = json::parse(out.str());
+    EXPECT_EQ(s["actions"]["ignored"].size(), 20u);
+    EXPECT_EQ(s["actions"]["ignoredCount"], 50);
+}
+
 // Two worlds stepped at once on two threads each keep to themselves: the feeding scene played in
 // each ends in the same state as when played alone (input, random draws, tweens, physics, managers
 // and loaded assets are each world's own).

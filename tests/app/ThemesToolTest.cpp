@@ -141,3 +141,41 @@ TEST_F(ThemesToolTest, TheThemeTestSceneRunsHeadless) {
     EXPECT_NE(o.find("scene ThemeTest: 60 frames"), std::string::npos) << o;
     EXPECT_EQ(e.find("ThemeManager"), std::string::npos) << e;
 }
+
+TEST_F(ThemesToolTest, LoadRefusesAFolderAndReadsCrlfLineEnds) {
+    EXPECT_EQ(app::ThemesLoad(kAssets, dir.str(), out, err), 2);
+    EXPECT_EQ(err.str(), "munch: cannot read " + dir.str() + ": it is a folder\n");
+    EXPECT_EQ(out.str(), "");
+
+    ASSERT_EQ(app::ThemesSave(kAssets, out, err), 0);
+    const std::string saved = out.str();
+    std::string crlf;
+    for (char c : saved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    out.str("");
+    err.str("");
+    EXPECT_EQ(app::ThemesLoad(kAssets, File("windows.txt", crlf), out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), saved);
+}
+
+// A text of many bad lines gives one line per kind of problem, with how many there were.
+TEST_F(ThemesToolTest, ManyProblemsOfOneKindAreOneLineWithACount) {
+    ASSERT_EQ(app::ThemesSave(kAssets, out, err), 0);
+    // Day's line with 1000 tag entries more than it has records, the other themes as saved, then
+    // 100 000 lines more than there are themes.
+    std::string text = out.str();
+    std::string extra;
+    for (int i = 0; i < 1000; ++i) extra += "_Extra-#000000FF";
+    text.insert(text.find("+#"), extra);
+    for (int i = 0; i < 100000; ++i) text += "Surplus+A-#000000FF+#000000FF_#000000FF_#000000FF\n";
+    out.str("");
+    err.str("");
+    EXPECT_EQ(app::ThemesLoad(kAssets, File("many.txt", text), out, err), 1);
+    const std::string prefix = "munch: " + (dir.path() / "many.txt").string() + ": ";
+    EXPECT_EQ(err.str(), prefix +
+                             "line 1: tag entry 9 \"Extra-#000000FF\" is ignored: theme \"Day\" has 8 tag "
+                             "records (and 999 more like it, the last on line 1)\n" +
+                             prefix +
+                             "line 4: ignored: the registry has 3 themes (and 99999 more like it, the "
+                             "last on line 100003)\n");
+}

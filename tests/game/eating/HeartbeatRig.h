@@ -22,6 +22,10 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 
 inline json Obj(const std::string& name, json components = json::array(), json children = json::array()) {
     json o = {{"name", name}};
+    // A list of one written {x} is the one element under clang and a list under GCC (the two read
+    // brace initialisation of a single json differently): either way it is a list here.
+    if (components.is_object()) components = json::array({std::move(components)});
+    if (children.is_object()) children = json::array({std::move(children)});
     if (!components.empty()) o["components"] = std::move(components);
     if (!children.empty()) o["children"] = std::move(children);
     return o;

@@ -10,6 +10,10 @@ json Obj(const std::string& name, json components = json::array(), json children
          bool active = true) {
     json o = {{"name", name}};
     if (!active) o["active"] = false;
+    // A list of one written {x} is the one element under clang and a list under GCC (the two read
+    // brace initialisation of a single json differently): either way it is a list here.
+    if (components.is_object()) components = json::array({std::move(components)});
+    if (children.is_object()) children = json::array({std::move(children)});
     if (!components.empty()) o["components"] = std::move(components);
     if (!children.empty()) o["children"] = std::move(children);
     return o;

@@ -47,7 +47,7 @@ const char* const kKinds[] = {"Income", "SpeedUp", "AddMergeable"};
 // One upgrade button as the panel shows it: a coloured background with a shadow, the value, a buy
 // button with the price, and the highlight banner.
 json Button(const std::string& kind, bool shadow) {
-    json background = {Comp("Image", {{"color", {0.2, 0.4, 0.6, 1}}})};
+    json background = json::array({Comp("Image", {{"color", {0.2, 0.4, 0.6, 1}}})});
     if (shadow) background.push_back(Comp("Shadow", {{"effectColor", {0, 0, 0, 0.5}}}));
     json buy = Comp(
         "Button",

@@ -1,5 +1,8 @@
 // Replacing a file whole, in both flush modes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/AtomicFile.h"
 #include "tests/game/persistence/SaveTestSupport.h"
@@ -32,6 +35,65 @@ TEST_P(AtomicFile, AMissingFolderIsAnErrorThatNamesThePath) {
     EXPECT_FALSE(engine::WriteFileAtomically(path, "x", GetParam(), &error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+// Whatever stands beside the target, a link included, is never written through: the temporary
+// file has a name no one can guess and is created as a new file without following links.
+TEST_P(AtomicFile, PlantedLinksDoNotRedirectTheWrite) {
+    testsupport::TempDir dir;
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    const fs::path victim = outside / "victim";
+    savetest::WriteFile(victim, "precious");
+    fs::create_directories(dir.path() / "data");
+    const std::string path = (dir.path() / "data" / "save.dat").string();
+    // The names this writer used to take, and a few more.
+    for (std::string name : {std::string(".tmp-") + std::to_string(::getpid()), std::string(".tmp"),
+                             std::string(".tmp-") + std::to_string(::getpid()) + "-0000000000000000"})
+        fs::create_symlink(victim, path + name);
+    std::string error;
+    ASSERT_TRUE(engine::WriteFileAtomically(path, "new", GetParam(), &error)) << error;
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(path + ".tmp")) << "what it did not create stays as it was";
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+// A new file gets what a plain create gives; a replaced file keeps its own mode.
+TEST_P(AtomicFile, TheFileKeepsTheModeOfTheOneItReplaces) {
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "prefs.json").string();
+    const mode_t mask = ::umask(022);
+    std::string error;
+    ASSERT_TRUE(engine::WriteFileAtomically(path, "a", GetParam(), &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(engine::WriteFileAtomically(path, "b", GetParam(), &error)) << error;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::umask(mask);
+}
+
+// A temporary file that a killed process left behind goes at the next write of another process.
+TEST(AtomicFileTemps, ThoseOfProcessesThatNoLongerRunAreRemoved) {
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "stale.dat").string();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string dead = std::to_string(child);
+    savetest::WriteFile(path + ".tmp-" + dead, "old form");
+    savetest::WriteFile(path + ".tmp-" + dead + "-0123456789abcdef", "new form");
+    savetest::WriteFile(path + ".tmp-notapid", "someone else's");
+    std::string error;
+    ASSERT_TRUE(engine::WriteFileAtomically(path, "x", &error)) << error;
+    EXPECT_FALSE(fs::exists(path + ".tmp-" + dead));
+    EXPECT_FALSE(fs::exists(path + ".tmp-" + dead + "-0123456789abcdef"));
+    EXPECT_TRUE(fs::exists(path + ".tmp-notapid"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AtomicFile,

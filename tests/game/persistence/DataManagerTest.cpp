@@ -306,3 +306,34 @@ TEST_F(DataManagerTest, HubCreationLoadsTheSave) {
     EXPECT_TRUE(DataManager::Instance()->_loaded);
     EXPECT_FLOAT_EQ(DataManager::Instance()->Coins, 8.0f);
 }
+
+// The designer's file name becomes a path: only a plain name inside GD/ is taken.
+TEST_F(DataManagerTest, AFileNameThatIsNotAPlainNameIsRefusedAndTheDefaultUsed) {
+    EXPECT_TRUE(DataManager::IsPlainFileName("Other.dat"));
+    EXPECT_TRUE(DataManager::IsPlainFileName("..hidden"));
+    for (const std::string& bad :
+         {std::string("../escape.dat"), std::string("sub/ZP.dat"), std::string(""), std::string("."),
+          std::string(".."), std::string("/tmp/ZP.dat"), std::string("ZP\0.dat", 7), std::string(300, 'n')}) {
+        SCOPED_TRACE(bad);
+        fs::remove_all(data.path());
+        fs::create_directories(data.path());
+        World world;
+        DataManager& dm = world.CreateObject("data").AddComponent<DataManager>();
+        dm.Coins = 7;
+        dm._fileName = bad;
+        LogCapture log;
+        dm.SaveData();
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].text.find("not a plain name inside the save folder; using ZP.dat"),
+                  std::string::npos)
+            << log.Lines()[0].text;
+        EXPECT_EQ(dm._fileName, "ZP.dat");
+        EXPECT_FLOAT_EQ(ReadSave().Coins, 7.0f);
+        // Nothing but the save folder and its one file.
+        size_t entries = 0;
+        for (auto it = fs::recursive_directory_iterator(data.path());
+             it != fs::recursive_directory_iterator(); ++it)
+            ++entries;
+        EXPECT_EQ(entries, 2u);
+    }
+}

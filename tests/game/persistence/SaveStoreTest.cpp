@@ -149,12 +149,6 @@ TEST_F(SaveStore, FailedWriteLogsOnceReturnsFalseAndKeepsTheOldSave) {
     };
     const GameData old = Progress(5);
     std::vector<Case> cases = {
-        // The temporary file cannot be created: something else has its name.
-        {"temporary name taken",
-         [&] {
-             fs::create_directories(Folder() / (std::string(kFile) + ".tmp-" + std::to_string(::getpid())));
-         },
-         "cannot create"},
         // The rename cannot replace: the target turned into a folder that is not empty.
         {"target is a folder",
          [&] {

@@ -1,5 +1,7 @@
 // `munch save dump` and `munch save write`: the save as JSON and back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cmath>
 #include <limits>
@@ -11,6 +13,7 @@
 namespace {
 
 using namespace savetest;
+namespace fs = std::filesystem;
 using ZPEngine::Scripts::Managers::Helpers::GameDataFromJson;
 using ZPEngine::Scripts::Managers::Helpers::GameDataToJson;
 using ZPEngine::Scripts::Managers::Helpers::SaveDump;
@@ -144,6 +147,47 @@ TEST_F(SaveTool, BadInputIsOneLineNonZeroAndWritesNothing) {
     EXPECT_NE(missingFolder.err.find("cannot write"), std::string::npos) << missingFolder.err;
 }
 
+// Only a regular file or a new name is written: whatever else stands at the name stays as it was.
+TEST_F(SaveTool, WriteRefusesATargetThatIsNotARegularFile) {
+    const std::string valid = GameDataToJson(GameData{}).dump();
+    const fs::path outside = dir.path() / "outside.txt";
+    WriteFile(outside, "not a save");
+    fs::create_symlink(outside, Path("link"));
+    fs::create_directories(Path("folder"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    // A node like /dev/null, made here rather than touching the real one.
+    const bool device = ::mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"link", "it is a link"}, {"folder", "it is a folder"}, {"fifo", "it is a FIFO"}};
+    if (device) cases.push_back({"null", "it is a device"});
+    for (const Case& c : cases) {
+        const auto before = fs::symlink_status(Path(c.name)).type();
+        ToolRun r = Write(Path(c.name), valid);
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(Path(c.name)), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(fs::symlink_status(Path(c.name)).type(), before) << c.name;
+    }
+    EXPECT_EQ(ReadFile(outside), "not a save");
+}
+
+// What the game would refuse to read back is not written.
+TEST_F(SaveTool, WriteRefusesARecordLargerThanTheGameReads) {
+    auto j = GameDataToJson(GameData{});
+    j["UnlockedShopItems"] = nlohmann::json::array();
+    for (int i = 0; i < 17; ++i) j["UnlockedShopItems"].push_back(std::string(1 << 20, 'a' + i));
+    WriteFile(Path("ZP.dat"), "previous");
+    ToolRun r = Write(Path("ZP.dat"), j.dump());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("larger than the 16 MiB a save file may hold"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Path("ZP.dat")), "previous");
+}
+
 TEST_F(SaveTool, DumpOfAnUnusableFileIsOneLineNonZero) {
     WriteFile(Path("damaged"), "\x00\x01\x02");
     WriteFile(Path("string"), Bytes().u8(0).i32(1).i32(-1).i32(1).i32(0).u8(6).i32(1).str("x").u8(11).s);
@@ -151,7 +195,9 @@ TEST_F(SaveTool, DumpOfAnUnusableFileIsOneLineNonZero) {
         std::string path;
         const char* reason;
     };
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);  // read without waiting for a writer
     for (const Case& c : {Case{Path("missing"), "cannot read"}, Case{Path("damaged"), "is damaged"},
+                          Case{Path("fifo"), "not a regular file"}, Case{dir.str(), "it is a folder"},
                           Case{Path("string"), "holds no GameData"}}) {
         ToolRun r = Dump(c.path);
         EXPECT_NE(r.code, 0) << c.path;
