@@ -213,7 +213,8 @@ bool ParseShard(const std::string& text, int& index, int& count) {
 
 namespace {
 
-// A small generator of our own: the same numbers from the same seed with every compiler and library.
+// The bots' generator, kept apart from the world's so that a bot's choices never shift the game's
+// random draws; the same numbers from the same seed with every compiler and library.
 struct Rng {
     uint64_t state;
     uint64_t Next() {
@@ -310,11 +311,11 @@ std::vector<Offer> Affordable(const Screen& s) {
     return out;
 }
 
-class Player {
+class Bot {
 public:
-    Player(HeadlessSession& session, Screen& screen, uint64_t seed)
+    Bot(HeadlessSession& session, Screen& screen, uint64_t seed)
         : session_(session), screen_(screen), rng_{seed} {}
-    virtual ~Player() = default;
+    virtual ~Bot() = default;
     // Called before every frame with the game time the frame starts at.
     virtual void Act(double now) = 0;
 
@@ -387,9 +388,9 @@ protected:
 };
 
 // Opens the game now and then: sells what was eaten and buys the cheapest things it can afford.
-class IdlePlayer : public Player {
+class IdleBot : public Bot {
 public:
-    using Player::Player;
+    using Bot::Bot;
     void Act(double now) override {
         if (!Started(now)) return;
         if (shopping_) {
@@ -410,9 +411,9 @@ private:
 };
 
 // Taps in bursts, sells every half minute and buys the cheapest affordable thing.
-class CasualPlayer : public Player {
+class CasualBot : public Bot {
 public:
-    using Player::Player;
+    using Bot::Bot;
     void Act(double now) override {
         if (!Started(now)) return;
         if (burstAt_ < 0) {
@@ -443,9 +444,9 @@ private:
 };
 
 // Taps as fast as a thumb, sells often and buys what pays back soonest.
-class EagerPlayer : public Player {
+class EagerBot : public Bot {
 public:
-    using Player::Player;
+    using Bot::Bot;
     void Act(double now) override {
         if (!Started(now)) return;
         if (now >= tapAt_) {
@@ -468,10 +469,10 @@ private:
 };
 
 // A headless script, every action a little late by the player's own jitter (up to a fifth of a second).
-class ScriptPlayer : public Player {
+class ScriptBot : public Bot {
 public:
-    ScriptPlayer(HeadlessSession& session, Screen& screen, uint64_t seed, std::vector<ScriptAction> actions)
-        : Player(session, screen, seed), actions_(std::move(actions)) {
+    ScriptBot(HeadlessSession& session, Screen& screen, uint64_t seed, std::vector<ScriptAction> actions)
+        : Bot(session, screen, seed), actions_(std::move(actions)) {
         double previous = 0;
         for (ScriptAction& a : actions_) {
             a.time = std::max(previous, a.time + 0.2 * rng_.Uniform());
@@ -569,15 +570,15 @@ bool Play(PlayerRun& run, const StrategyPlan& strategy, const std::string& scene
     }
     Screen screen;
     screen.Look(session.world());
-    std::unique_ptr<Player> player;
+    std::unique_ptr<Bot> player;
     if (strategy.isScript) {
-        player = std::make_unique<ScriptPlayer>(session, screen, run.seed, strategy.script);
+        player = std::make_unique<ScriptBot>(session, screen, run.seed, strategy.script);
     } else if (strategy.name == "idle") {
-        player = std::make_unique<IdlePlayer>(session, screen, run.seed);
+        player = std::make_unique<IdleBot>(session, screen, run.seed);
     } else if (strategy.name == "casual") {
-        player = std::make_unique<CasualPlayer>(session, screen, run.seed);
+        player = std::make_unique<CasualBot>(session, screen, run.seed);
     } else {
-        player = std::make_unique<EagerPlayer>(session, screen, run.seed);
+        player = std::make_unique<EagerBot>(session, screen, run.seed);
     }
     Recorder recorder(run);
     const auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);

@@ -12,42 +12,15 @@
 #include "app/HeadlessRun.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "support/MunchRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::vector<std::string> lines;  // standard error and the log, one entry a line
-};
-
-Outcome Munch(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(), "munch");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    auto* oldIn = std::cin.rdbuf(in.rdbuf());
-    auto* oldOut = std::cout.rdbuf(out.rdbuf());
-    auto* oldErr = std::cerr.rdbuf(err.rdbuf());
-    Outcome o{0, {}};
-    {
-        engine::LogCapture log;
-        o.code = app::RunCommandLine(static_cast<int>(argv.size()), argv.data());
-        for (const engine::LogLine& l : log.Lines())
-            if (l.level >= engine::LogLevel::Warning && l.text.find("[Harbeck]") == std::string::npos)
-                o.lines.push_back(l.text);
-    }
-    std::cin.rdbuf(oldIn);
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    std::istringstream errLines(err.str());
-    for (std::string line; std::getline(errLines, line);) o.lines.push_back(line);
-    engine::Resources::SetRoot("");
-    return o;
-}
+using testsupport::Munch;
+using testsupport::Outcome;
 
 std::vector<std::string> Listing(const fs::path& dir) {
     std::vector<std::string> names;
