@@ -33,10 +33,13 @@
 #include "game/economy/EnhancementsController.h"
 #include "game/economy/MoneyTrigger.h"
 #include "game/economy/ShopController.h"
+#include "game/persistence/SaveMedium.h"
 
 namespace app {
 
 using nlohmann::json;
+using ZPEngine::Scripts::Managers::Helpers::MemorySaveMedium;
+using ZPEngine::Scripts::Managers::Helpers::UseSaveMedium;
 
 // ---- Designer values ----
 
@@ -562,6 +565,11 @@ bool Play(PlayerRun& run, const StrategyPlan& strategy, const std::string& scene
     options.assetsDir = assets;
     options.sceneText = sceneText;
     options.randomStart = run.seed;
+    // The player's saves stay in memory: the same bytes at the same moments as on a phone, without a
+    // file replaced at every credit (which would measure the file system, not the game).
+    options.prepareWorld = [](engine::World& world) {
+        UseSaveMedium(world, std::make_shared<MemorySaveMedium>());
+    };
     HeadlessSession session;
     std::ostringstream err;
     if (session.Load(options, err) != 0) {
