@@ -330,15 +330,24 @@ protected:
         std::vector<engine::Ref<engine::Button>> buttons;
     };
     std::map<std::pair<int, std::string>, Controls> controls_;
+    std::vector<engine::Button*> found_;
     ActionOutcome PressControl(const ScriptAction& action) {
         engine::World& world = session_.world();
         Controls& c = controls_[{static_cast<int>(action.verb), action.argument}];
-        std::vector<engine::Button*> buttons;
-        bool stale = c.objects != world.ObjectCount() || c.buttons.empty();
+        std::vector<engine::Button*>& buttons = found_;
+        buttons.clear();
+        bool stale = c.buttons.empty();
         for (auto& b : c.buttons) {
             stale = stale || !b;
             buttons.push_back(b.get());
         }
+        // Objects came or went (balls, mostly). The world keeps its objects in the order they were
+        // made, so a button made since comes after those found: while one of these can be pressed,
+        // it is still the first that can, and the search would find it again.
+        if (!stale && c.objects != world.ObjectCount())
+            stale = std::none_of(buttons.begin(), buttons.end(), [](const engine::Button* b) {
+                return b->gameObject().activeInHierarchy() && b->enabled() && b->interactable;
+            });
         if (stale) {
             buttons = ControlsFor(action, world);
             c.objects = world.ObjectCount();
@@ -505,11 +514,15 @@ class Recorder {
 public:
     explicit Recorder(PlayerRun& run) : run_(run) {}
     void Observe(const Screen& s, double now) {
-        std::vector<int> statuses;
+        // Every frame: the lists of the frame before are filled again rather than made anew.
+        std::vector<int>& statuses = statusesNow_;
+        std::vector<int>& levels = levelsNow_;
+        std::vector<double>& prices = pricesNow_;
+        statuses.clear();
+        levels.clear();
+        prices.clear();
         if (s.shop)
             for (const ShopItem& item : s.shop->_shopItems) statuses.push_back(static_cast<int>(item.Status));
-        std::vector<int> levels;
-        std::vector<double> prices;
         for (Enhancement* e : s.upgrades) {
             levels.push_back(e->_upgradeLevel);
             prices.push_back(e->Price);
@@ -532,17 +545,17 @@ public:
             if (weight < weight_) run_.events.push_back({now, "sale", "", 0, weight_});
         }
         seen_ = true;
-        statuses_ = std::move(statuses);
-        levels_ = std::move(levels);
-        prices_ = std::move(prices);
+        statuses_.swap(statuses);
+        levels_.swap(levels);
+        prices_.swap(prices);
         weight_ = weight;
     }
 
 private:
     PlayerRun& run_;
     bool seen_ = false;
-    std::vector<int> statuses_, levels_;
-    std::vector<double> prices_;
+    std::vector<int> statuses_, levels_, statusesNow_, levelsNow_;
+    std::vector<double> prices_, pricesNow_;
     double weight_ = 0;
 };
 
