@@ -711,14 +711,17 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                 std::to_string(
                     NameHash(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))));
     std::filesystem::create_directories(dataDir, ec);
+    // The process is left as it was found: a caller (a test, a tool) goes on with its own folders.
     struct Restore {
         std::string previous;
         std::filesystem::path dir;
+        std::string resources = engine::Resources::Root();
         ~Restore() {
             engine::SetPersistentDataPath(previous);
             std::error_code ignored;
             std::filesystem::remove_all(dir, ignored);
             engine::Log::SetMinimumLevel(engine::LogLevel::Info);
+            if (engine::Resources::Root() != resources) engine::Resources::SetRoot(resources);
         }
     } restore{previousData, dataDir};
     engine::SetPersistentDataPath(dataDir.string());

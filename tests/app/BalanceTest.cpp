@@ -9,6 +9,7 @@
 #include "app/Balance.h"
 #include "app/HeadlessRun.h"
 #include "engine/AtomicFile.h"
+#include "engine/Resources.h"
 #include "engine/World.h"
 #include "game/persistence/SaveMedium.h"
 #include "support/TempDir.h"
@@ -106,6 +107,7 @@ TEST(Balance, SavesInMemoryAreTheBytesTheDiskGetsAsOften) {
     EXPECT_FALSE(std::filesystem::exists(data.path() / "GD"));
     for (const char* figure : {"money", "weight", "foods", "upgrades", "saveErrors"})
         EXPECT_EQ(inMemory[figure], onDisk[figure]) << figure;
+    engine::Resources::SetRoot("");  // the sessions set the game's assets; the next test starts bare
 }
 
 TEST(Balance, TheSameSeedGivesTheSameTableOnAnyNumberOfThreads) {
