@@ -148,13 +148,6 @@ std::string SetOne(json& scene, const SceneOverride& set) {
     return where + "the object " + object + " has no " + type + " component";
 }
 
-// Each player keeps its save in a file of its own, so no player starts from another's progress.
-void OwnSaveFile(json& scene, const std::string& fileName) {
-    ForEachComponent(scene["objects"], [&](json& c) {
-        if (c.is_object() && c.value("type", "") == "DataManager") c["fields"]["_fileName"] = fileName;
-    });
-}
-
 }  // namespace
 
 std::string ApplyOverrides(std::string& sceneText, const std::vector<SceneOverride>& sets) {
@@ -694,7 +687,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
 
     // Every variant's scene is built once here, so a bad path or value stops the run before it starts.
     std::vector<double> values = options.sweep ? options.sweep->Values() : std::vector<double>{0};
-    std::vector<json> variants;
+    std::vector<std::string> variants;  // the scene text of each swept value
     BalanceResult result;
     result.minutes = options.minutes;
     result.sweepPath = options.sweep ? options.sweep->path : "";
@@ -765,7 +758,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                         return 2;
                     }
         }
-        variants.push_back(json::parse(text));
+        variants.push_back(std::move(text));
     }
 
     // The whole run's players in order; this shard plays every N-th.
@@ -801,10 +794,10 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     auto worker = [&] {
         for (size_t j; (j = nextJob.fetch_add(1)) < jobs.size();) {
             Job& job = jobs[j];
-            json scene = variants[static_cast<size_t>(job.run.variant)];
-            OwnSaveFile(scene, "balance-" + std::to_string(job.run.job) + ".dat");
+            // Each player's saves are its own: they stay in its world (see Play).
             std::string why;
-            if (!Play(job.run, *job.strategy, scene.dump(), assets, seconds, framesPlayed, why)) {
+            if (!Play(job.run, *job.strategy, variants[static_cast<size_t>(job.run.variant)], assets, seconds,
+                      framesPlayed, why)) {
                 std::lock_guard lock(problemMutex);
                 if (problem.empty()) problem = why;
             }
