@@ -111,8 +111,8 @@ constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
 }  // namespace
 
 bool Renderer::Init(std::string& error) {
-    for (auto [program, kind] :
-         {std::pair{&lit_, ShaderKind::Lit}, {&unlit_, ShaderKind::Unlit}, {&sky_, ShaderKind::Sky}})
+    for (auto [program, kind] : {std::pair{&lit_, ShaderKind::Lit}, {&litTextured_, ShaderKind::LitTextured},
+                                 {&unlit_, ShaderKind::Unlit}, {&sky_, ShaderKind::Sky}})
         if (!program->Build(kind, kShaderDialect, error)) return false;
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
@@ -345,13 +345,14 @@ void Renderer::DrawCamera(const engine::World& world, const engine::Camera* came
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else if (clear == engine::CameraClearFlags::Skybox) {
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawSky(camera, viewProj);
     } else if (clear == engine::CameraClearFlags::Depth) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    SetLighting(world, viewProj, camPos);
-    DrawMeshes(world, viewProj, camPos);
+    SetLighting(world, lit_, viewProj, camPos);
+    SetLighting(world, litTextured_, viewProj, camPos);
+    const bool sky = clear == engine::CameraClearFlags::Skybox && engine::RenderSettings::Current();
+    DrawMeshes(world, viewProj, camPos, sky ? camera : nullptr, sky);
 
     // Sprites, strokes, particles and world-space interface: blended, depth-tested, not depth-written.
     glEnable(GL_BLEND);
@@ -364,6 +365,7 @@ void Renderer::DrawCamera(const engine::World& world, const engine::Camera* came
     glDepthMask(GL_TRUE);
 }
 
+// On the far plane, behind what is drawn: only the pixels no opaque mesh covered are shaded.
 void Renderer::DrawSky(const engine::Camera* camera, const Mat4& viewProj) {
     const engine::RenderSettings* settings = engine::RenderSettings::Current();
     const engine::Material* sky = settings ? settings->skybox.get() : nullptr;
@@ -381,7 +383,8 @@ void Renderer::DrawSky(const engine::Camera* camera, const Mat4& viewProj) {
         bottom = sky->HasColor("_SkyColor3") ? sky->GetColor("_SkyColor3") : Rgb(horizon, 0.6f);
     }
     glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     sky_.Use();
     SetMat4(sky_.Uniform("uInvViewProj"), viewProj.Inverse());
     SetColor(sky_.Uniform("uTop"), top);
@@ -390,15 +393,14 @@ void Renderer::DrawSky(const engine::Camera* camera, const Mat4& viewProj) {
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::SetLighting(const engine::World& world, const Mat4& viewProj, Vector3 camPos) {
-    lit_.Use();
-    SetMat4(lit_.Uniform("uViewProj"), viewProj);
-    SetVec3(lit_.Uniform("uCamPos"), camPos);
-    SetFloat(lit_.Uniform("uCurve"), curve_);
+void Renderer::SetLighting(const engine::World& world, Program& lit, const Mat4& viewProj, Vector3 camPos) {
+    lit.Use();
+    SetMat4(lit.Uniform("uViewProj"), viewProj);
+    SetVec3(lit.Uniform("uCamPos"), camPos);
+    SetFloat(lit.Uniform("uCurve"), curve_);
     float pos[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
     int count = 0;
     for (const engine::Light* l : engine::EnabledList<engine::Light>::Of(world)) {
@@ -422,25 +424,26 @@ void Renderer::SetLighting(const engine::World& world, const Mat4& viewProj, Vec
         col[0] = col[1] = col[2] = 0.8f, col[3] = 10;
         count = 1;
     }
-    glUniform4fv(lit_.Uniform("uLightPos"), kMaxLights, pos);
-    glUniform4fv(lit_.Uniform("uLightColor"), kMaxLights, col);
-    glUniform1i(lit_.Uniform("uLightCount"), count);
+    glUniform4fv(lit.Uniform("uLightPos"), kMaxLights, pos);
+    glUniform4fv(lit.Uniform("uLightColor"), kMaxLights, col);
+    glUniform1i(lit.Uniform("uLightCount"), count);
 
     const engine::RenderSettings* s = engine::RenderSettings::Current();
     engine::RenderSettings defaults;
     const engine::RenderSettings& rs = s ? *s : defaults;
     float k = rs.ambientIntensity;
     auto rgb = [k](Color c) { return Vector3{c.r * k, c.g * k, c.b * k}; };
-    SetVec3(lit_.Uniform("uAmbientSky"), rgb(rs.ambientSkyColor));
-    SetVec3(lit_.Uniform("uAmbientEquator"), rgb(rs.ambientEquatorColor));
-    SetVec3(lit_.Uniform("uAmbientGround"), rgb(rs.ambientGroundColor));
-    if (GLint loc = lit_.Uniform("uFog"); loc >= 0)
+    SetVec3(lit.Uniform("uAmbientSky"), rgb(rs.ambientSkyColor));
+    SetVec3(lit.Uniform("uAmbientEquator"), rgb(rs.ambientEquatorColor));
+    SetVec3(lit.Uniform("uAmbientGround"), rgb(rs.ambientGroundColor));
+    if (GLint loc = lit.Uniform("uFog"); loc >= 0)
         glUniform4f(loc, rs.fog ? 1.0f : 0.0f, rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity);
-    SetVec3(lit_.Uniform("uFogColor"), {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b});
-    glUniform1i(lit_.Uniform("uTex"), 0);
+    SetVec3(lit.Uniform("uFogColor"), {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b});
+    if (GLint loc = lit.Uniform("uTex"); loc >= 0) glUniform1i(loc, 0);
 }
 
-void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vector3 camPos) {
+void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vector3 camPos,
+                          const engine::Camera* skyCamera, bool sky) {
     std::vector<MeshDraw> opaque, transparent;
     auto collect = [&](const GpuMesh* mesh, const Mat4& model, const engine::Renderer* r,
                        const std::vector<Color>& defaults) {
@@ -486,27 +489,34 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
         }
     }
 
+    Program* current = nullptr;
     auto draw = [&](const MeshDraw& d) {
-        SetMat4(lit_.Uniform("uModel"), d.model);
+        Program& lit = d.texture ? litTextured_ : lit_;
+        if (current != &lit) {
+            current = &lit;
+            lit.Use();
+        }
+        SetMat4(lit.Uniform("uModel"), d.model);
         std::array<float, 9> n = d.model.NormalMatrix();
-        glUniformMatrix3fv(lit_.Uniform("uNormalMat"), 1, GL_FALSE, n.data());
-        SetColor(lit_.Uniform("uColor"), d.color);
-        SetColor(lit_.Uniform("uEmission"), d.emission);
-        SetFloat(lit_.Uniform("uGloss"), d.gloss);
-        SetFloat(lit_.Uniform("uUnlit"), d.unlit ? 1.0f : 0.0f);
-        SetFloat(lit_.Uniform("uUseTex"), d.texture ? 1.0f : 0.0f);
+        glUniformMatrix3fv(lit.Uniform("uNormalMat"), 1, GL_FALSE, n.data());
+        SetColor(lit.Uniform("uColor"), d.color);
+        SetColor(lit.Uniform("uEmission"), d.emission);
+        SetFloat(lit.Uniform("uGloss"), d.gloss);
+        SetFloat(lit.Uniform("uUnlit"), d.unlit ? 1.0f : 0.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture->id() : white_.id());
         d.mesh->Draw(d.first, d.count);
         ++stats_.drawCalls;
         ++stats_.meshes;
     };
-    lit_.Use();
-    (void)viewProj;
     // Nearest first, so hidden fragments fail the depth test before they are shaded.
     std::sort(opaque.begin(), opaque.end(),
               [](const MeshDraw& a, const MeshDraw& b) { return a.distance < b.distance; });
     for (const MeshDraw& d : opaque) draw(d);
+    if (sky) {
+        DrawSky(skyCamera, viewProj);
+        current = nullptr;
+    }
     std::sort(transparent.begin(), transparent.end(),
               [](const MeshDraw& a, const MeshDraw& b) { return a.distance > b.distance; });
     glEnable(GL_BLEND);

@@ -83,8 +83,11 @@ private:
                     const std::vector<UiElement>& ui, const engine::Button* pressed,
                     const ParticleSim& particles);
     void DrawSky(const engine::Camera* camera, const Mat4& viewProj);
-    void SetLighting(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos);
-    void DrawMeshes(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos);
+    void SetLighting(const engine::World& world, Program& lit, const Mat4& viewProj, engine::Vector3 camPos);
+    // Opaque meshes nearest first, then the sky when asked (it fills what they leave), then the
+    // see-through ones farthest first.
+    void DrawMeshes(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos,
+                    const engine::Camera* skyCamera, bool sky);
     void BuildWorldStrokes(const engine::World& world, const Mat4& view, engine::Vector3 camPos,
                            const ParticleSim& particles);
     void DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws);
@@ -122,7 +125,7 @@ private:
 
     void EnsureTarget(int width, int height);
 
-    Program lit_, unlit_, sky_;
+    Program lit_, litTextured_, unlit_, sky_;
     GLuint fbo_ = 0, targetBuffers_[2] = {0, 0};
     int targetWidth_ = 0, targetHeight_ = 0, drawnWidth_ = 0, drawnHeight_ = 0;
     GLuint skyVao_ = 0;
