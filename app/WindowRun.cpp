@@ -17,6 +17,7 @@
 #include "platform/FrameGrab.h"
 #include "platform/ParticleSim.h"
 #include "platform/Renderer.h"
+#include "platform/Sound.h"
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
 #include "platform/Window.h"
@@ -84,6 +85,10 @@ bool ParseScreenshotOption(const std::string& text, std::pair<double, std::strin
 
 int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostream& out, std::ostream& err) {
     const Clock::time_point started = Clock::now();
+
+    // The game's sounds are made on a worker thread while the window opens; a play that comes
+    // before its sound is made waits for it.
+    platform::PrepareSounds(platform::SoundRecipes());
 
     platform::Window window;
     std::string error;

@@ -40,8 +40,9 @@ std::vector<uint8_t> HalveRgba(const std::vector<uint8_t>& rgba, int width, int 
     auto at = [&](int x, int y, int c) {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
-        return static_cast<float>(rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                                        static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)]);
+        return static_cast<float>(
+            rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                 static_cast<size_t>(c)]);
     };
     const float sx = static_cast<float>(width) / static_cast<float>(w),
                 sy = static_cast<float>(height) / static_cast<float>(h);

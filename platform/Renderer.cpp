@@ -97,7 +97,8 @@ Renderer::~Renderer() {
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     if (fbo_) {
         glDeleteFramebuffers(1, &fbo_);
-        glDeleteRenderbuffers(2, targetBuffers_);
+        glDeleteTextures(1, &targetColor_);
+        glDeleteRenderbuffers(1, &targetDepth_);
     }
 }
 
@@ -111,8 +112,11 @@ constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
 }  // namespace
 
 bool Renderer::Init(std::string& error) {
-    for (auto [program, kind] : {std::pair{&lit_, ShaderKind::Lit}, {&litTextured_, ShaderKind::LitTextured},
-                                 {&unlit_, ShaderKind::Unlit}, {&sky_, ShaderKind::Sky}})
+    for (auto [program, kind] : {std::pair{&lit_, ShaderKind::Lit},
+                                 {&litTextured_, ShaderKind::LitTextured},
+                                 {&unlit_, ShaderKind::Unlit},
+                                 {&sky_, ShaderKind::Sky},
+                                 {&present_, ShaderKind::Present}})
         if (!program->Build(kind, kShaderDialect, error)) return false;
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
@@ -290,11 +294,21 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 
-    // The frame stays in the offscreen target, so captures can read it at any later moment.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The frame stays in the offscreen target, so captures can read it at any later moment. It is
+    // copied to the window by a draw of its own rather than a framebuffer blit: a software GL blits
+    // with a general shader that it compiles on the first frame, which cost the start a tenth of a
+    // second.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    present_.Use();
+    glUniform1i(present_.Uniform("uFrame"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, targetColor_);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
     drawnWidth_ = width;
     drawnHeight_ = height;
 }
@@ -303,16 +317,20 @@ void Renderer::EnsureTarget(int width, int height) {
     if (fbo_ && width == targetWidth_ && height == targetHeight_) return;
     if (!fbo_) {
         glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(2, targetBuffers_);
+        glGenTextures(1, &targetColor_);
+        glGenRenderbuffers(1, &targetDepth_);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, targetBuffers_[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, targetBuffers_[1]);
+    glBindTexture(GL_TEXTURE_2D, targetColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetBuffers_[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              targetBuffers_[1]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
     targetWidth_ = width;
     targetHeight_ = height;
 }

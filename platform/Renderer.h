@@ -125,8 +125,8 @@ private:
 
     void EnsureTarget(int width, int height);
 
-    Program lit_, litTextured_, unlit_, sky_;
-    GLuint fbo_ = 0, targetBuffers_[2] = {0, 0};
+    Program lit_, litTextured_, unlit_, sky_, present_;
+    GLuint fbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0, drawnWidth_ = 0, drawnHeight_ = 0;
     GLuint skyVao_ = 0;
     Texture white_, dot_, fontAtlas_;

@@ -134,6 +134,14 @@ void main() {
 }
 )";
 
+// A triangle over the whole screen.
+constexpr const char* kPresentVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
 constexpr const char* kSkyFragment = R"(
 in vec3 vDir;
 uniform vec4 uTop;
@@ -144,6 +152,14 @@ void main() {
     float y = normalize(vDir).y;
     vec4 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.6));
     fragColor = vec4(c.rgb, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(
+uniform sampler2D uFrame;
+out vec4 fragColor;
+void main() {
+    fragColor = texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0);
 }
 )";
 
@@ -165,6 +181,8 @@ const char* ShaderName(ShaderKind kind) {
             return "unlit";
         case ShaderKind::Sky:
             return "sky";
+        case ShaderKind::Present:
+            return "present";
     }
     return "?";
 }
@@ -182,6 +200,9 @@ std::string ShaderSource(ShaderKind kind, ShaderStage stage, ShaderDialect diale
             break;
         case ShaderKind::Sky:
             body = vertex ? kSkyVertex : kSkyFragment;
+            break;
+        case ShaderKind::Present:
+            body = vertex ? kPresentVertex : kPresentFragment;
             break;
     }
     std::string head = dialect == ShaderDialect::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";

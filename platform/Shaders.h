@@ -13,6 +13,7 @@ enum class ShaderKind {
     LitTextured,  // the same with the material's texture
     Unlit,        // vertex-coloured textured triangles: interface, text, sprites, strokes, particles
     Sky,          // the sky gradient behind everything
+    Present,      // the finished frame copied to the window, pixel for pixel
 };
 
 std::string ShaderSource(ShaderKind kind, ShaderStage stage, ShaderDialect dialect);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace platform {
 
@@ -347,10 +351,58 @@ float RecipeSeconds(std::string_view recipe) {
     return r ? r->seconds : 0.0f;
 }
 
+namespace {
+
+// Sounds made ahead of their first play, by recipe, length and rate. Each is made once; a play that
+// comes before it is done waits for it, so no sound starts late or goes missing.
+struct Prepared {
+    std::mutex lock;
+    std::map<std::tuple<std::string, float, int>, std::shared_future<Pcm>> sounds;
+    std::vector<std::future<void>> workers;
+    ~Prepared() {
+        for (auto& w : workers) w.wait();
+    }
+};
+
+Prepared& PreparedSounds() {
+    static Prepared prepared;
+    return prepared;
+}
+
+}  // namespace
+
+void PrepareSounds(const std::vector<std::string>& recipes, int rate) {
+    std::vector<std::pair<const Recipe*, std::promise<Pcm>>> work;
+    Prepared& p = PreparedSounds();
+    std::lock_guard<std::mutex> hold(p.lock);
+    for (const std::string& name : recipes) {
+        const Recipe* r = FindRecipe(name);
+        if (!r) continue;
+        auto key = std::make_tuple(std::string(r->name), r->seconds, rate);
+        if (p.sounds.contains(key)) continue;
+        std::promise<Pcm> promise;
+        p.sounds.emplace(key, promise.get_future().share());
+        work.emplace_back(r, std::move(promise));
+    }
+    if (work.empty()) return;
+    p.workers.push_back(std::async(std::launch::async, [work = std::move(work), rate]() mutable {
+        for (auto& [r, promise] : work) promise.set_value(r->make(r->seconds, rate));
+    }));
+}
+
 bool Synthesize(std::string_view recipe, float seconds, Pcm& out, int rate) {
     const Recipe* r = FindRecipe(recipe);
     if (!r) return false;
-    out = r->make(seconds > 0 ? seconds : r->seconds, rate);
+    const float length = seconds > 0 ? seconds : r->seconds;
+    std::shared_future<Pcm> made;
+    {
+        Prepared& p = PreparedSounds();
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (auto it = p.sounds.find(std::make_tuple(std::string(r->name), length, rate));
+            it != p.sounds.end())
+            made = it->second;
+    }
+    out = made.valid() ? made.get() : r->make(length, rate);
     return true;
 }
 
