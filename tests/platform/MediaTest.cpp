@@ -15,6 +15,7 @@
 #include "engine/Particles.h"
 #include "engine/World.h"
 #include "platform/FrameGrab.h"
+#include "platform/GlObjects.h"
 #include "platform/ParticleSim.h"
 #include "platform/Pictures.h"
 #include "platform/Shaders.h"
@@ -271,6 +272,55 @@ TEST(PicturesTest, EveryFoodHasAPictureOfItsOwn) {
             diff /= static_cast<double>(a.size() / 4 * 3);
             EXPECT_GT(diff, 20.0) << foods[i] << " and " << foods[j] << " look alike";
         }
+}
+
+// The smaller mipmap levels, made on the CPU: each texel the picture sampled bilinearly at its centre.
+TEST(PicturesTest, MipmapLevelsAverageTheLargerLevel) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<uint8_t> rgba;
+        int outWidth, outHeight;
+        std::vector<uint8_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a 2x2 block becomes its mean, channel by channel",
+         2,
+         2,
+         {0, 10, 255, 255, 100, 20, 255, 0, 200, 30, 0, 255, 100, 40, 0, 0},
+         1,
+         1,
+         {100, 25, 128, 128}},
+        {"even sizes halve in both directions",
+         4,
+         2,
+         {0, 0, 0, 0, 8, 8, 8, 8, 16, 16, 16, 16, 24, 24, 24, 24,
+          0, 0, 0, 0, 8, 8, 8, 8, 16, 16, 16, 16, 24, 24, 24, 24},
+         2,
+         1,
+         {4, 4, 4, 4, 20, 20, 20, 20}},
+        {"a one-texel-wide strip keeps its width",
+         1,
+         2,
+         {10, 20, 30, 40, 30, 40, 50, 60},
+         1,
+         1,
+         {20, 30, 40, 50}},
+        {"an odd size rounds down and samples between texels",
+         3,
+         1,
+         {0, 0, 0, 0, 90, 90, 90, 90, 180, 180, 180, 180},
+         1,
+         1,
+         {90, 90, 90, 90}},
+        {"a 1x1 picture stays 1x1", 1, 1, {1, 2, 3, 4}, 1, 1, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> out = platform::HalveRgba(c.rgba, c.width, c.height);
+        ASSERT_EQ(out.size(), static_cast<size_t>(c.outWidth * c.outHeight * 4));
+        EXPECT_EQ(out, c.expected);
+    }
 }
 
 TEST(CaptureTest, SuperSizeEnlargesEveryPixel) {
