@@ -111,10 +111,30 @@ constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
 #endif
 }  // namespace
 
-bool Renderer::Init(std::string& error) {
+namespace {
+
+Renderer::LoadedFont LoadFont() {
+    Renderer::LoadedFont loaded;
+    if (loaded.font.Load(Font::DefaultPath(), loaded.error)) {
+        // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
+        const std::vector<uint8_t>& a = loaded.font.Atlas();
+        loaded.rgba.assign(a.size() * 4, 255);
+        for (size_t i = 0; i < a.size(); ++i) loaded.rgba[i * 4 + 3] = a[i];
+    }
+    return loaded;
+}
+
+}  // namespace
+
+std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
+    return std::async(std::launch::async, LoadFont);
+}
+
+bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
     for (auto [program, kind] : {std::pair{&lit_, ShaderKind::Lit},
                                  {&litTextured_, ShaderKind::LitTextured},
                                  {&unlit_, ShaderKind::Unlit},
+                                 {&unlitPlain_, ShaderKind::UnlitPlain},
                                  {&sky_, ShaderKind::Sky},
                                  {&present_, ShaderKind::Present}})
         if (!program->Build(kind, kShaderDialect, error)) return false;
@@ -124,16 +144,13 @@ bool Renderer::Init(std::string& error) {
     Picture dot = SoftDot(64);
     dot_.Upload(dot.width, dot.height, dot.rgba.data());
 
-    std::string fontError;
-    if (font_.Load(Font::DefaultPath(), fontError)) {
-        // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
-        const std::vector<uint8_t>& a = font_.Atlas();
-        std::vector<uint8_t> rgba(a.size() * 4, 255);
-        for (size_t i = 0; i < a.size(); ++i) rgba[i * 4 + 3] = a[i];
+    LoadedFont loaded = font.valid() ? font.get() : LoadFont();
+    if (loaded.font.Loaded()) {
+        font_ = std::move(loaded.font);
         // No mipmaps: labels are drawn near the atlas's size, and building them costs start-up time.
-        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, rgba.data(), false);
+        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, loaded.rgba.data(), false);
     } else {
-        engine::Log::Warning("munch: " + fontError + "; texts are not drawn.");
+        engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
     return true;
 }
@@ -1010,14 +1027,23 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
-    unlit_.Use();
-    SetMat4(unlit_.Uniform("uViewProj"), viewProj);
-    SetVec3(unlit_.Uniform("uCamPos"), camPos);
-    SetFloat(unlit_.Uniform("uCurve"), curve);
-    glUniform1i(unlit_.Uniform("uTex"), 0);
+    for (Program* p : {&unlitPlain_, &unlit_}) {
+        p->Use();
+        SetMat4(p->Uniform("uViewProj"), viewProj);
+        SetVec3(p->Uniform("uCamPos"), camPos);
+        SetFloat(p->Uniform("uCurve"), curve);
+        if (GLint loc = p->Uniform("uTex"); loc >= 0) glUniform1i(loc, 0);
+    }
+    const Program* current = &unlit_;
     stream_.Upload(vertices_);
     glActiveTexture(GL_TEXTURE0);
     for (const Command& c : commands_) {
+        // What is drawn in plain white needs no texture lookup.
+        const Program* wanted = c.texture == white_.id() ? &unlitPlain_ : &unlit_;
+        if (wanted != current) {
+            current = wanted;
+            current->Use();
+        }
         if (c.clip) {
             glEnable(GL_SCISSOR_TEST);
             auto x0 = static_cast<GLint>(std::floor(c.clip->x0)),

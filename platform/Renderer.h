@@ -3,6 +3,7 @@
 // character with its blend shapes, arm swings and bulges), sprites, strokes and particles, then the
 // interface of the screen-space canvases on top. Needs a current GL 3.3 core context.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,9 +42,19 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Builds the shaders and the font atlas; false with a message when the context cannot draw.
-    // A font that cannot be read only costs the text (one warning).
-    bool Init(std::string& error);
+    // The default font read and packed, with its atlas as pixels: work that needs no GL context.
+    struct LoadedFont {
+        Font font;
+        std::vector<uint8_t> rgba;  // white, with the glyphs' coverage as alpha
+        std::string error;          // why the font is not loaded
+    };
+    // Starts loading the font on a worker thread, so it can be done while the window opens.
+    static std::future<LoadedFont> LoadFontAhead();
+
+    // Builds the shaders and the font atlas (from `font` when given, else loaded now); false with a
+    // message when the context cannot draw. A font that cannot be read only costs the text (one
+    // warning).
+    bool Init(std::string& error, std::future<LoadedFont> font = {});
 
     // One frame at the framebuffer's size. `pressed` is the button held under the pointer (drawn
     // darker); `ui` the interface list of this frame (see UiTree.h).
@@ -125,7 +136,7 @@ private:
 
     void EnsureTarget(int width, int height);
 
-    Program lit_, litTextured_, unlit_, sky_, present_;
+    Program lit_, litTextured_, unlit_, unlitPlain_, sky_, present_;
     GLuint fbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0, drawnWidth_ = 0, drawnHeight_ = 0;
     GLuint skyVao_ = 0;

@@ -113,7 +113,11 @@ in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     vec4 c = texture(uTex, vUV) * vColor;
+#else
+    vec4 c = vColor;
+#endif
     if (c.a < 0.002) discard;
     fragColor = c;
 }
@@ -179,6 +183,8 @@ const char* ShaderName(ShaderKind kind) {
             return "lit-textured";
         case ShaderKind::Unlit:
             return "unlit";
+        case ShaderKind::UnlitPlain:
+            return "unlit-plain";
         case ShaderKind::Sky:
             return "sky";
         case ShaderKind::Present:
@@ -196,6 +202,7 @@ std::string ShaderSource(ShaderKind kind, ShaderStage stage, ShaderDialect diale
             body = vertex ? kLitVertex : kLitFragment;
             break;
         case ShaderKind::Unlit:
+        case ShaderKind::UnlitPlain:
             body = vertex ? kUnlitVertex : kUnlitFragment;
             break;
         case ShaderKind::Sky:
@@ -210,7 +217,7 @@ std::string ShaderSource(ShaderKind kind, ShaderStage stage, ShaderDialect diale
     head += "precision highp float;\nprecision highp int;\n";
     // A software rasteriser runs both sides of a branch, so the texture lookup is compiled in only
     // where there is a texture.
-    if (kind == ShaderKind::LitTextured) head += "#define TEXTURED\n";
+    if (kind == ShaderKind::LitTextured || kind == ShaderKind::Unlit) head += "#define TEXTURED\n";
     std::string text = Replace(body, "BEND", kBend);
     text = Replace(text, "MAX_LIGHTS", std::to_string(kMaxLights));
     return head + text;

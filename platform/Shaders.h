@@ -12,6 +12,7 @@ enum class ShaderKind {
     Lit,          // meshes: material colour, directional and point lights, ambient, fog, bending
     LitTextured,  // the same with the material's texture
     Unlit,        // vertex-coloured textured triangles: interface, text, sprites, strokes, particles
+    UnlitPlain,   // the same without a texture: plain rectangles, strokes
     Sky,          // the sky gradient behind everything
     Present,      // the finished frame copied to the window, pixel for pixel
 };

@@ -406,8 +406,8 @@ TEST(ShaderTest, EveryShaderCompilesInBothDialects) {
     using platform::ShaderDialect;
     using platform::ShaderKind;
     using platform::ShaderStage;
-    for (ShaderKind kind :
-         {ShaderKind::Lit, ShaderKind::LitTextured, ShaderKind::Unlit, ShaderKind::Sky, ShaderKind::Present})
+    for (ShaderKind kind : {ShaderKind::Lit, ShaderKind::LitTextured, ShaderKind::Unlit,
+                            ShaderKind::UnlitPlain, ShaderKind::Sky, ShaderKind::Present})
         for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment})
             for (ShaderDialect dialect : {ShaderDialect::Desktop330, ShaderDialect::Es300}) {
                 std::string file = (dir.path() / (std::string(platform::ShaderName(kind)) +
