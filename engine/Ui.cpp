@@ -28,19 +28,20 @@ void RectTransform::Change(Vector2& field, Vector2 value) {
 }
 
 void RectTransform::SetPlacedIn(const Rect& parent) {
+    if (hasPlacedIn_ && placedIn_ == parent) return;
     placedIn_ = parent;
     hasPlacedIn_ = true;
+    if (attached()) transform().NoteHierarchyChanged();
 }
 
 void RectTransform::Fields(FieldVisitor& v) {
-    const Vector2 before[4] = {anchorMin_, anchorMax_, pivot_, sizeDelta_};
     v("anchorMin", anchorMin_);
     v("anchorMax", anchorMax_);
     v("pivot", pivot_);
     v("sizeDelta", sizeDelta_);
-    const bool changed = !(before[0] == anchorMin_ && before[1] == anchorMax_ && before[2] == pivot_ &&
-                           before[3] == sizeDelta_);
-    if (changed && attached()) transform().NoteHierarchyChanged();
+    // A visitor may write the fields now or later through the references it keeps (a scene being
+    // read, a copy being made), so the hierarchy is told either way; neither happens every frame.
+    if (attached()) transform().NoteHierarchyChanged();
 }
 
 Rect RectTransform::ParentRect() const {
