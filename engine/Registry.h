@@ -63,28 +63,22 @@ public:
     OperationTable& Add(const std::string& name, R (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         int index;
-        if constexpr (std::is_same_v<Arg, bool>)
-            index = 1;
-        else if constexpr (std::is_same_v<Arg, int>)
-            index = 2;
-        else if constexpr (std::is_same_v<Arg, float>)
-            index = 3;
-        else if constexpr (std::is_same_v<Arg, std::string>)
-            index = 4;
-        else
-            index = 5;
-        info_.operations[name] = {
-            [fn](Component& c, const OperationArg& arg) {
-                T& self = static_cast<T&>(c);
-                if constexpr (std::is_same_v<Arg, bool> || std::is_same_v<Arg, int> ||
-                              std::is_same_v<Arg, float> || std::is_same_v<Arg, std::string>) {
-                    (self.*fn)(std::get<Arg>(arg));
-                } else {
-                    static_assert(std::is_pointer_v<Arg>, "argument kind not supported");
-                    (self.*fn)(dynamic_cast<Arg>(std::get<Object*>(arg)));
-                }
-            },
-            index};
+        if constexpr (std::is_same_v<Arg, bool>) index = 1;
+        else if constexpr (std::is_same_v<Arg, int>) index = 2;
+        else if constexpr (std::is_same_v<Arg, float>) index = 3;
+        else if constexpr (std::is_same_v<Arg, std::string>) index = 4;
+        else index = 5;
+        info_.operations[name] = {[fn](Component& c, const OperationArg& arg) {
+                                      T& self = static_cast<T&>(c);
+                                      if constexpr (std::is_same_v<Arg, bool> || std::is_same_v<Arg, int> ||
+                                                    std::is_same_v<Arg, float> || std::is_same_v<Arg, std::string>) {
+                                          (self.*fn)(std::get<Arg>(arg));
+                                      } else {
+                                          static_assert(std::is_pointer_v<Arg>, "argument kind not supported");
+                                          (self.*fn)(dynamic_cast<Arg>(std::get<Object*>(arg)));
+                                      }
+                                  },
+                                  index};
         return *this;
     }
 
@@ -118,16 +112,10 @@ bool CallOperation(Component& component, std::string_view name, const OperationA
 #define MUNCH_REGISTER_CAT2(a, b) a##b
 #define MUNCH_REGISTER_CAT(a, b) MUNCH_REGISTER_CAT2(a, b)
 // Registers T under its own name; the optional statements fill `ops` (an OperationTable<T>).
-#define MUNCH_REGISTER(T, ...)                                                                   \
+#define MUNCH_REGISTER(T, ...)                                                                       \
     static const ::engine::TypeRegistration<T> MUNCH_REGISTER_CAT(munchRegistration_, __LINE__)( \
-        #T, [](::engine::OperationTable<T>& ops) {                                               \
-            (void)ops;                                                                           \
-            __VA_ARGS__;                                                                         \
-        })
+        #T, [](::engine::OperationTable<T>& ops) { (void)ops; __VA_ARGS__; })
 // The same for a type whose operations extend those of a registered base.
-#define MUNCH_REGISTER_DERIVED(T, Base, ...)                                                           \
+#define MUNCH_REGISTER_DERIVED(T, Base, ...)                                                               \
     static const ::engine::TypeRegistration<T, Base> MUNCH_REGISTER_CAT(munchRegistration_, __LINE__)( \
-        #T, [](::engine::OperationTable<T>& ops) {                                                     \
-            (void)ops;                                                                                 \
-            __VA_ARGS__;                                                                               \
-        })
+        #T, [](::engine::OperationTable<T>& ops) { (void)ops; __VA_ARGS__; })
