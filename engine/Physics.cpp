@@ -374,26 +374,33 @@ void PhysicsWorld::FindCandidates() {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
     live_.clear();
+    size_t activeCount = 0;
     for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
         Collider* c = colliders_[slot];
         if (!c || !c->isActiveAndEnabled()) continue;
         Live l;
-        l.shape = c->worldShape();
-        Bounds box = l.shape.bounds();
-        l.min = box.min();
-        l.max = box.max();
         l.object = &c->gameObject();
         l.body = BodyOf(*l.object);
+        l.collider = c;
         l.slot = slot;
         l.sequence = c->sequence_;
         l.trigger = c->isTrigger;
         l.active = l.trigger || l.body;
+        activeCount += l.active;
         live_.push_back(l);
     }
     candidates_.clear();
-    if (live_.size() < 2) return;
+    // Static solids never pair with each other: without an active collider nothing can touch, and
+    // no shape needs measuring.
+    if (live_.size() < 2 || activeCount == 0) return;
+    for (Live& l : live_) {
+        l.shape = l.collider->worldShape();
+        Bounds box = l.shape.bounds();
+        l.min = box.min();
+        l.max = box.max();
+    }
 
-    // Sweep along the axis on which the boxes spread the most.
+    // The sweep's axis: the one on which the boxes spread the most.
     Vector3 sum, sumSqr;
     for (const Live& l : live_) {
         Vector3 c = (l.min + l.max) * 0.5f;
@@ -404,6 +411,11 @@ void PhysicsWorld::FindCandidates() {
     Vector3 mean = sum / n;
     Vector3 spread = sumSqr / n - Vector3::Scale(mean, mean);
     int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+
+    if (activeCount <= kFewActive) {
+        TestFewActive(axis);
+        return;
+    }
 
     SortForSweep(axis);
 
@@ -427,6 +439,36 @@ void PhysicsWorld::FindCandidates() {
         sweep(openActive_);
         if (live_[index].active) sweep(openStatic_);
         (live_[index].active ? openActive_ : openStatic_).push_back(index);
+    }
+}
+
+// A handful of triggers and bodies among many static colliders (the money zone among the balls):
+// every collider is tested against each active one, which needs no sort at all. Each pair is
+// tested in the order the sweep would meet them, so a contact's point comes out the same.
+void PhysicsWorld::TestFewActive(int axis) {
+    activeIndex_.clear();
+    for (uint32_t i = 0; i < live_.size(); ++i)
+        if (live_[i].active) activeIndex_.push_back(i);
+    auto before = [&](uint32_t a, uint32_t b) {
+        const float ka = AxisOf(live_[a].min, axis), kb = AxisOf(live_[b].min, axis);
+        return ka < kb || (ka == kb && a < b);
+    };
+    auto test = [&](uint32_t a, uint32_t b) {
+        const Live& x = live_[a];
+        const Live& y = live_[b];
+        if (x.min.x > y.max.x || x.max.x < y.min.x || x.min.y > y.max.y || x.max.y < y.min.y ||
+            x.min.z > y.max.z || x.max.z < y.min.z)
+            return;
+        if (before(a, b))
+            TestPair(a, b);
+        else
+            TestPair(b, a);
+    };
+    for (size_t k = 0; k < activeIndex_.size(); ++k)
+        for (size_t m = k + 1; m < activeIndex_.size(); ++m) test(activeIndex_[k], activeIndex_[m]);
+    for (uint32_t i = 0; i < live_.size(); ++i) {
+        if (live_[i].active) continue;
+        for (uint32_t a : activeIndex_) test(a, i);
     }
 }
 
@@ -575,21 +617,28 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
     const bool trigger = contacts_[index].trigger;
 
     // Who hears it is fixed before the first call; each call then checks that nothing it needs has
-    // gone away meanwhile.
-    std::vector<Ref<Behaviour>> receivers;
+    // gone away meanwhile. The list lives on a stack shared by nested reports (a callback that
+    // destroys a collider tells its exits from inside this one), so no report allocates.
+    const size_t base = receivers_.size();
+    struct Pop {
+        std::vector<Ref<Behaviour>>& stack;
+        size_t base;
+        ~Pop() { stack.resize(base); }
+    } pop{receivers_, base};
     auto collect = [&](const GameObject& object) {
         for (const auto& c : object.Components())
-            if (c->IsBehaviour()) receivers.emplace_back(static_cast<Behaviour*>(c.get()));
+            if (c->IsBehaviour()) receivers_.emplace_back(static_cast<Behaviour*>(c.get()));
     };
     const GameObject& own = self->gameObject();
     collect(own);
     if (Rigidbody* body = self->attachedRigidbody(); body && &body->gameObject() != &own)
         collect(body->gameObject());
+    const size_t end = receivers_.size();
 
-    for (const Ref<Behaviour>& ref : receivers) {
+    for (size_t r = base; r < end; ++r) {
         if (colliders_[selfSlot] != self || colliders_[otherSlot] != other) return;
         if (enter && contacts_[index].state != ContactState::Entering) return;  // ended by a callback
-        Behaviour* b = ref.get();
+        Behaviour* b = receivers_[r].get();
         if (!b || !b->isActiveAndEnabled()) continue;
         if (trigger) {
             if (enter)

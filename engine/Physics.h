@@ -230,6 +230,7 @@ private:
         Vector3 min, max;
         const GameObject* object;
         const Rigidbody* body;
+        Collider* collider;
         uint32_t slot;
         uint32_t sequence;
         bool trigger;
@@ -243,6 +244,9 @@ private:
 
     void Integrate(float dt);
     void FindCandidates();
+    // Up to this many triggers and bodies, each is tested against every collider instead of sweeping.
+    static constexpr size_t kFewActive = 8;
+    void TestFewActive(int axis);
     void TestPair(uint32_t i, uint32_t j);
     void Merge();
     void Deliver();
@@ -267,12 +271,13 @@ private:
 
     // Scratch of each step.
     std::vector<Live> live_;
-    std::vector<uint32_t> order_, openActive_, openStatic_;
+    std::vector<uint32_t> order_, openActive_, openStatic_, activeIndex_;
     // The sweep's order of the last step, by slot: the next step starts from it, nearly sorted.
     std::vector<uint32_t> sweepSlots_, liveOfSlot_;
     std::vector<float> sweepKeys_;
     void SortForSweep(int axis);
     std::vector<Candidate> candidates_;
+    std::vector<Ref<Behaviour>> receivers_;  // of the reports being told, nested ones on top
     std::vector<std::pair<const GameObject*, const Rigidbody*>> bodyIndex_;  // sorted by object
 };
 
