@@ -191,7 +191,12 @@ ColliderShape SphereCollider::worldShape() const {
     Vector3 scale = Abs(t.LossyScale());
     ColliderShape s;
     s.kind = ColliderShape::Kind::Sphere;
-    s.center = t.TransformPoint(center);
+    // An unturned object at the top of its hierarchy (every ball) needs no turning of the centre:
+    // the turn would only add zeros.
+    if (!t.Parent() && t.LocalRotation() == Quaternion::Identity())
+        s.center = t.LocalPosition() + Vector3::Scale(t.LocalScale(), center);
+    else
+        s.center = t.TransformPoint(center);
     s.radius = std::fabs(radius) * std::max({scale.x, scale.y, scale.z});
     return s;
 }
@@ -305,9 +310,16 @@ void PhysicsWorld::AddBody(Rigidbody& b) {
     }
     b.physics_ = this;
     b.slot_ = slot;
+    ++bodyCount_;
+}
+
+Rigidbody* PhysicsWorld::AttachedBody(const Collider& c) const {
+    // Every enabled rigid body has joined: with none in the world there is nothing to look for.
+    return bodyCount_ ? c.attachedRigidbody() : nullptr;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& b) {
+    --bodyCount_;
     bodies_[b.slot_] = nullptr;
     freeBodySlots_.push_back(b.slot_);
     b.physics_ = nullptr;
@@ -373,12 +385,23 @@ void PhysicsWorld::FindCandidates() {
     std::stable_sort(bodyIndex_.begin(), bodyIndex_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    live_.clear();
     size_t activeCount = 0;
+    // Shapes are measured in the same pass while colliders are in the cache when the last step had
+    // an active collider (this one most likely has too), else only once one turns up.
+    const bool measure = measureUpFront_;
+    auto measureShape = [](Live& l) {
+        l.shape = l.collider->worldShape();
+        Bounds box = l.shape.bounds();
+        l.min = box.min();
+        l.max = box.max();
+    };
+    // live_ keeps its entries between steps; each is filled in place, nothing is cleared first.
+    size_t count = 0;
     for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
         Collider* c = colliders_[slot];
         if (!c || !c->isActiveAndEnabled()) continue;
-        Live l;
+        if (count == live_.size()) live_.emplace_back();
+        Live& l = live_[count++];
         l.object = &c->gameObject();
         l.body = BodyOf(*l.object);
         l.collider = c;
@@ -387,18 +410,16 @@ void PhysicsWorld::FindCandidates() {
         l.trigger = c->isTrigger;
         l.active = l.trigger || l.body;
         activeCount += l.active;
-        live_.push_back(l);
+        if (measure) measureShape(l);
     }
+    live_.resize(count);
+    measureUpFront_ = activeCount > 0;
     candidates_.clear();
     // Static solids never pair with each other: without an active collider nothing can touch, and
     // no shape needs measuring.
     if (live_.size() < 2 || activeCount == 0) return;
-    for (Live& l : live_) {
-        l.shape = l.collider->worldShape();
-        Bounds box = l.shape.bounds();
-        l.min = box.min();
-        l.max = box.max();
-    }
+    if (!measure)
+        for (Live& l : live_) measureShape(l);
 
     // The sweep's axis: the one on which the boxes spread the most.
     Vector3 sum, sumSqr;
@@ -449,26 +470,31 @@ void PhysicsWorld::TestFewActive(int axis) {
     activeIndex_.clear();
     for (uint32_t i = 0; i < live_.size(); ++i)
         if (live_[i].active) activeIndex_.push_back(i);
-    auto before = [&](uint32_t a, uint32_t b) {
+    auto ordered = [&](uint32_t a, uint32_t b) {
         const float ka = AxisOf(live_[a].min, axis), kb = AxisOf(live_[b].min, axis);
-        return ka < kb || (ka == kb && a < b);
-    };
-    auto test = [&](uint32_t a, uint32_t b) {
-        const Live& x = live_[a];
-        const Live& y = live_[b];
-        if (x.min.x > y.max.x || x.max.x < y.min.x || x.min.y > y.max.y || x.max.y < y.min.y ||
-            x.min.z > y.max.z || x.max.z < y.min.z)
-            return;
-        if (before(a, b))
+        if (ka < kb || (ka == kb && a < b))
             TestPair(a, b);
         else
             TestPair(b, a);
     };
-    for (size_t k = 0; k < activeIndex_.size(); ++k)
-        for (size_t m = k + 1; m < activeIndex_.size(); ++m) test(activeIndex_[k], activeIndex_[m]);
-    for (uint32_t i = 0; i < live_.size(); ++i) {
-        if (live_[i].active) continue;
-        for (uint32_t a : activeIndex_) test(a, i);
+    auto apart = [](const Live& x, const Live& y) {
+        return x.min.x > y.max.x || x.max.x < y.min.x || x.min.y > y.max.y || x.max.y < y.min.y ||
+               x.min.z > y.max.z || x.max.z < y.min.z;
+    };
+    for (size_t k = 0; k < activeIndex_.size(); ++k) {
+        const uint32_t a = activeIndex_[k];
+        for (size_t m = k + 1; m < activeIndex_.size(); ++m)
+            if (!apart(live_[a], live_[activeIndex_[m]])) ordered(a, activeIndex_[m]);
+        // The static colliders, one active at a time: its box stays at hand for the whole run.
+        const Vector3 lo = live_[a].min, hi = live_[a].max;
+        const uint32_t n = static_cast<uint32_t>(live_.size());
+        for (uint32_t i = 0; i < n; ++i) {
+            const Live& l = live_[i];
+            if (l.active || lo.x > l.max.x || hi.x < l.min.x || lo.y > l.max.y || hi.y < l.min.y ||
+                lo.z > l.max.z || hi.z < l.min.z)
+                continue;
+            ordered(a, i);
+        }
     }
 }
 
@@ -537,8 +563,10 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
 }
 
 void PhysicsWorld::Merge() {
-    std::sort(candidates_.begin(), candidates_.end(),
-              [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+    auto byKey = [](const Candidate& a, const Candidate& b) { return a.key < b.key; };
+    // Often found in order already (one zone against balls made one after another).
+    if (!std::is_sorted(candidates_.begin(), candidates_.end(), byKey))
+        std::sort(candidates_.begin(), candidates_.end(), byKey);
     nextContacts_.clear();
     enters_.clear();
     exits_.clear();
@@ -631,7 +659,7 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
     };
     const GameObject& own = self->gameObject();
     collect(own);
-    if (Rigidbody* body = self->attachedRigidbody(); body && &body->gameObject() != &own)
+    if (Rigidbody* body = AttachedBody(*self); body && &body->gameObject() != &own)
         collect(body->gameObject());
     const size_t end = receivers_.size();
 
@@ -646,8 +674,8 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
             else
                 b->OnTriggerExit(*other);
         } else {
-            Rigidbody* selfBody = self->attachedRigidbody();
-            Rigidbody* otherBody = other->attachedRigidbody();
+            Rigidbody* selfBody = AttachedBody(*self);
+            Rigidbody* otherBody = AttachedBody(*other);
             Vector3 relative = (otherBody ? otherBody->velocity : Vector3::Zero()) -
                                (selfBody ? selfBody->velocity : Vector3::Zero());
             Collision collision(*other, otherBody, relative, contacts_[index].point);

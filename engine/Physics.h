@@ -253,6 +253,8 @@ private:
     // Tells one side of a contact (0 the earlier collider's, 1 the later's) of an enter or an exit.
     void Tell(size_t contact, int side, bool enter);
     const Rigidbody* BodyOf(const GameObject& object) const;
+    // The collider's attached rigid body, as it is at this moment.
+    Rigidbody* AttachedBody(const Collider& c) const;
     void IndexContactsBySlot();
 
     World* world_;
@@ -260,6 +262,7 @@ private:
     std::vector<uint32_t> freeSlots_, releasedSlots_;
     std::vector<Rigidbody*> bodies_;
     std::vector<uint32_t> freeBodySlots_;
+    size_t bodyCount_ = 0;  // registered: every enabled one, and disabled ones not yet destroyed
     uint32_t nextSequence_ = 0;
     bool stepping_ = false;
 
@@ -271,6 +274,7 @@ private:
 
     // Scratch of each step.
     std::vector<Live> live_;
+    bool measureUpFront_ = false;
     std::vector<uint32_t> order_, openActive_, openStatic_, activeIndex_;
     // The sweep's order of the last step, by slot: the next step starts from it, nearly sorted.
     std::vector<uint32_t> sweepSlots_, liveOfSlot_;
