@@ -397,14 +397,7 @@ void PhysicsWorld::FindCandidates() {
     };
     // live_ keeps its entries between steps; each is filled in place, nothing is cleared first.
     size_t count = 0;
-    const uint32_t slots = static_cast<uint32_t>(colliders_.size());
-    for (uint32_t slot = 0; slot < slots; ++slot) {
-        // Colliders lie apart on the heap: asking for the ones a few slots ahead hides most of the
-        // wait for memory when there are thousands.
-        if (slot + kPrefetchAhead < slots)
-            if (const Collider* ahead = colliders_[slot + kPrefetchAhead])
-                for (size_t line = 0; line < sizeof(SphereCollider); line += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + line);
+    for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
         Collider* c = colliders_[slot];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (count == live_.size()) live_.emplace_back();

@@ -275,7 +275,6 @@ private:
     // Scratch of each step.
     std::vector<Live> live_;
     bool measureUpFront_ = false;
-    static constexpr uint32_t kPrefetchAhead = 8;
     std::vector<uint32_t> order_, openActive_, openStatic_, activeIndex_;
     // The sweep's order of the last step, by slot: the next step starts from it, nearly sorted.
     std::vector<uint32_t> sweepSlots_, liveOfSlot_;
