@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     game->session.Attach({&game->pointer, &game->particles, &game->audio});
     game->frames = std::make_unique<platform::RendererFrames>(game->renderer);
     engine::FrameCapture::SetSource(game->frames.get());
-    EM_ASM(Module.munchDraws = true;);
+    EM_ASM(Module.munchDraws = true; performance.mark('munch:main'););
 
     // The loop owns the rest of the page's life; main returns to the browser now.
     emscripten_set_main_loop(Frame, 0, false);

@@ -6,6 +6,10 @@
 // (IDBFS's own sync first reads the database back, and a page being closed may not get that far).
 // The data folder is small (the save file, the preferences): each write carries all of it, and
 // what was there but is gone now is deleted.
+// The marks name the stages of the start for bench/web_profile.mjs: this script runs, the game's
+// files are in (wasm and data), the saved progress is read, main returns, the first frame.
+performance.mark('munch:script');
+
 (function () {
   var pending = 0;
   var stored = {}; // paths IndexedDB holds, as far as this page knows
@@ -57,19 +61,35 @@
     };
     if (tx.commit) tx.commit();
   };
+  // The database is opened while the game's files are still coming (preInit runs once the wasm
+  // is asked for), not after them: opening it is most of the time reading it takes.
+  var opened = false, whenOpened = null;
+  Module.preInit = Module.preInit || [];
+  Module.preInit.push(function () {
+    IDBFS.getDB('/data', function () {
+      opened = true; // a failure is met again, and reported, by the sync below
+      if (whenOpened) whenOpened();
+    });
+  });
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    performance.mark('munch:files');
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('munch-data');
+    if (opened) read();
+    else whenOpened = read;
+  });
+  function read() {
     FS.syncfs(true, function (err) {
       if (err) console.warn('munch: saved progress could not be read', err);
       else stored = IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, function (e, set) {
         return set ? set.entries : {};
       });
+      performance.mark('munch:storage');
       removeRunDependency('munch-data');
     });
-  });
+  }
 })();
 
 // Touch is the primary pointer: the first finger down presses, moves and lets go, at once (no
