@@ -61,26 +61,14 @@ performance.mark('munch:script');
     };
     if (tx.commit) tx.commit();
   };
-  // The database is opened while the game's files are still coming (preInit runs once the wasm
-  // is asked for), not after them: opening it is most of the time reading it takes.
-  var opened = false, whenOpened = null;
+  // The progress is read while the game's files are still coming, not after them: preInit runs
+  // once this script has asked for the wasm, the file system is up by then, and main waits for
+  // the read as for the files.
   Module.preInit = Module.preInit || [];
   Module.preInit.push(function () {
-    IDBFS.getDB('/data', function () {
-      opened = true; // a failure is met again, and reported, by the sync below
-      if (whenOpened) whenOpened();
-    });
-  });
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    performance.mark('munch:files');
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('munch-data');
-    if (opened) read();
-    else whenOpened = read;
-  });
-  function read() {
     FS.syncfs(true, function (err) {
       if (err) console.warn('munch: saved progress could not be read', err);
       else stored = IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, function (e, set) {
@@ -89,7 +77,9 @@ performance.mark('munch:script');
       performance.mark('munch:storage');
       removeRunDependency('munch-data');
     });
-  }
+  });
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () { performance.mark('munch:files'); });
 })();
 
 // Touch is the primary pointer: the first finger down presses, moves and lets go, at once (no
