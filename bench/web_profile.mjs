@@ -12,6 +12,7 @@
 import fs from 'node:fs';
 
 import { Browser, servePage, waitForGame } from '../tests/web/support.mjs';
+import { firstFrame } from './web_load.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -118,8 +119,7 @@ try {
   server.answers.length = 0;
   let firstFrameMs = 0;
   const { events, profile } = await traced(cdp, async () => {
-    await page.goto(server.url);
-    firstFrameMs = await waitForGame(page);
+    firstFrameMs = await firstFrame(page, server.url, cdp);
   });
   const timing = await page.evaluate(() => ({
     marks: performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]),
