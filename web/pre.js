@@ -61,25 +61,81 @@ performance.mark('munch:script');
     };
     if (tx.commit) tx.commit();
   };
-  // The progress is read while the game's files are still coming, not after them: preInit runs
-  // once this script has asked for the wasm, the file system is up by then, and main waits for
-  // the read as for the files.
-  Module.preInit = Module.preInit || [];
-  Module.preInit.push(function () {
-    FS.mkdir('/data');
-    FS.mount(IDBFS, {}, '/data');
-    addRunDependency('munch-data');
+  // The progress is read while the game's files are still coming, not after them. The page itself
+  // began reading it (index.html); once the wasm's memory is up (preRun), what it read is put in
+  // place through IDBFS's own entry writer, and its database connection is the one later writes
+  // use. Without that read (a first visit, an error, another IDBFS layout) the database is opened
+  // at once and IDBFS reads it once the memory is up.
+  var early = window.munchStored || null;
+  var memoryUp = false, opening = false, opened = false, started = false, finished = false, waiting = false;
+  function usable() {
+    return early && early.entries && IDBFS.DB_VERSION === 21 && IDBFS.DB_STORE_NAME === 'FILE_DATA';
+  }
+  function done() {
+    finished = true;
+    performance.mark('munch:storage');
+    if (waiting) removeRunDependency('munch-data');
+  }
+  function placeEarlyRead() {
+    IDBFS.dbs['/data'] = early.db;
+    var placed = {};
+    // Sorted, a folder comes before what is in it.
+    Object.keys(early.entries).sort().forEach(function (path) {
+      IDBFS.storeLocalEntry(path, early.entries[path], function (err) {
+        // One that cannot be put in place is left as it is in the database (not deleted later).
+        if (err) console.warn('munch: ' + path + ' could not be read back', err);
+        else placed[path] = { timestamp: early.entries[path].timestamp };
+      });
+    });
+    stored = placed;
+    done();
+  }
+  function step() {
+    if (started || (early && !early.done)) return;
+    if (usable()) {
+      if (memoryUp) {
+        started = true;
+        placeEarlyRead();
+      }
+      return;
+    }
+    if (early && early.db) early.db.close();
+    early = null;
+    if (!opening) {
+      opening = true;
+      IDBFS.getDB('/data', function () {
+        opened = true; // a failure is met again, and reported, by the sync
+        step();
+      });
+    }
+    if (!opened || !memoryUp) return;
+    started = true;
     FS.syncfs(true, function (err) {
       if (err) console.warn('munch: saved progress could not be read', err);
       else stored = IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, function (e, set) {
         return set ? set.entries : {};
       });
-      performance.mark('munch:storage');
-      removeRunDependency('munch-data');
+      done();
     });
+  }
+  Module.preInit = Module.preInit || [];
+  Module.preInit.push(function () {
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    if (early) early.then = step;
+    step();
   });
   Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () { performance.mark('munch:files'); });
+  Module.preRun.push(function () {
+    performance.mark('munch:files');
+    memoryUp = true;
+    step();
+    // main waits for a read still under way (the game starts once every run dependency is gone).
+    if (!finished) {
+      waiting = true;
+      addRunDependency('munch-data');
+    }
+  });
 })();
 
 // Touch is the primary pointer: the first finger down presses, moves and lets go, at once (no
