@@ -299,8 +299,8 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
         const std::string& name = options.scene;
         if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
             name.find("..") != std::string::npos) {
-            err << "munch: --scene: " << engine::Numbers::Quote(name) << " is not a scene name (a file of " << assets
-                << "/scenes without .json; --scene-file FILE loads a file elsewhere)\n";
+            err << "munch: --scene: " << engine::Numbers::Quote(name) << " is not a scene name (a file of "
+                << assets << "/scenes without .json; --scene-file FILE loads a file elsewhere)\n";
             return 2;
         }
         scenePath = assets + "/scenes/" + name + ".json";
@@ -338,6 +338,7 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
             {static_cast<float>(options.size->first), static_cast<float>(options.size->second)});
     ownPointer_ = std::make_unique<platform::UiPointer>();
     if (!parts_.pointer) parts_.pointer = ownPointer_.get();
+    if (options.prepareWorld) options.prepareWorld(*world_);
     try {
         if (options.sceneText.empty()) {
             world_->LoadScene(scenePath);
