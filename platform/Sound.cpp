@@ -40,22 +40,37 @@ struct Mix {
     Mix(int r, float seconds)
         : rate(r), s(static_cast<size_t>(std::max(1.0f, seconds * static_cast<float>(r))), 0.0f) {}
 
-    template <class Wave>
-    void Note(float start, float length, float freq, float gain, float attack, float release, Wave wave) {
+    // A note's samples depend only on its shape, not on where it starts, so a note played again (the
+    // tune repeats its chords and melody notes) is added from the samples made the first time: the
+    // same values added in the same order, at a fraction of the work.
+    using Shape = std::tuple<float (*)(float, float), float, float, float, float, float>;
+    std::map<Shape, std::vector<float>> made;
+
+    void Note(float start, float length, float freq, float gain, float attack, float release,
+              float (*wave)(float, float)) {
+        auto [it, fresh] = made.try_emplace(Shape{wave, length, freq, gain, attack, release});
+        std::vector<float>& note = it->second;
+        if (fresh) {
+            auto count = static_cast<long>((length + release) * static_cast<float>(rate));
+            note.resize(static_cast<size_t>(std::max(0L, count)));
+            for (long i = 0; i < count; ++i) {
+                float t = static_cast<float>(i) / static_cast<float>(rate);
+                float env = t < attack   ? t / attack
+                            : t < length ? 1.0f
+                                         : std::max(0.0f, 1.0f - (t - length) / release);
+                note[static_cast<size_t>(i)] = gain * env * wave(freq, t);
+            }
+        }
         auto first = static_cast<long>(start * static_cast<float>(rate));
-        auto count = static_cast<long>((length + release) * static_cast<float>(rate));
-        for (long i = 0; i < count; ++i) {
+        const auto size = static_cast<long>(s.size());
+        for (long i = 0; i < static_cast<long>(note.size()); ++i) {
             long at = first + i;
             if (at < 0) continue;
-            if (at >= static_cast<long>(s.size())) {
+            if (at >= size) {
                 if (!wrap) break;
-                at %= static_cast<long>(s.size());
+                at %= size;
             }
-            float t = static_cast<float>(i) / static_cast<float>(rate);
-            float env = t < attack   ? t / attack
-                        : t < length ? 1.0f
-                                     : std::max(0.0f, 1.0f - (t - length) / release);
-            s[static_cast<size_t>(at)] += gain * env * wave(freq, t);
+            s[static_cast<size_t>(at)] += note[static_cast<size_t>(i)];
         }
     }
     void Sweep(float start, float length, float f0, float f1, float gain, float noise = 0) {
