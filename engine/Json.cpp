@@ -1,7 +1,6 @@
 #include "engine/Json.h"
 
 #include <cctype>
-#include <set>
 #include <vector>
 
 #include "engine/Numbers.h"
@@ -10,86 +9,6 @@ namespace engine::Json {
 namespace {
 
 using nlohmann::json;
-
-struct Refused {
-    std::string message;
-};
-
-// Follows the parser's events to know where it is (for messages), how deep, and which keys each
-// open object has had so far.
-class Tracker {
-public:
-    bool Event(int /*depth*/, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start:
-                if (frames_.size() >= static_cast<size_t>(MaxDepth))
-                    throw Refused{Where() + "nested deeper than " + std::to_string(MaxDepth) + " levels"};
-                frames_.push_back({event == json::parse_event_t::object_start, {}, 0, {}});
-                break;
-            case json::parse_event_t::key: {
-                Frame& top = frames_.back();
-                const std::string& key = parsed.get_ref<const std::string&>();
-                if (!top.keys.insert(key).second) {
-                    top.key = key;
-                    throw Refused{Where() + "the key is given twice"};
-                }
-                top.key = key;
-                break;
-            }
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                frames_.pop_back();
-                Advance();
-                break;
-            case json::parse_event_t::value:
-                Advance();
-                break;
-        }
-        return true;
-    }
-
-    // "objects[0].name: " for the value being read, or "" at the top.
-    std::string Where() const {
-        std::string path;
-        for (const Frame& f : frames_) {
-            if (f.object) {
-                if (f.key.empty() && f.keys.empty()) continue;
-                std::string key = f.key;
-                bool plain = !key.empty();
-                for (char c : key) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-                if (plain) {
-                    if (!path.empty()) path += '.';
-                    path += key;
-                } else {
-                    path.append("[").append(Numbers::Quote(key, 40)).append("]");
-                }
-            } else {
-                path.append("[").append(std::to_string(f.index)).append("]");
-            }
-        }
-        // A deep path is shown by its two ends.
-        if (path.size() > 120) {
-            std::string shown = path.substr(0, 60);
-            shown.append("...").append(path, path.size() - 40, 40);
-            path = std::move(shown);
-        }
-        if (!path.empty()) path.append(": ");
-        return path;
-    }
-
-private:
-    struct Frame {
-        bool object;
-        std::string key;
-        size_t index;
-        std::set<std::string> keys;
-    };
-    void Advance() {
-        if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
-    }
-    std::vector<Frame> frames_;
-};
 
 // The library's message without its "[json.exception.parse_error.101] " prefix, kept short: it
 // may quote a long token of the file.
@@ -107,33 +26,129 @@ std::string Plain(const std::string& what) {
     return s;
 }
 
+// Builds the document from the parser's events, as the library's own builder does, and keeps
+// what a message needs: where the value being read stands, how deep it is, and the keys each open
+// object has had (the object itself holds them, so a repeated key costs one lookup).
+class Builder {
+public:
+    explicit Builder(json& root) : root_(root) {}
+
+    bool null() { return Value(nullptr); }
+    bool boolean(bool v) { return Value(v); }
+    bool number_integer(json::number_integer_t v) { return Value(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return Value(v); }
+    bool number_float(json::number_float_t v, const json::string_t& /*raw*/) { return Value(v); }
+    bool string(json::string_t& v) { return Value(std::move(v)); }
+    bool binary(json::binary_t& v) { return Value(json::binary(std::move(v))); }
+
+    bool start_object(std::size_t /*size*/) { return Open(json::value_t::object); }
+    bool start_array(std::size_t /*size*/) { return Open(json::value_t::array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(json::string_t& key) {
+        Frame& top = frames_.back();
+        top.key = key;
+        if (top.value->contains(key)) return Refuse("the key is given twice");
+        top.element = &(*top.value)[std::move(key)];
+        return true;
+    }
+
+    bool parse_error(std::size_t /*position*/, const std::string& token,
+                     const nlohmann::detail::exception& e) {
+        // The only range error of the parser: a number beyond the double range.
+        if (e.id == 406)
+            return Refuse("number " + (token.size() > 40 ? token.substr(0, 40) + "..." : token) +
+                          " is out of range for a double");
+        error_ = "not valid JSON: " + Plain(e.what());
+        return false;
+    }
+
+    const std::string& Error() const { return error_; }
+
+private:
+    struct Frame {
+        json* value;
+        std::string key;          // the last key of an object
+        json* element = nullptr;  // where an object's next value goes
+    };
+
+    json* Slot() {
+        if (frames_.empty()) return &root_;
+        Frame& top = frames_.back();
+        if (top.value->is_array()) return &top.value->emplace_back();
+        return top.element;
+    }
+    template <class V>
+    bool Value(V&& v) {
+        *Slot() = json(std::forward<V>(v));
+        return true;
+    }
+    bool Open(json::value_t kind) {
+        if (frames_.size() >= static_cast<size_t>(MaxDepth))
+            return Refuse("nested deeper than " + std::to_string(MaxDepth) + " levels");
+        json* slot = Slot();
+        *slot = json(kind);
+        frames_.push_back({slot, {}});
+        return true;
+    }
+    bool Close() {
+        frames_.pop_back();
+        return true;
+    }
+    bool Refuse(const std::string& why) {
+        error_ = Where() + why;
+        return false;
+    }
+
+    // "objects[0].name: " for the value being read, or "" at the top.
+    std::string Where() const {
+        std::string path;
+        for (const Frame& f : frames_) {
+            if (f.value->is_object()) {
+                if (f.key.empty() && f.value->empty()) continue;
+                const std::string& key = f.key;
+                bool plain = !key.empty();
+                for (char c : key) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+                if (plain) {
+                    if (!path.empty()) path += '.';
+                    path += key;
+                } else {
+                    path.append("[").append(Numbers::Quote(key, 40)).append("]");
+                }
+            } else {
+                // The element being read: an open container is the array's last element already,
+                // a plain value is the one after those it has.
+                size_t index = f.value->size() - (&f == &frames_.back() ? 0 : 1);
+                path.append("[").append(std::to_string(index)).append("]");
+            }
+        }
+        // A deep path is shown by its two ends.
+        if (path.size() > 120) {
+            std::string shown = path.substr(0, 60);
+            shown.append("...").append(path, path.size() - 40, 40);
+            path = std::move(shown);
+        }
+        if (!path.empty()) path.append(": ");
+        return path;
+    }
+
+    json& root_;
+    std::vector<Frame> frames_;
+    std::string error_;
+};
+
 }  // namespace
 
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
-    Tracker tracker;
-    try {
-        json doc = json::parse(
-            text.begin(), text.end(),
-            [&tracker](int depth, json::parse_event_t event, json& parsed) {
-                return tracker.Event(depth, event, parsed);
-            },
-            true);
-        out = std::move(doc);
-        return true;
-    } catch (const Refused& r) {
-        error = r.message;
-    } catch (const json::out_of_range& e) {
-        // The only range error of the parser: a number beyond the double range.
-        std::string number = e.what();
-        size_t open = number.find('\'');
-        size_t close = number.rfind('\'');
-        number = open != std::string::npos && close > open ? number.substr(open + 1, close - open - 1) : "";
-        error = tracker.Where() + "number " + (number.size() > 40 ? number.substr(0, 40) + "..." : number) +
-                " is out of range for a double";
-    } catch (const json::exception& e) {
-        error = "not valid JSON: " + Plain(e.what());
+    json doc;
+    Builder builder(doc);
+    if (!json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true)) {
+        error = builder.Error();
+        return false;
     }
-    return false;
+    out = std::move(doc);
+    return true;
 }
 
 std::string KindOf(const nlohmann::json& v) {
