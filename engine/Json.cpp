@@ -48,9 +48,10 @@ public:
 
     bool key(json::string_t& key) {
         Frame& top = frames_.back();
-        top.key = key;
-        if (top.value->contains(key)) return Refuse("the key is given twice");
-        top.element = &(*top.value)[std::move(key)];
+        auto [at, fresh] = top.value->get_ref<json::object_t&>().try_emplace(std::move(key));
+        top.key = &at->first;  // map keys stay where they are
+        if (!fresh) return Refuse("the key is given twice");
+        top.element = &at->second;
         return true;
     }
 
@@ -69,8 +70,8 @@ public:
 private:
     struct Frame {
         json* value;
-        std::string key;          // the last key of an object
-        json* element = nullptr;  // where an object's next value goes
+        const std::string* key = nullptr;  // the last key of an object
+        json* element = nullptr;           // where an object's next value goes
     };
 
     json* Slot() {
@@ -89,7 +90,7 @@ private:
             return Refuse("nested deeper than " + std::to_string(MaxDepth) + " levels");
         json* slot = Slot();
         *slot = json(kind);
-        frames_.push_back({slot, {}});
+        frames_.push_back({slot});
         return true;
     }
     bool Close() {
@@ -106,8 +107,8 @@ private:
         std::string path;
         for (const Frame& f : frames_) {
             if (f.value->is_object()) {
-                if (f.key.empty() && f.value->empty()) continue;
-                const std::string& key = f.key;
+                if (!f.key) continue;
+                const std::string& key = *f.key;
                 bool plain = !key.empty();
                 for (char c : key) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
                 if (plain) {
