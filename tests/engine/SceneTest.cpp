@@ -202,6 +202,11 @@ TEST(SceneFile, BadFilesFailWithOneMessageNamingFileObjectAndField) {
          {"bad.json", "Speed", "number 1e400 is out of range for a double"}},
         {R"({"objects": [{"name": "A", "name": "B"}]})",
          {"bad.json", "objects[0].name", "the key is given twice"}},
+        // The place named is the value being read, in a later element and deeper down.
+        {R"({"objects": [{"name": "A"}, {"name": "B", "position": [0, 1e400, 0]}]})",
+         {"bad.json: objects[1].position[1]: number 1e400 is out of range for a double"}},
+        {R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Holder"}, {"type": "Holder", "type": "X"}]}]})",
+         {"bad.json: objects[1].components[1].type: the key is given twice"}},
         {std::string(20000, '[') + std::string(20000, ']'), {"bad.json", "nested deeper than 256 levels"}},
         {"{\"objects\": [" +
              [] {
