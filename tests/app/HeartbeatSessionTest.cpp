@@ -28,6 +28,7 @@
 #include "game/economy/MoneyParticle.h"
 #include "game/economy/ShopController.h"
 #include "game/persistence/DataManager.h"
+#include "support/ProcessState.h"
 #include "game/persistence/GameData.h"
 #include "game/persistence/SaveLoadManager.h"
 
@@ -65,6 +66,7 @@ public:
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
 private:
+    testsupport::AssetsRoot root_;  // the run points it at the game's assets
     std::string previous_;
     std::filesystem::path path_;
 };

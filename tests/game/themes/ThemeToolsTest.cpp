@@ -16,6 +16,7 @@
 #include "game/themes/ThemeTagReferenceAttribute.h"
 #include "game/themes/ThemeTester.h"
 #include "game/themes/ThemesManager.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 #include "tests/game/themes/ThemeTestSupport.h"
 
@@ -39,6 +40,7 @@ void Press(World& world, const char* key) {
 }
 
 struct ThemeTestScene : ::testing::Test {
+    testsupport::AssetsRoot root;  // put back after each test
     testsupport::TempDataFolder data;
     LogCapture quiet;
     std::unique_ptr<World> world;
@@ -53,10 +55,7 @@ struct ThemeTestScene : ::testing::Test {
         tester = world->FindObjectOfType<ThemeTester>();
         ASSERT_NE(tester, nullptr);
     }
-    void TearDown() override {
-        world.reset();
-        Resources::SetRoot("");
-    }
+    void TearDown() override { world.reset(); }
 };
 
 }  // namespace
