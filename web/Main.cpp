@@ -20,6 +20,7 @@
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
 #include "engine/AtomicFile.h"
+#include "engine/Gui.h"
 #include "engine/Haptics.h"
 #include "engine/Input.h"
 #include "engine/Paths.h"
@@ -75,6 +76,7 @@ void FitCanvas() {
     double cssW = 0, cssH = 0;
     if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
     const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
+    engine::Gui::SetPixelRatio(static_cast<float>(ratio));
     const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
     const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
     if (w != game->window.FramebufferWidth() || h != game->window.FramebufferHeight()) ResizeCanvas(w, h);
