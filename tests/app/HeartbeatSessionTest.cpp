@@ -28,9 +28,9 @@
 #include "game/economy/MoneyParticle.h"
 #include "game/economy/ShopController.h"
 #include "game/persistence/DataManager.h"
-#include "support/ProcessState.h"
 #include "game/persistence/GameData.h"
 #include "game/persistence/SaveLoadManager.h"
+#include "support/ProcessState.h"
 
 using nlohmann::json;
 using ZPEngine::Scripts::Managers::DataManager;
