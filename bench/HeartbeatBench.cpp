@@ -116,16 +116,19 @@ void BM_HourOfPlay(benchmark::State& state) {
     double wall = 0;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
+        double census = 0;  // the bench's own once-a-second count of pop-ups, a search of the world
         for (long f = 0; f < frames; ++f) {
             if (f % 30 == 0) game.pace->Clicking();
             game.world->Step(kFrame);
             maxObjects = std::max(maxObjects, game.world->ObjectCount());
             if (f % 60 == 0) {
+                auto counting = std::chrono::steady_clock::now();
                 maxTweens = std::max(maxTweens, engine::Tweens::Of(*game.world).ActiveCount());
                 maxPopups = std::max(maxPopups, CountPopups(*game.world));
+                census += std::chrono::duration<double>(std::chrono::steady_clock::now() - counting).count();
             }
         }
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - census;
     }
     const double hours = static_cast<double>(state.iterations());
     state.counters["wall_s_per_hour"] = wall / hours;

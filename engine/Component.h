@@ -43,6 +43,8 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
 
     bool IsBehaviour() const { return isBehaviour_; }
+    // On an object yet (a component is made before it is attached).
+    bool attached() const { return gameObject_ != nullptr; }
 
 protected:
     Component() = default;

@@ -43,7 +43,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.gameObject_ = this;
     components_.push_back(std::move(component));
-    NoteStructureChanged();
+    transform_->NoteHierarchyChanged();
     world_->ComponentAttached(c);
     return c;
 }

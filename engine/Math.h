@@ -124,7 +124,12 @@ struct Quaternion {
         return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
                 w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
     }
-    Vector3 operator*(Vector3 v) const;  // rotates v
+    // Rotates v. In the header: every world position and direction goes through it.
+    Vector3 operator*(Vector3 v) const {
+        Vector3 u{x, y, z};
+        Vector3 t = Vector3::Cross(u, v) * 2.0f;
+        return v + t * w + Vector3::Cross(u, t);
+    }
     constexpr bool operator==(const Quaternion&) const = default;
 
     // Degrees; q = q_y * q_x * q_z.
@@ -137,7 +142,11 @@ struct Quaternion {
     static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     // Angle in degrees between two rotations.
     static float Angle(Quaternion a, Quaternion b);
-    static Quaternion Normalize(Quaternion q);
+    static Quaternion Normalize(Quaternion q) {
+        float m = std::sqrt(Dot(q, q));
+        if (m < Mathf::Epsilon) return Identity();
+        return {q.x / m, q.y / m, q.z / m, q.w / m};
+    }
     // Normalised linear blend / spherical blend; both clamp t to 0..1 and take the shorter way.
     static Quaternion Lerp(Quaternion a, Quaternion b, float t);
     static Quaternion Slerp(Quaternion a, Quaternion b, float t);

@@ -107,10 +107,19 @@ bool ReadEntries(Store& s, const std::string& text, std::string& why) {
     return true;
 }
 
+constexpr std::string_view kFileName = "/prefs.json";
+
+// FilePath() without making the string: the store is asked several times a frame.
+bool IsFilePath(const std::string& path) {
+    const std::string& folder = PersistentDataPath();
+    return path.size() == folder.size() + kFileName.size() && path.starts_with(folder) &&
+           path.ends_with(kFileName);
+}
+
 Store& Loaded() {
     Store& s = S();
+    if (s.loaded && IsFilePath(s.path)) return s;
     std::string path = FilePath();
-    if (s.loaded && s.path == path) return s;
     s = Store{};
     s.loaded = true;
     s.path = path;
@@ -141,7 +150,7 @@ void EraseEverywhere(Store& s, std::string_view key) {
 }  // namespace
 
 std::string FilePath() {
-    return PersistentDataPath() + "/prefs.json";
+    return PersistentDataPath() + std::string(kFileName);
 }
 
 int GetInt(std::string_view key, int defaultValue) {

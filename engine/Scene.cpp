@@ -83,7 +83,7 @@ private:
         if (parent) {
             object.transform_->parent_ = parent->transform_;
             parent->transform_->children_.push_back(object.transform_);
-            NoteStructureChanged();
+            object.transform_->NoteHierarchyChanged();
         }
         out.push_back(std::move(owned));
 
@@ -141,7 +141,7 @@ private:
         Component* raw = component.get();
         component->gameObject_ = &object;
         object.components_.push_back(std::move(component));
-        NoteStructureChanged();
+        object.transform_->NoteHierarchyChanged();
         if (auto it = node.find("enabled"); it != node.end()) {
             if (!it->is_boolean()) Fail(path, type + ".enabled", "expected a boolean, got " + KindOf(*it));
             if (!raw->IsBehaviour()) Fail(path, type + ".enabled", "only behaviours can be disabled");

@@ -6,9 +6,21 @@
 
 namespace engine {
 
+uint64_t Transform::HierarchyVersion() const {
+    const Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t->hierarchyVersion_;
+}
+
+void Transform::NoteHierarchyChanged() {
+    Root().hierarchyVersion_ = NextStructureVersion();
+}
+
 void Transform::DetachFromParent() {
     if (!parent_) return;
-    NoteStructureChanged();
+    NoteHierarchyChanged();
+    // Now a root of its own: a version no cache has seen.
+    hierarchyVersion_ = NextStructureVersion();
     std::erase(parent_->children_, this);
     parent_ = nullptr;
 }
@@ -23,7 +35,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
-    NoteStructureChanged();
+    NoteHierarchyChanged();
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);

@@ -11,14 +11,17 @@
 namespace engine {
 
 // Counts changes to the shape of any hierarchy: an object gaining or losing a parent, a child or a
-// component. What caches a hierarchy's shape (the canvas's layout walk) compares it to know its
-// copy still holds. One counter for all worlds: a change anywhere only costs a cache a rebuild.
+// component. One counter for all worlds; it also hands out the hierarchy versions below, so that no
+// two versions are ever equal.
 inline std::atomic<uint64_t>& StructureCounter() {
     static std::atomic<uint64_t> counter{0};
     return counter;
 }
+inline uint64_t NextStructureVersion() {
+    return StructureCounter().fetch_add(1, std::memory_order_relaxed) + 1;
+}
 inline void NoteStructureChanged() {
-    StructureCounter().fetch_add(1, std::memory_order_relaxed);
+    NextStructureVersion();
 }
 inline uint64_t StructureVersion() {
     return StructureCounter().load(std::memory_order_relaxed);
@@ -75,6 +78,14 @@ public:
     Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
     Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(Rotation()) * world; }
 
+    // Changes whenever this object's whole hierarchy (from its root) changes shape or an interface
+    // rectangle in it changes its anchors, pivot or size: what caches a hierarchy's layout (a
+    // canvas) compares it, so changes elsewhere (pop-ups coming and going in the game world) leave
+    // the cache alone. Never equal for two different changes or two different roots.
+    uint64_t HierarchyVersion() const;
+    // Called by what changes the hierarchy below this object's root (see HierarchyVersion).
+    void NoteHierarchyChanged();
+
 private:
     friend class World;
     friend class SceneBuilder;
@@ -82,6 +93,7 @@ private:
     void DetachFromParent();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint64_t hierarchyVersion_ = NextStructureVersion();  // meaningful on a root
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();

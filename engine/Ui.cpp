@@ -21,6 +21,29 @@ Vector2 LerpUnclamped(Vector2 a, Vector2 b, Vector2 t) {
 
 // ---------------------------------------------------------------- rectangles
 
+void RectTransform::Change(Vector2& field, Vector2 value) {
+    if (field == value) return;
+    field = value;
+    if (attached()) transform().NoteHierarchyChanged();
+}
+
+void RectTransform::SetPlacedIn(const Rect& parent) {
+    if (hasPlacedIn_ && placedIn_ == parent) return;
+    placedIn_ = parent;
+    hasPlacedIn_ = true;
+    if (attached()) transform().NoteHierarchyChanged();
+}
+
+void RectTransform::Fields(FieldVisitor& v) {
+    v("anchorMin", anchorMin_);
+    v("anchorMax", anchorMax_);
+    v("pivot", pivot_);
+    v("sizeDelta", sizeDelta_);
+    // A visitor may write the fields now or later through the references it keeps (a scene being
+    // read, a copy being made), so the hierarchy is told either way; neither happens every frame.
+    if (attached()) transform().NoteHierarchyChanged();
+}
+
 Rect RectTransform::ParentRect() const {
     const Transform* parent = transform().Parent();
     if (!parent) return {};
@@ -35,20 +58,20 @@ Rect RectTransform::rect() const {
         size = canvas->Size();
     } else {
         Vector2 parent = ParentRect().size();
-        size = {(anchorMax.x - anchorMin.x) * parent.x + sizeDelta.x,
-                (anchorMax.y - anchorMin.y) * parent.y + sizeDelta.y};
+        size = {(anchorMax_.x - anchorMin_.x) * parent.x + sizeDelta_.x,
+                (anchorMax_.y - anchorMin_.y) * parent.y + sizeDelta_.y};
     }
-    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
 Rect RectTransform::RectIn(const Rect& parent) const {
-    Vector2 size{(anchorMax.x - anchorMin.x) * parent.width + sizeDelta.x,
-                 (anchorMax.y - anchorMin.y) * parent.height + sizeDelta.y};
-    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    Vector2 size{(anchorMax_.x - anchorMin_.x) * parent.width + sizeDelta_.x,
+                 (anchorMax_.y - anchorMin_.y) * parent.height + sizeDelta_.y};
+    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
 Vector2 RectTransform::AnchorReferenceIn(const Rect& p) const {
-    Vector2 anchor = LerpUnclamped(anchorMin, anchorMax, pivot);
+    Vector2 anchor = LerpUnclamped(anchorMin_, anchorMax_, pivot_);
     return {p.x + p.width * anchor.x, p.y + p.height * anchor.y};
 }
 
@@ -82,9 +105,8 @@ void SafeArea::ApplyIn(Vector2 screen, const Rect& parent) {
     Vector2 lo{fraction(in.left, screen.x), fraction(in.bottom, screen.y)};
     Vector2 hi{1 - fraction(in.right, screen.x), 1 - fraction(in.top, screen.y)};
     hi = {std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
-    rt->anchorMin = lo;
-    rt->anchorMax = hi;
-    rt->sizeDelta = {0, 0};
+    rt->SetAnchors(lo, hi);
+    rt->SetSizeDelta({0, 0});
     Vector2 ref = rt->AnchorReferenceIn(parent);
     Vector3 local = transform().LocalPosition();
     transform().SetLocalPosition({ref.x, ref.y, local.z});
@@ -104,10 +126,12 @@ void RectTransform::SetAnchoredPosition(Vector2 position) {
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     Vector2 parent = ParentRect().size();
+    Vector2 delta = sizeDelta_;
     if (axis == Axis::Horizontal)
-        sizeDelta.x = size - (anchorMax.x - anchorMin.x) * parent.x;
+        delta.x = size - (anchorMax_.x - anchorMin_.x) * parent.x;
     else
-        sizeDelta.y = size - (anchorMax.y - anchorMin.y) * parent.y;
+        delta.y = size - (anchorMax_.y - anchorMin_.y) * parent.y;
+    SetSizeDelta(delta);
 }
 
 // ---------------------------------------------------------------- canvas
@@ -191,26 +215,34 @@ void Canvas::CollectNodes(const Transform& node, int parent) {
 void Canvas::LayOut() {
     const RectTransform* own = GetComponent<RectTransform>();
     if (!own) return;
-    if (!laidOut_) {
+    const bool first = !laidOut_;
+    if (first) {
         // The scene's positions are written for the reference size.
         laidOut_ = true;
         Vector2 r = referenceResolution;
-        Remember(transform(), {-own->pivot.x * r.x, -own->pivot.y * r.y, r.x, r.y});
+        Remember(transform(), {-own->pivot().x * r.x, -own->pivot().y * r.y, r.x, r.y});
     }
-    if (nodesVersion_ != StructureVersion() || nodesRoot_ != &transform()) {
+    const Transform* root = &transform().Root();
+    const uint64_t version = transform().HierarchyVersion();
+    if (nodesVersion_ != version || nodesRoot_ != root) {
         nodes_.clear();
         CollectNodes(transform(), -1);
-        nodesVersion_ = StructureVersion();
-        nodesRoot_ = &transform();
+        nodesVersion_ = version;
+        nodesRoot_ = root;
     }
+    const Rect rootRect = own->rect();
+    const Vector2 screen = ScreenSize();
+    const Input::Insets in = Input::SafeAreaInsets();
+    const float insets[4] = {in.left, in.top, in.right, in.bottom};
+    if (!first && laidOutVersion_ == version && laidOutRoot_ == rootRect && laidOutScreen_ == screen &&
+        std::equal(insets, insets + 4, laidOutInsets_))
+        return;
     // Every rectangle follows its parent's; each is worked out from the parent's just computed
     // (below a canvas no object is a root canvas, so this is what rect() would say).
-    const Rect root = own->rect();
-    const Vector2 screen = ScreenSize();
     rects_.resize(nodes_.size());
     for (size_t i = 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
-        const Rect& parent = n.parent < 0 ? root : rects_[static_cast<size_t>(n.parent)];
+        const Rect& parent = n.parent < 0 ? rootRect : rects_[static_cast<size_t>(n.parent)];
         if (!n.rect) {
             rects_[i] = Rect{};
             continue;
@@ -219,6 +251,13 @@ void Canvas::LayOut() {
         if (n.safe) n.safe->ApplyIn(screen, parent);
         rects_[i] = n.rect->RectIn(parent);
     }
+    // A safe area that took new anchors in this pass changed the hierarchy; its children were laid
+    // out for them already.
+    laidOutVersion_ = transform().HierarchyVersion();
+    if (laidOutVersion_ != version) nodesVersion_ = laidOutVersion_;
+    laidOutRoot_ = rootRect;
+    laidOutScreen_ = screen;
+    std::copy(insets, insets + 4, laidOutInsets_);
 }
 
 // ---------------------------------------------------------------- graphics
@@ -296,9 +335,9 @@ void GridLayoutGroup::Layout() {
         Transform* t = items[i];
         Vector2 pivot{0.5f, 0.5f};
         if (RectTransform* rt = t->gameObject().GetComponent<RectTransform>()) {
-            rt->anchorMin = rt->anchorMax = {0, 1};
-            rt->sizeDelta = cellSize;
-            pivot = rt->pivot;
+            rt->SetAnchors({0, 1}, {0, 1});
+            rt->SetSizeDelta(cellSize);
+            pivot = rt->pivot();
         }
         float x = left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x * pivot.x;
         float y = top - static_cast<float>(row) * (cellSize.y + spacing.y) - cellSize.y * (1.0f - pivot.y);

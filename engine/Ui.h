@@ -37,10 +37,20 @@ class RectTransform : public Component {
 public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
 
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 pivot{0.5f, 0.5f};
-    Vector2 sizeDelta{100, 100};  // the size beyond the anchors' span
+    // The layout inputs. Each setter that changes a value tells the hierarchy (a canvas lays its
+    // elements out again only when something in its hierarchy changed).
+    Vector2 anchorMin() const { return anchorMin_; }
+    Vector2 anchorMax() const { return anchorMax_; }
+    Vector2 pivot() const { return pivot_; }
+    Vector2 sizeDelta() const { return sizeDelta_; }  // the size beyond the anchors' span
+    void SetAnchorMin(Vector2 v) { Change(anchorMin_, v); }
+    void SetAnchorMax(Vector2 v) { Change(anchorMax_, v); }
+    void SetAnchors(Vector2 min, Vector2 max) {
+        Change(anchorMin_, min);
+        Change(anchorMax_, max);
+    }
+    void SetPivot(Vector2 v) { Change(pivot_, v); }
+    void SetSizeDelta(Vector2 v) { Change(sizeDelta_, v); }
 
     // The rectangle in the element's own space (the pivot at the origin). A root canvas's rectangle
     // is the canvas size.
@@ -58,22 +68,19 @@ public:
     // Keeps the distance from the anchors when the parent's rectangle is no longer the one the
     // position was set against; the first call only remembers the parent's rectangle.
     void FollowParent(const Rect& parent);
-    void SetPlacedIn(const Rect& parent) {
-        placedIn_ = parent;
-        hasPlacedIn_ = true;
-    }
+    void SetPlacedIn(const Rect& parent);
 
-    void Fields(FieldVisitor& v) override {
-        v("anchorMin", anchorMin);
-        v("anchorMax", anchorMax);
-        v("pivot", pivot);
-        v("sizeDelta", sizeDelta);
-    }
+    void Fields(FieldVisitor& v) override;
 
 private:
     friend class SafeArea;
     Vector2 AnchorReference() const;
     Vector2 AnchorReferenceIn(const Rect& parent) const;
+    void Change(Vector2& field, Vector2 value);
+    Vector2 anchorMin_{0.5f, 0.5f};
+    Vector2 anchorMax_{0.5f, 0.5f};
+    Vector2 pivot_{0.5f, 0.5f};
+    Vector2 sizeDelta_{100, 100};
     Rect placedIn_;
     bool hasPlacedIn_ = false;
 };
@@ -139,12 +146,14 @@ public:
     }
 
 private:
-    // Every element under the canvas (shown or not) follows its anchors for the current sizes.
+    // Every element under the canvas (shown or not) follows its anchors for the current sizes; only
+    // when one of the inputs changed since the last pass: the hierarchy (shape, anchors, pivots,
+    // sizes), the canvas's size, the screen or its safe area.
     void LayOut();
     bool laidOut_ = false;
-    // The layout walk's order, kept while no hierarchy changed shape: each object below the canvas
-    // (its rectangle and safe area, if any) after its parent, with the parent's place (-1: the
-    // canvas itself).
+    // The layout walk's order, kept while the hierarchy does not change: each object below the
+    // canvas (its rectangle and safe area, if any) after its parent, with the parent's place (-1:
+    // the canvas itself).
     struct Node {
         RectTransform* rect;
         SafeArea* safe;
@@ -152,8 +161,13 @@ private:
     };
     std::vector<Node> nodes_;
     std::vector<Rect> rects_;
-    uint64_t nodesVersion_ = UINT64_MAX;
+    uint64_t nodesVersion_ = 0;  // the hierarchy's version when the nodes were collected
     const Transform* nodesRoot_ = nullptr;
+    // What the last pass was made for.
+    uint64_t laidOutVersion_ = 0;
+    Rect laidOutRoot_;
+    Vector2 laidOutScreen_;
+    float laidOutInsets_[4] = {};
     void CollectNodes(const Transform& node, int parent);
 };
 

@@ -345,7 +345,7 @@ void World::DestroyComponentNow(Component& component) {
     auto owned = std::move(*it);
     object.components_.erase(it);
     object.ForgetLookups();
-    NoteStructureChanged();
+    object.transform_->NoteHierarchyChanged();
 }
 
 void World::FlushDestroyQueue() {

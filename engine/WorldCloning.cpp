@@ -58,7 +58,7 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
         if (dstParent) {
             dst.transform_->parent_ = dstParent->transform_;
             dstParent->transform_->children_.push_back(dst.transform_);
-            NoteStructureChanged();
+            dst.transform_->NoteHierarchyChanged();
         }
         mapping[&src] = &dst;
         mapping[src.transform_] = dst.transform_;
@@ -74,7 +74,7 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
             if (c->IsBehaviour())
                 static_cast<Behaviour*>(raw)->enabled_ = static_cast<const Behaviour*>(c)->enabled_;
             dst.components_.push_back(std::move(copy));
-            NoteStructureChanged();
+            dst.transform_->NoteHierarchyChanged();
             mapping[c] = raw;
             pairs.emplace_back(c, raw);
         }

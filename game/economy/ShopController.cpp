@@ -54,10 +54,10 @@ void ShopController::CreateShopItemsUI() {
     const int n = static_cast<int>(_shopItems.size());
     if (_panel) {
         if (auto* rect = _panel->GetComponent<engine::RectTransform>()) {
-            engine::Vector2 size = rect->sizeDelta;
+            engine::Vector2 size = rect->sizeDelta();
             // One row more than n / 3 when n is a multiple of 3, as the panel was designed.
             size.y = static_cast<float>((n + 3) / 3) * PanelRowHeight;
-            rect->sizeDelta = size;
+            rect->SetSizeDelta(size);
         }
     }
     if (n == 0) return;

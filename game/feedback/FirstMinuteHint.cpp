@@ -42,7 +42,11 @@ FirstMinuteHint::Step FirstMinuteHint::Current() const {
 }
 
 engine::RectTransform* FirstMinuteHint::Target() const {
-    switch (Current()) {
+    return TargetFor(Current());
+}
+
+engine::RectTransform* FirstMinuteHint::TargetFor(Step step) const {
+    switch (step) {
         case Step::Tap:
             return _foodButton.get();
         case Step::Sell:
@@ -69,7 +73,9 @@ void FirstMinuteHint::OnLateFrame() {
 void FirstMinuteHint::Show() {
     engine::RectTransform* bubble = _bubble.get();
     if (!bubble) return;
-    engine::RectTransform* target = Target();
+    // The step is read once: it comes from the preferences, asked for every frame.
+    const Step step = Current();
+    engine::RectTransform* target = TargetFor(step);
     // A target the player cannot see now (a closed panel) gets no hint either.
     bool shown = target && target->gameObject().activeInHierarchy();
     for (const engine::Ref<engine::GameObject>& panel : _coveredBy)
@@ -78,10 +84,12 @@ void FirstMinuteHint::Show() {
         bubble->gameObject().SetActive(shown);
         shownSince_ = world().Time();
     }
-    if (engine::RectTransform* pointer = _pointer.get()) pointer->gameObject().SetActive(shown);
+    if (engine::RectTransform* pointer = _pointer.get();
+        pointer && pointer->gameObject().activeSelf() != shown)
+        pointer->gameObject().SetActive(shown);
     if (!shown) return;
     if (engine::TextLabel* text = _text.get()) {
-        const std::string& wanted = Current() == Step::Tap ? TapText : SellText;
+        const std::string& wanted = step == Step::Tap ? TapText : SellText;
         if (text->text() != wanted) text->SetText(wanted);
     }
     // Just above the target, bobbing a little so the eye finds it.
@@ -89,15 +97,16 @@ void FirstMinuteHint::Show() {
     float bob = 10.0f * std::sin(static_cast<float>(world().Time() - shownSince_) * 5.0f);
     float above = to.yMax() + Gap + bob;
     if (engine::RectTransform* pointer = _pointer.get()) {
-        Place(*pointer, target->transform().TransformPoint({to.center().x, above, 0}), false);
-        above += pointer->rect().height;
+        const engine::Rect own = pointer->rect();
+        Place(*pointer, own, target->transform().TransformPoint({to.center().x, above, 0}), false);
+        above += own.height;
     }
-    Place(*bubble, target->transform().TransformPoint({to.center().x, above, 0}), true);
+    Place(*bubble, bubble->rect(), target->transform().TransformPoint({to.center().x, above, 0}), true);
 }
 
-void FirstMinuteHint::Place(engine::RectTransform& element, engine::Vector3 bottomCentre, bool keepOnScreen) {
+void FirstMinuteHint::Place(engine::RectTransform& element, const engine::Rect& own,
+                            engine::Vector3 bottomCentre, bool keepOnScreen) {
     engine::Transform& t = element.transform();
-    engine::Rect own = element.rect();
     engine::Vector3 scale = t.LossyScale();
     // Where the element's pivot goes, in world units (screen pixels under a root canvas).
     engine::Vector3 at{bottomCentre.x - own.center().x * scale.x, bottomCentre.y - own.y * scale.y, 0};

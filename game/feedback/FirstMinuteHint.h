@@ -60,7 +60,10 @@ private:
     static bool Done(const char* key);
     static void MarkDone(const char* key);
     void Show();
-    void Place(engine::RectTransform& element, engine::Vector3 bottomCentre, bool keepOnScreen);
+    engine::RectTransform* TargetFor(Step step) const;
+    // Puts the element's bottom centre at `bottomCentre` (world units); `own` is its rectangle.
+    void Place(engine::RectTransform& element, const engine::Rect& own, engine::Vector3 bottomCentre,
+               bool keepOnScreen);
     int taps_ = 0;
     float lastWeight_ = 0;
     double shownSince_ = 0;

@@ -60,12 +60,12 @@ TEST(ComponentLookup, TheCanvasFollowsObjectsThatJoinAfterItsFirstLayout) {
     // A panel anchored to the right edge, made after the walk was kept; then its child.
     GameObject& panel = world.CreateObject("Panel", &canvasGo.transform());
     auto& panelRect = panel.AddComponent<RectTransform>();
-    panelRect.anchorMin = panelRect.anchorMax = {1, 0.5f};
-    panelRect.sizeDelta = {100, 100};
+    panelRect.SetAnchors({1, 0.5f}, {1, 0.5f});
+    panelRect.SetSizeDelta({100, 100});
     world.Step(0.016f);
     GameObject& child = world.CreateObject("Child", &panel.transform());
     auto& childRect = child.AddComponent<RectTransform>();
-    childRect.anchorMin = childRect.anchorMax = {1, 1};
+    childRect.SetAnchors({1, 1}, {1, 1});
     world.Step(0.016f);
     const Vector3 panelAt = panel.transform().LocalPosition();
     const Vector3 childAt = child.transform().LocalPosition();
@@ -78,7 +78,7 @@ TEST(ComponentLookup, TheCanvasFollowsObjectsThatJoinAfterItsFirstLayout) {
     EXPECT_FLOAT_EQ(child.transform().LocalPosition().x, childAt.x);
 
     // A rectangle that changes size moves its anchored children, without any change of shape.
-    panelRect.sizeDelta = {300, 100};
+    panelRect.SetSizeDelta({300, 100});
     world.Step(0.016f);
     EXPECT_FLOAT_EQ(child.transform().LocalPosition().x, childAt.x + 100);
     Input::SetScreenSize({0, 0});

@@ -210,25 +210,25 @@ TEST_F(UiTest, FillAmountStaysWithinZeroAndOne) {
 TEST_F(UiTest, RectanglesFollowAnchorsPivotAndSizeDelta) {
     GameObject& parentGo = world.CreateObject("Panel");
     auto& parent = parentGo.AddComponent<RectTransform>();
-    parent.sizeDelta = {400, 300};
+    parent.SetSizeDelta({400, 300});
 
     GameObject& fillGo = world.CreateObject("Fill", &parentGo.transform());
     auto& fill = fillGo.AddComponent<RectTransform>();
-    fill.anchorMin = {0, 0};
-    fill.anchorMax = {1, 1};
-    fill.sizeDelta = {-20, -20};
+    fill.SetAnchorMin({0, 0});
+    fill.SetAnchorMax({1, 1});
+    fill.SetSizeDelta({-20, -20});
     EXPECT_EQ(fill.rect(), (Rect{-190, -140, 380, 280}));
 
     // The panel's height set from code keeps its width (the shop's panel, one row per three foods).
     fill.SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, 990);
     EXPECT_EQ(fill.rect().height, 990.0f);
     EXPECT_EQ(fill.rect().width, 380.0f);
-    EXPECT_EQ(fill.sizeDelta, Vector2(-20, 690));
+    EXPECT_EQ(fill.sizeDelta(), Vector2(-20, 690));
 
     GameObject& cornerGo = world.CreateObject("Corner", &parentGo.transform());
     auto& corner = cornerGo.AddComponent<RectTransform>();
-    corner.anchorMin = corner.anchorMax = {0, 1};
-    corner.pivot = {0, 1};
+    corner.SetAnchors({0, 1}, {0, 1});
+    corner.SetPivot({0, 1});
     cornerGo.transform().SetLocalPosition({-190, 140, 3});
     ExpectNear(corner.anchoredPosition(), {10, -10}, "offset from the top-left anchor");
     corner.SetAnchoredPosition({5, -5});
@@ -276,7 +276,7 @@ TEST_F(UiTest, RootCanvasesScaleToTheScreenAndSitOverIt) {
 
 TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
     GameObject& gridGo = world.CreateObject("Grid");
-    gridGo.AddComponent<RectTransform>().sizeDelta = {320, 400};
+    gridGo.AddComponent<RectTransform>().SetSizeDelta({320, 400});
     auto& grid = gridGo.AddComponent<GridLayoutGroup>();
     grid.padding.left = 10;
     grid.padding.top = 20;
@@ -298,7 +298,7 @@ TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
     Vector3 expected[] = {{-100, 155, 0}, {5, 155, 0}, {}, {110, 155, 0}, {-100, 100, 0}, {7, 7, 7}};
     for (int i : {0, 1, 3, 4, 5})
         EXPECT_EQ(kids[static_cast<size_t>(i)]->transform().LocalPosition(), expected[i]) << i;
-    EXPECT_EQ(kids[0]->GetComponent<RectTransform>()->sizeDelta, Vector2(100, 50));
+    EXPECT_EQ(kids[0]->GetComponent<RectTransform>()->sizeDelta(), Vector2(100, 50));
 
     grid.constraint = GridConstraint::Flexible;
     EXPECT_EQ(grid.ColumnCount(4), 3) << "(320 - 10 + 5) / 105 cells fit";
@@ -313,12 +313,12 @@ TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
 
 TEST_F(UiTest, ScrollingMovesTheContentWithinItsRange) {
     GameObject& viewGo = world.CreateObject("View");
-    viewGo.AddComponent<RectTransform>().sizeDelta = {300, 300};
+    viewGo.AddComponent<RectTransform>().SetSizeDelta({300, 300});
     auto& scroll = viewGo.AddComponent<ScrollRect>();
     GameObject& contentGo = world.CreateObject("Content", &viewGo.transform());
     auto& content = contentGo.AddComponent<RectTransform>();
-    content.pivot = {0.5f, 1};
-    content.sizeDelta = {300, 900};
+    content.SetPivot({0.5f, 1});
+    content.SetSizeDelta({300, 900});
     contentGo.transform().SetLocalPosition({0, 150, 0});
     scroll.content = &content;
 
@@ -387,8 +387,8 @@ struct Anchored {
                         Vector2 anchor) {
         GameObject& go = world.CreateObject(name, &parent);
         auto& rt = go.AddComponent<RectTransform>();
-        rt.anchorMin = rt.anchorMax = anchor;
-        rt.sizeDelta = size;
+        rt.SetAnchors(anchor, anchor);
+        rt.SetSizeDelta(size);
         go.transform().SetLocalPosition({at.x, at.y, 0});
         return go;
     }
@@ -413,7 +413,7 @@ TEST_F(UiTest, ElementsKeepTheirDistanceFromTheirAnchorsOnEveryScreen) {
     a.canvas.referenceResolution = {1080, 1920};
     a.canvas.screenMatchMode = ScreenMatchMode::Expand;
     GameObject& hud = a.Element("Hud", a.canvasGo.transform(), {0, 0}, {0, 0}, {0, 0});
-    hud.GetComponent<RectTransform>()->anchorMax = {1, 1};
+    hud.GetComponent<RectTransform>()->SetAnchorMax({1, 1});
     hud.AddComponent<SafeArea>();
     GameObject& corner = a.Element("Corner", hud.transform(), {445, 865}, {150, 150}, {1, 1});
     GameObject& bar = a.Element("Bar", hud.transform(), {0, -900}, {600, 100}, {0.5f, 0});
@@ -449,14 +449,84 @@ TEST_F(UiTest, ElementsKeepTheirDistanceFromTheirAnchorsOnEveryScreen) {
     }
 }
 
+// The canvas lays out again only when something it depends on changed: every way of changing a
+// panel's size must reach it, and the next frame puts the panel's corner child back at its distance.
+TEST_F(UiTest, AnElementFollowsItsParentsNewSizeOnTheNextFrameHoweverTheSizeChanged) {
+    Input::SetScreenSize({540, 960});
+    Input::SetSafeAreaInsets({});
+    struct Case {
+        const char* how;
+        void (*change)(RectTransform& panel);
+    } cases[] = {
+        {"size delta",
+         [](RectTransform& p) {
+             p.SetSizeDelta({500, 320});
+         }},
+        {"size on one axis",
+         [](RectTransform& p) { p.SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, 90); }},
+        {"anchors",
+         [](RectTransform& p) {
+             p.SetAnchors({0, 0}, {1, 0.5f});
+         }},
+        {"pivot",
+         [](RectTransform& p) {
+             p.SetPivot({0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        World w;
+        Anchored a(w);
+        a.canvasGo.AddComponent<RectTransform>();
+        a.canvas.referenceResolution = {540, 960};
+        GameObject& panel = a.Element("Panel", a.canvasGo.transform(), {0, 0}, {300, 200}, {0.5f, 0.5f});
+        GameObject& corner = a.Element("Corner", panel.transform(), {120, 80}, {40, 40}, {1, 1});
+        GameObject& elsewhere = w.CreateObject("Elsewhere");
+        w.Step(0.016f);
+        w.Step(0.016f);
+        auto* rt = corner.GetComponent<RectTransform>();
+        ASSERT_EQ(rt->anchoredPosition(), Vector2(-30, -20));
+
+        c.change(*panel.GetComponent<RectTransform>());
+        // A change in another hierarchy on the same frame must not hide this one.
+        w.CreateObject("Pop-up", &elsewhere.transform());
+        w.Step(0.016f);
+        ExpectNear(rt->anchoredPosition(), {-30, -20}, "the corner keeps its distance");
+        const Rect p = panel.GetComponent<RectTransform>()->rect();
+        const Vector3 local = corner.transform().LocalPosition();
+        ExpectNear({local.x, local.y}, {p.xMax() - 30, p.yMax() - 20}, "from the panel's top-right corner");
+    }
+}
+
+// The same for a child that joins a laid-out canvas, and for a panel that gets a new parent.
+TEST_F(UiTest, ElementsMovedIntoALaidOutCanvasFollowTheirNewParent) {
+    Input::SetScreenSize({540, 960});
+    Input::SetSafeAreaInsets({});
+    Anchored a(world);
+    a.canvasGo.AddComponent<RectTransform>();
+    a.canvas.referenceResolution = {540, 960};
+    GameObject& small = a.Element("Small", a.canvasGo.transform(), {0, 0}, {100, 100}, {0.5f, 0.5f});
+    GameObject& big = a.Element("Big", a.canvasGo.transform(), {0, 0}, {400, 400}, {0.5f, 0.5f});
+    GameObject& corner = a.Element("Corner", small.transform(), {40, 40}, {20, 20}, {1, 1});
+    world.Step(0.016f);
+    corner.transform().SetParent(&big.transform(), false);
+    world.Step(0.016f);
+    ExpectNear(corner.GetComponent<RectTransform>()->anchoredPosition(), {-10, -10},
+               "at the same distance from the new parent's corner");
+    big.GetComponent<RectTransform>()->SetSizeDelta({200, 200});
+    world.Step(0.016f);
+    ExpectNear({corner.transform().LocalPosition().x, corner.transform().LocalPosition().y}, {90, 90},
+               "and follows its size");
+}
+
 TEST_F(UiTest, ALetGoScrollViewGlidesSlowsDownAndStopsAtTheEnd) {
     GameObject& viewGo = world.CreateObject("View");
-    viewGo.AddComponent<RectTransform>().sizeDelta = {300, 300};
+    viewGo.AddComponent<RectTransform>().SetSizeDelta({300, 300});
     auto& scroll = viewGo.AddComponent<ScrollRect>();
     GameObject& contentGo = world.CreateObject("Content", &viewGo.transform());
     auto& content = contentGo.AddComponent<RectTransform>();
-    content.pivot = {0.5f, 1};
-    content.sizeDelta = {300, 3300};
+    content.SetPivot({0.5f, 1});
+    content.SetSizeDelta({300, 3300});
     contentGo.transform().SetLocalPosition({0, 150, 0});
     scroll.content = &content;
     scroll.horizontal = false;

@@ -34,7 +34,7 @@ protected:
                                 engine::GameObject* parent = nullptr) {
         auto& go = world_.CreateObject(name, &(parent ? parent : canvas_)->transform());
         auto& rt = go.AddComponent<engine::RectTransform>();
-        rt.sizeDelta = size;
+        rt.SetSizeDelta(size);
         go.transform().SetLocalPosition({at.x, at.y, 0});
         return go;
     }
@@ -145,7 +145,7 @@ TEST_F(InterfaceTest, ADragInAScrollViewScrollsItAndLetsGoOfTheButton) {
     view.AddComponent<engine::Image>();
     auto& viewport = Element("Viewport", {0, 0}, {400, 400}, &view);
     auto& content = Element("Grid", {0, 0}, {400, 1200}, &viewport);
-    content.GetComponent<engine::RectTransform>()->pivot = {0.5f, 1};
+    content.GetComponent<engine::RectTransform>()->SetPivot({0.5f, 1});
     content.transform().SetLocalPosition({0, 200, 0});  // top edges together
     auto& scroll = view.AddComponent<engine::ScrollRect>();
     scroll.content = content.GetComponent<engine::RectTransform>();

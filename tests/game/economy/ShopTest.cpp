@@ -264,8 +264,8 @@ TEST(FoodShop, PanelHeightGrowsByRowsOfThree) {
         w.Load(o);
         w.Step();
         auto& rect = w.Get<engine::RectTransform>("Hud/Shop");
-        EXPECT_EQ(rect.sizeDelta.y, c.height) << c.foods << " foods";
-        EXPECT_EQ(rect.sizeDelta.x, 900.0f) << "the width is kept";
+        EXPECT_EQ(rect.sizeDelta().y, c.height) << c.foods << " foods";
+        EXPECT_EQ(rect.sizeDelta().x, 900.0f) << "the width is kept";
     }
 }
 
