@@ -33,10 +33,13 @@
 #include "game/economy/EnhancementsController.h"
 #include "game/economy/MoneyTrigger.h"
 #include "game/economy/ShopController.h"
+#include "game/persistence/SaveMedium.h"
 
 namespace app {
 
 using nlohmann::json;
+using ZPEngine::Scripts::Managers::Helpers::MemorySaveMedium;
+using ZPEngine::Scripts::Managers::Helpers::UseSaveMedium;
 
 // ---- Designer values ----
 
@@ -143,13 +146,6 @@ std::string SetOne(json& scene, const SceneOverride& set) {
                 return "";
             }
     return where + "the object " + object + " has no " + type + " component";
-}
-
-// Each player keeps its save in a file of its own, so no player starts from another's progress.
-void OwnSaveFile(json& scene, const std::string& fileName) {
-    ForEachComponent(scene["objects"], [&](json& c) {
-        if (c.is_object() && c.value("type", "") == "DataManager") c["fields"]["_fileName"] = fileName;
-    });
 }
 
 }  // namespace
@@ -327,15 +323,24 @@ protected:
         std::vector<engine::Ref<engine::Button>> buttons;
     };
     std::map<std::pair<int, std::string>, Controls> controls_;
+    std::vector<engine::Button*> found_;
     ActionOutcome PressControl(const ScriptAction& action) {
         engine::World& world = session_.world();
         Controls& c = controls_[{static_cast<int>(action.verb), action.argument}];
-        std::vector<engine::Button*> buttons;
-        bool stale = c.objects != world.ObjectCount() || c.buttons.empty();
+        std::vector<engine::Button*>& buttons = found_;
+        buttons.clear();
+        bool stale = c.buttons.empty();
         for (auto& b : c.buttons) {
             stale = stale || !b;
             buttons.push_back(b.get());
         }
+        // Objects came or went (balls, mostly). The world keeps its objects in the order they were
+        // made, so a button made since comes after those found: while one of these can be pressed,
+        // it is still the first that can, and the search would find it again.
+        if (!stale && c.objects != world.ObjectCount())
+            stale = std::none_of(buttons.begin(), buttons.end(), [](const engine::Button* b) {
+                return b->gameObject().activeInHierarchy() && b->enabled() && b->interactable;
+            });
         if (stale) {
             buttons = ControlsFor(action, world);
             c.objects = world.ObjectCount();
@@ -502,11 +507,15 @@ class Recorder {
 public:
     explicit Recorder(PlayerRun& run) : run_(run) {}
     void Observe(const Screen& s, double now) {
-        std::vector<int> statuses;
+        // Every frame: the lists of the frame before are filled again rather than made anew.
+        std::vector<int>& statuses = statusesNow_;
+        std::vector<int>& levels = levelsNow_;
+        std::vector<double>& prices = pricesNow_;
+        statuses.clear();
+        levels.clear();
+        prices.clear();
         if (s.shop)
             for (const ShopItem& item : s.shop->_shopItems) statuses.push_back(static_cast<int>(item.Status));
-        std::vector<int> levels;
-        std::vector<double> prices;
         for (Enhancement* e : s.upgrades) {
             levels.push_back(e->_upgradeLevel);
             prices.push_back(e->Price);
@@ -529,17 +538,17 @@ public:
             if (weight < weight_) run_.events.push_back({now, "sale", "", 0, weight_});
         }
         seen_ = true;
-        statuses_ = std::move(statuses);
-        levels_ = std::move(levels);
-        prices_ = std::move(prices);
+        statuses_.swap(statuses);
+        levels_.swap(levels);
+        prices_.swap(prices);
         weight_ = weight;
     }
 
 private:
     PlayerRun& run_;
     bool seen_ = false;
-    std::vector<int> statuses_, levels_;
-    std::vector<double> prices_;
+    std::vector<int> statuses_, levels_, statusesNow_, levelsNow_;
+    std::vector<double> prices_, pricesNow_;
     double weight_ = 0;
 };
 
@@ -562,6 +571,11 @@ bool Play(PlayerRun& run, const StrategyPlan& strategy, const std::string& scene
     options.assetsDir = assets;
     options.sceneText = sceneText;
     options.randomStart = run.seed;
+    // The player's saves stay in memory: the same bytes at the same moments as on a phone, without a
+    // file replaced at every credit (which would measure the file system, not the game).
+    options.prepareWorld = [](engine::World& world) {
+        UseSaveMedium(world, std::make_shared<MemorySaveMedium>());
+    };
     HeadlessSession session;
     std::ostringstream err;
     if (session.Load(options, err) != 0) {
@@ -673,7 +687,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
 
     // Every variant's scene is built once here, so a bad path or value stops the run before it starts.
     std::vector<double> values = options.sweep ? options.sweep->Values() : std::vector<double>{0};
-    std::vector<json> variants;
+    std::vector<std::string> variants;  // the scene text of each swept value
     BalanceResult result;
     result.minutes = options.minutes;
     result.sweepPath = options.sweep ? options.sweep->path : "";
@@ -690,14 +704,17 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                 std::to_string(
                     NameHash(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))));
     std::filesystem::create_directories(dataDir, ec);
+    // The process is left as it was found: a caller (a test, a tool) goes on with its own folders.
     struct Restore {
         std::string previous;
         std::filesystem::path dir;
+        std::string resources = engine::Resources::Root();
         ~Restore() {
             engine::SetPersistentDataPath(previous);
             std::error_code ignored;
             std::filesystem::remove_all(dir, ignored);
             engine::Log::SetMinimumLevel(engine::LogLevel::Info);
+            if (engine::Resources::Root() != resources) engine::Resources::SetRoot(resources);
         }
     } restore{previousData, dataDir};
     engine::SetPersistentDataPath(dataDir.string());
@@ -741,7 +758,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
                         return 2;
                     }
         }
-        variants.push_back(json::parse(text));
+        variants.push_back(std::move(text));
     }
 
     // The whole run's players in order; this shard plays every N-th.
@@ -777,10 +794,10 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     auto worker = [&] {
         for (size_t j; (j = nextJob.fetch_add(1)) < jobs.size();) {
             Job& job = jobs[j];
-            json scene = variants[static_cast<size_t>(job.run.variant)];
-            OwnSaveFile(scene, "balance-" + std::to_string(job.run.job) + ".dat");
+            // Each player's saves are its own: they stay in its world (see Play).
             std::string why;
-            if (!Play(job.run, *job.strategy, scene.dump(), assets, seconds, framesPlayed, why)) {
+            if (!Play(job.run, *job.strategy, variants[static_cast<size_t>(job.run.variant)], assets, seconds,
+                      framesPlayed, why)) {
                 std::lock_guard lock(problemMutex);
                 if (problem.empty()) problem = why;
             }

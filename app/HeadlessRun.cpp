@@ -356,6 +356,7 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
             {static_cast<float>(options.size->first), static_cast<float>(options.size->second)});
     ownPointer_ = std::make_unique<platform::UiPointer>();
     if (!parts_.pointer) parts_.pointer = ownPointer_.get();
+    if (options.prepareWorld) options.prepareWorld(*world_);
     try {
         if (options.sceneText.empty()) {
             world_->LoadScene(scenePath);

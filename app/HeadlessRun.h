@@ -3,6 +3,7 @@
 // player actions, and reports on it. The script is read and checked in full before the run. The
 // session below is also what the window and the browser page step, one frame at a time.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -35,6 +36,8 @@ struct RunOptions {
     // The screen the interface is laid out for, in pixels; none: the canvases' own reference size.
     std::optional<std::pair<int, int>> size;
     std::string sceneText;  // when set, loaded instead of the scene's file (designer values changed)
+    // Called with the new world before its scene loads (e.g. to choose where its saves go).
+    std::function<void(engine::World&)> prepareWorld;
 };
 
 // Reads "WIDTHxHEIGHT" (e.g. "390x844"), each 1 to 16384; false for anything else.

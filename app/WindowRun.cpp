@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "platform/FrameGrab.h"
 #include "platform/ParticleSim.h"
 #include "platform/Renderer.h"
+#include "platform/Sound.h"
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
 #include "platform/Window.h"
@@ -85,6 +87,11 @@ bool ParseScreenshotOption(const std::string& text, std::pair<double, std::strin
 int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostream& out, std::ostream& err) {
     const Clock::time_point started = Clock::now();
 
+    // The game's sounds and the font are made on worker threads while the window opens; a play that comes
+    // before its sound is made waits for it.
+    platform::PrepareSounds(platform::SoundRecipes());
+    std::future<platform::Renderer::LoadedFont> font = platform::Renderer::LoadFontAhead();
+
     platform::Window window;
     std::string error;
     if (!window.Open(options.width, options.height, "Munch", error)) {
@@ -92,7 +99,7 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
         return 3;
     }
     platform::Renderer renderer;
-    if (!renderer.Init(error)) {
+    if (!renderer.Init(error, std::move(font))) {
         err << "munch: " << error << "\n";
         return 3;
     }

@@ -1,6 +1,6 @@
 // The balance lab's throughput: player-hours of the feeding game per second of wall time, on one core
 // and on every core (aim: 1 000 player-hours within 60 s on 15 cores, and at least 0.8 x cores x the
-// one-core rate).
+// one-core rate). Each player keeps its saves in memory, as every balance run does.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -27,7 +27,15 @@ void BalancePlayerHours(benchmark::State& state) {
     state.counters["player_hours_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * threads, benchmark::Counter::kIsRate);
 }
-// 0: every core.
-BENCHMARK(BalancePlayerHours)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// 0: every core; 2, 4 and 8 show how the rate grows with the threads.
+BENCHMARK(BalancePlayerHours)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

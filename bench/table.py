@@ -2,7 +2,8 @@
 """The performance table: every figure with its aim, measured afresh.
 
 Prints the table; with --json, one JSON object instead ({"figures": {name: {value, unit, aim,
-met}}, "load": [1, 5, 15 minute load averages]}), so a script can compare runs. The machine's load
+met}}, "load": [1, 5, 15 minute load averages]}), so a script can compare runs. A figure is met at
+or below its aim, or at or above it when it has "atLeast" (the throughputs). The machine's load
 is part of the result: wall-clock figures rise with it. --no-web skips the browser figure (it needs
 the page built: web/run --build-only). Run by bench/run after a Release build.
 """
@@ -23,7 +24,7 @@ BENCH = os.path.join(BUILD, "bench", "munch_bench")
 
 def benchmarks():
     names = ("BM_HourOfPlay/memory:[01]/bag:1|BM_FrameWithBalls/balls:(100|10000)/"
-             "|BM_SaveToDisk/flush:0")
+             "|BM_SaveToDisk/flush:0|BalancePlayerHours/(1|0)/")
     out = subprocess.run([BENCH, "--benchmark_filter=" + names, "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     return {b["name"]: b for b in json.loads(out)["benchmarks"]}
@@ -76,9 +77,11 @@ def main():
     saves = hour_disk["saves_per_hour"]
     figures = {}
 
-    def add(name, value, unit, aim, note=""):
-        figures[name] = {"value": value, "unit": unit, "aim": aim,
-                         "met": value is not None and value <= aim}
+    def add(name, value, unit, aim, note="", at_least=False):
+        met = value is not None and (value >= aim if at_least else value <= aim)
+        figures[name] = {"value": value, "unit": unit, "aim": aim, "met": met}
+        if at_least:
+            figures[name]["atLeast"] = True
         if note:
             figures[name]["note"] = note
 
@@ -90,6 +93,19 @@ def main():
         at100 = b[f"BM_FrameWithBalls/balls:100/zone:{zone}"]["ns_per_ball"] * 1e9
         at10k = b[f"BM_FrameWithBalls/balls:10000/zone:{zone}"]["ns_per_ball"] * 1e9
         add(label, at10k, "ns", aim, f"{at100:.0f} ns at 100 balls")
+    # The balance lab: casual player-hours of the feeding game per second of wall time. The aim is
+    # 1 000 player-hours within a minute on 15 cores, so 1000 / 60 / 15 a core; on all cores at
+    # least 0.8 x cores x the one-core rate.
+    one = b["BalancePlayerHours/1/iterations:1/real_time"]["player_hours_per_s"]
+    every = b["BalancePlayerHours/0/iterations:1/real_time"]
+    cores = int(every["threads"])
+    per_core_aim = 1000 / 60 / 15
+    add("balance_player_hours_per_s_1core", one, "/s", per_core_aim, "casual players, one thread",
+        at_least=True)
+    add("balance_player_hours_per_s_all", every["player_hours_per_s"], "/s", per_core_aim * cores,
+        f"{cores} threads, one player each", at_least=True)
+    add("balance_scaling", every["player_hours_per_s"] / (cores * one), "x", 0.8,
+        "the all-core rate over cores x the one-core rate", at_least=True)
     work = tempfile.mkdtemp(prefix="munch-table-")
     try:
         small, large, first = window_figures(work)
@@ -104,10 +120,11 @@ def main():
     if as_json:
         print(json.dumps({"figures": figures, "load": load, "cores": os.cpu_count()}))
         return
-    print(f"{'figure':28} {'value':>12} {'aim':>12}  met")
+    print(f"{'figure':34} {'value':>12} {'aim':>12}  met")
     for name, f in figures.items():
         value = "-" if f["value"] is None else f"{f['value']:.3g} {f['unit']}"
-        print(f"{name:28} {value:>12} {f['aim']:>9.3g} {f['unit']:2}  {'yes' if f['met'] else 'no'}"
+        aim = (">= " if f.get("atLeast") else "") + f"{f['aim']:.3g}"
+        print(f"{name:34} {value:>12} {aim:>9} {f['unit']:2}  {'yes' if f['met'] else 'no'}"
               + (f"  ({f['note']})" if "note" in f else ""))
     print(f"load average {load[0]:.1f} on {os.cpu_count()} cores")
 

@@ -5,7 +5,8 @@
 // service worker) and once by another name (plain HTTP, as ./run --web --lan: gzip and the
 // browser's HTTP cache only). Prints each time, the medians and the bytes the server sent.
 // Used by bench/web.sh.
-import { Browser, loadGame, servePage } from '../tests/web/support.mjs';
+import { Browser, servePage } from '../tests/web/support.mjs';
+import { firstFrame } from './web_load.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const list = (xs) => xs.map((t) => t.toFixed(0)).join(', ');
@@ -28,7 +29,7 @@ async function players(server, url, args) {
     try {
       server.answers.length = 0;
       let page = await openSlow(browser);
-      r.first.push(await loadGame(page, url));
+      r.first.push(await firstFrame(page, url));
       await page.waitForFunction(() => window.munch.worker === 'ready' || window.munch.worker === 'none', null,
         { timeout: 60000 });
       await page.waitForTimeout(500);
@@ -36,7 +37,7 @@ async function players(server, url, args) {
       await browser.close();
       server.answers.length = 0;
       page = await openSlow(browser);
-      r.second.push(await loadGame(page, url));
+      r.second.push(await firstFrame(page, url));
       r.secondBytes.push(sent());
     } finally {
       await browser.dispose();
@@ -60,7 +61,7 @@ try {
   for (let i = 0; i < 5; i++) {
     const browser = new Browser();
     try {
-      local.push(await loadGame(await browser.open(), server.url));
+      local.push(await firstFrame(await browser.open({ watch: false }), server.url));
     } finally {
       await browser.dispose();
     }

@@ -1,7 +1,8 @@
 // The browser page's first frame with the CPU slowed four times (Chromium's throttling, as on a
 // mid-range phone), over 127.0.0.1: five loads, each in a new profile. Prints one JSON object.
 // Used by bench/table.py.
-import { Browser, servePage, waitForGame } from '../tests/web/support.mjs';
+import { Browser, servePage } from '../tests/web/support.mjs';
+import { firstFrame } from './web_load.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const server = await servePage();
@@ -10,11 +11,11 @@ try {
   for (let i = 0; i < 5; i++) {
     const browser = new Browser();
     try {
-      const page = await browser.open();
+      // Unwatched: Playwright's routing would hold every request up.
+      const page = await browser.open({ watch: false });
       const cdp = await page.context().newCDPSession(page);
       await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-      await page.goto(server.url);
-      loads.push(await waitForGame(page));
+      loads.push(await firstFrame(page, server.url, cdp));
     } finally {
       await browser.dispose();
     }

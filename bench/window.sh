@@ -23,5 +23,5 @@ for i in 1 2 3 4 5; do
   firsts+=("$("$munch" --fixed-step --seconds 0.05 --json --data-dir "$work/data$i" 2>/dev/null | field firstFrameMs)")
 done
 first=$(printf '%s\n' "${firsts[@]}" | sort -g | sed -n 3p)
-printf 'window (feeding, 540x960, Xvfb + llvmpipe): median frame %.2f ms (aim <= 8), first frame %.0f ms (aim <= 300)\n' \
+printf 'window (feeding, 540x960, Xvfb + llvmpipe): median frame %.2f ms (aim <= 5), first frame %.0f ms (aim <= 200)\n' \
   "$frame" "$first"

@@ -44,9 +44,11 @@ add_compile_options("SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/../web/compat/Libc
 # Debian's own Node looks but another Node (say, a newer one installed beside it) does not.
 set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 
-# The scene loader, the save store and the command line report failures by exception.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# The scene loader, the save store and the command line report failures by exception. The browser's
+# own exception handling: emscripten's JavaScript one sends every call that may throw out through a
+# JavaScript trampoline and back, which costs a tenth of the start and of the wasm's size.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # The same warnings as the native build, less the one clang does not know (the native build checks it).
 get_target_property(MUNCH_WARNING_FLAGS munch_warnings INTERFACE_COMPILE_OPTIONS)

@@ -15,7 +15,6 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 GameObject::~GameObject() {
     // Components asking for each other while they go must not get a cached one already gone.
     ForgetLookups();
-    NoteStructureChanged();
 }
 
 GameObject& GameObject::Create(std::string name) {

@@ -191,7 +191,12 @@ ColliderShape SphereCollider::worldShape() const {
     Vector3 scale = Abs(t.LossyScale());
     ColliderShape s;
     s.kind = ColliderShape::Kind::Sphere;
-    s.center = t.TransformPoint(center);
+    // An unturned object at the top of its hierarchy (every ball) needs no turning of the centre:
+    // the turn would only add zeros.
+    if (!t.Parent() && t.LocalRotation() == Quaternion::Identity())
+        s.center = t.LocalPosition() + Vector3::Scale(t.LocalScale(), center);
+    else
+        s.center = t.TransformPoint(center);
     s.radius = std::fabs(radius) * std::max({scale.x, scale.y, scale.z});
     return s;
 }
@@ -305,9 +310,16 @@ void PhysicsWorld::AddBody(Rigidbody& b) {
     }
     b.physics_ = this;
     b.slot_ = slot;
+    ++bodyCount_;
+}
+
+Rigidbody* PhysicsWorld::AttachedBody(const Collider& c) const {
+    // Every enabled rigid body has joined: with none in the world there is nothing to look for.
+    return bodyCount_ ? c.attachedRigidbody() : nullptr;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& b) {
+    --bodyCount_;
     bodies_[b.slot_] = nullptr;
     freeBodySlots_.push_back(b.slot_);
     b.physics_ = nullptr;
@@ -373,27 +385,43 @@ void PhysicsWorld::FindCandidates() {
     std::stable_sort(bodyIndex_.begin(), bodyIndex_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    live_.clear();
-    for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
-        Collider* c = colliders_[slot];
-        if (!c || !c->isActiveAndEnabled()) continue;
-        Live l;
-        l.shape = c->worldShape();
+    size_t activeCount = 0;
+    // Shapes are measured in the same pass while colliders are in the cache when the last step had
+    // an active collider (this one most likely has too), else only once one turns up.
+    const bool measure = measureUpFront_;
+    auto measureShape = [](Live& l) {
+        l.shape = l.collider->worldShape();
         Bounds box = l.shape.bounds();
         l.min = box.min();
         l.max = box.max();
+    };
+    // live_ keeps its entries between steps; each is filled in place, nothing is cleared first.
+    size_t count = 0;
+    for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
+        Collider* c = colliders_[slot];
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (count == live_.size()) live_.emplace_back();
+        Live& l = live_[count++];
         l.object = &c->gameObject();
         l.body = BodyOf(*l.object);
+        l.collider = c;
         l.slot = slot;
         l.sequence = c->sequence_;
         l.trigger = c->isTrigger;
         l.active = l.trigger || l.body;
-        live_.push_back(l);
+        activeCount += l.active;
+        if (measure) measureShape(l);
     }
+    live_.resize(count);
+    measureUpFront_ = activeCount > 0;
     candidates_.clear();
-    if (live_.size() < 2) return;
+    // Static solids never pair with each other: without an active collider nothing can touch, and
+    // no shape needs measuring.
+    if (live_.size() < 2 || activeCount == 0) return;
+    if (!measure)
+        for (Live& l : live_) measureShape(l);
 
-    // Sweep along the axis on which the boxes spread the most.
+    // The sweep's axis: the one on which the boxes spread the most.
     Vector3 sum, sumSqr;
     for (const Live& l : live_) {
         Vector3 c = (l.min + l.max) * 0.5f;
@@ -404,6 +432,11 @@ void PhysicsWorld::FindCandidates() {
     Vector3 mean = sum / n;
     Vector3 spread = sumSqr / n - Vector3::Scale(mean, mean);
     int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+
+    if (activeCount <= kFewActive) {
+        TestFewActive(axis);
+        return;
+    }
 
     SortForSweep(axis);
 
@@ -427,6 +460,41 @@ void PhysicsWorld::FindCandidates() {
         sweep(openActive_);
         if (live_[index].active) sweep(openStatic_);
         (live_[index].active ? openActive_ : openStatic_).push_back(index);
+    }
+}
+
+// A handful of triggers and bodies among many static colliders (the money zone among the balls):
+// every collider is tested against each active one, which needs no sort at all. Each pair is
+// tested in the order the sweep would meet them, so a contact's point comes out the same.
+void PhysicsWorld::TestFewActive(int axis) {
+    activeIndex_.clear();
+    for (uint32_t i = 0; i < live_.size(); ++i)
+        if (live_[i].active) activeIndex_.push_back(i);
+    auto ordered = [&](uint32_t a, uint32_t b) {
+        const float ka = AxisOf(live_[a].min, axis), kb = AxisOf(live_[b].min, axis);
+        if (ka < kb || (ka == kb && a < b))
+            TestPair(a, b);
+        else
+            TestPair(b, a);
+    };
+    auto apart = [](const Live& x, const Live& y) {
+        return x.min.x > y.max.x || x.max.x < y.min.x || x.min.y > y.max.y || x.max.y < y.min.y ||
+               x.min.z > y.max.z || x.max.z < y.min.z;
+    };
+    for (size_t k = 0; k < activeIndex_.size(); ++k) {
+        const uint32_t a = activeIndex_[k];
+        for (size_t m = k + 1; m < activeIndex_.size(); ++m)
+            if (!apart(live_[a], live_[activeIndex_[m]])) ordered(a, activeIndex_[m]);
+        // The static colliders, one active at a time: its box stays at hand for the whole run.
+        const Vector3 lo = live_[a].min, hi = live_[a].max;
+        const uint32_t n = static_cast<uint32_t>(live_.size());
+        for (uint32_t i = 0; i < n; ++i) {
+            const Live& l = live_[i];
+            if (l.active || lo.x > l.max.x || hi.x < l.min.x || lo.y > l.max.y || hi.y < l.min.y ||
+                lo.z > l.max.z || hi.z < l.min.z)
+                continue;
+            ordered(a, i);
+        }
     }
 }
 
@@ -495,8 +563,10 @@ void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
 }
 
 void PhysicsWorld::Merge() {
-    std::sort(candidates_.begin(), candidates_.end(),
-              [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+    auto byKey = [](const Candidate& a, const Candidate& b) { return a.key < b.key; };
+    // Often found in order already (one zone against balls made one after another).
+    if (!std::is_sorted(candidates_.begin(), candidates_.end(), byKey))
+        std::sort(candidates_.begin(), candidates_.end(), byKey);
     nextContacts_.clear();
     enters_.clear();
     exits_.clear();
@@ -575,21 +645,28 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
     const bool trigger = contacts_[index].trigger;
 
     // Who hears it is fixed before the first call; each call then checks that nothing it needs has
-    // gone away meanwhile.
-    std::vector<Ref<Behaviour>> receivers;
+    // gone away meanwhile. The list lives on a stack shared by nested reports (a callback that
+    // destroys a collider tells its exits from inside this one), so no report allocates.
+    const size_t base = receivers_.size();
+    struct Pop {
+        std::vector<Ref<Behaviour>>& stack;
+        size_t base;
+        ~Pop() { stack.resize(base); }
+    } pop{receivers_, base};
     auto collect = [&](const GameObject& object) {
         for (const auto& c : object.Components())
-            if (c->IsBehaviour()) receivers.emplace_back(static_cast<Behaviour*>(c.get()));
+            if (c->IsBehaviour()) receivers_.emplace_back(static_cast<Behaviour*>(c.get()));
     };
     const GameObject& own = self->gameObject();
     collect(own);
-    if (Rigidbody* body = self->attachedRigidbody(); body && &body->gameObject() != &own)
+    if (Rigidbody* body = AttachedBody(*self); body && &body->gameObject() != &own)
         collect(body->gameObject());
+    const size_t end = receivers_.size();
 
-    for (const Ref<Behaviour>& ref : receivers) {
+    for (size_t r = base; r < end; ++r) {
         if (colliders_[selfSlot] != self || colliders_[otherSlot] != other) return;
         if (enter && contacts_[index].state != ContactState::Entering) return;  // ended by a callback
-        Behaviour* b = ref.get();
+        Behaviour* b = receivers_[r].get();
         if (!b || !b->isActiveAndEnabled()) continue;
         if (trigger) {
             if (enter)
@@ -597,8 +674,8 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
             else
                 b->OnTriggerExit(*other);
         } else {
-            Rigidbody* selfBody = self->attachedRigidbody();
-            Rigidbody* otherBody = other->attachedRigidbody();
+            Rigidbody* selfBody = AttachedBody(*self);
+            Rigidbody* otherBody = AttachedBody(*other);
             Vector3 relative = (otherBody ? otherBody->velocity : Vector3::Zero()) -
                                (selfBody ? selfBody->velocity : Vector3::Zero());
             Collision collision(*other, otherBody, relative, contacts_[index].point);

@@ -230,6 +230,7 @@ private:
         Vector3 min, max;
         const GameObject* object;
         const Rigidbody* body;
+        Collider* collider;
         uint32_t slot;
         uint32_t sequence;
         bool trigger;
@@ -243,12 +244,17 @@ private:
 
     void Integrate(float dt);
     void FindCandidates();
+    // Up to this many triggers and bodies, each is tested against every collider instead of sweeping.
+    static constexpr size_t kFewActive = 8;
+    void TestFewActive(int axis);
     void TestPair(uint32_t i, uint32_t j);
     void Merge();
     void Deliver();
     // Tells one side of a contact (0 the earlier collider's, 1 the later's) of an enter or an exit.
     void Tell(size_t contact, int side, bool enter);
     const Rigidbody* BodyOf(const GameObject& object) const;
+    // The collider's attached rigid body, as it is at this moment.
+    Rigidbody* AttachedBody(const Collider& c) const;
     void IndexContactsBySlot();
 
     World* world_;
@@ -256,6 +262,7 @@ private:
     std::vector<uint32_t> freeSlots_, releasedSlots_;
     std::vector<Rigidbody*> bodies_;
     std::vector<uint32_t> freeBodySlots_;
+    size_t bodyCount_ = 0;  // registered: every enabled one, and disabled ones not yet destroyed
     uint32_t nextSequence_ = 0;
     bool stepping_ = false;
 
@@ -267,12 +274,14 @@ private:
 
     // Scratch of each step.
     std::vector<Live> live_;
-    std::vector<uint32_t> order_, openActive_, openStatic_;
+    bool measureUpFront_ = false;
+    std::vector<uint32_t> order_, openActive_, openStatic_, activeIndex_;
     // The sweep's order of the last step, by slot: the next step starts from it, nearly sorted.
     std::vector<uint32_t> sweepSlots_, liveOfSlot_;
     std::vector<float> sweepKeys_;
     void SortForSweep(int axis);
     std::vector<Candidate> candidates_;
+    std::vector<Ref<Behaviour>> receivers_;  // of the reports being told, nested ones on top
     std::vector<std::pair<const GameObject*, const Rigidbody*>> bodyIndex_;  // sorted by object
 };
 

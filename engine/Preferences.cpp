@@ -1,6 +1,8 @@
 #include "engine/Preferences.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -29,7 +31,7 @@ Store& S() {
     return store;
 }
 
-// The store is the process's, shared by every world; each public call holds this lock.
+// The store is the process's, shared by every world; each change and each fresh copy holds this lock.
 std::recursive_mutex& StoreMutex() {
     static std::recursive_mutex mutex;
     return mutex;
@@ -38,6 +40,17 @@ std::recursive_mutex& StoreMutex() {
 struct Lock {
     std::lock_guard<std::recursive_mutex> guard{StoreMutex()};
 };
+
+// Moves on at every change of the store (a set, a delete, a reload, a file read), under the lock.
+// The game reads its flags every frame, from every world's thread: a thread keeps a copy of the
+// store and reads it without the lock while the version is the one it copied.
+std::atomic<uint64_t>& Version() {
+    static std::atomic<uint64_t> version{0};
+    return version;
+}
+void Changed() {
+    Version().fetch_add(1, std::memory_order_release);
+}
 
 void Fail(Store& s, const std::string& why) {
     std::string error;
@@ -121,6 +134,7 @@ Store& Loaded() {
     if (s.loaded && IsFilePath(s.path)) return s;
     std::string path = FilePath();
     s = Store{};
+    Changed();
     s.loaded = true;
     s.path = path;
     std::error_code ec;
@@ -147,6 +161,29 @@ void EraseEverywhere(Store& s, std::string_view key) {
     EraseKey(s.strings, key);
 }
 
+// This thread's copy of the store, brought up to date when the store or the data folder changed.
+struct Copy {
+    uint64_t version = UINT64_MAX;
+    std::string dataPath;
+    std::map<std::string, int, std::less<>> ints;
+    std::map<std::string, float, std::less<>> floats;
+    std::map<std::string, std::string, std::less<>> strings;
+};
+
+const Copy& Reading() {
+    thread_local Copy copy;
+    if (copy.version == Version().load(std::memory_order_acquire) && copy.dataPath == PersistentDataPath())
+        return copy;
+    Lock lock;
+    const Store& s = Loaded();
+    copy.ints = s.ints;
+    copy.floats = s.floats;
+    copy.strings = s.strings;
+    copy.dataPath = PersistentDataPath();
+    copy.version = Version().load(std::memory_order_relaxed);
+    return copy;
+}
+
 }  // namespace
 
 std::string FilePath() {
@@ -154,22 +191,19 @@ std::string FilePath() {
 }
 
 int GetInt(std::string_view key, int defaultValue) {
-    Lock lock;
-    auto& m = Loaded().ints;
+    auto& m = Reading().ints;
     auto it = m.find(key);
     return it == m.end() ? defaultValue : it->second;
 }
 
 float GetFloat(std::string_view key, float defaultValue) {
-    Lock lock;
-    auto& m = Loaded().floats;
+    auto& m = Reading().floats;
     auto it = m.find(key);
     return it == m.end() ? defaultValue : it->second;
 }
 
 std::string GetString(std::string_view key, std::string_view defaultValue) {
-    Lock lock;
-    auto& m = Loaded().strings;
+    auto& m = Reading().strings;
     auto it = m.find(key);
     return it == m.end() ? std::string(defaultValue) : it->second;
 }
@@ -179,6 +213,7 @@ void SetInt(std::string_view key, int value) {
     Store& s = Loaded();
     EraseEverywhere(s, key);
     s.ints[std::string(key)] = value;
+    Changed();
 }
 
 void SetFloat(std::string_view key, float value) {
@@ -186,6 +221,7 @@ void SetFloat(std::string_view key, float value) {
     Store& s = Loaded();
     EraseEverywhere(s, key);
     s.floats[std::string(key)] = value;
+    Changed();
 }
 
 void SetString(std::string_view key, std::string_view value) {
@@ -193,17 +229,18 @@ void SetString(std::string_view key, std::string_view value) {
     Store& s = Loaded();
     EraseEverywhere(s, key);
     s.strings[std::string(key)] = std::string(value);
+    Changed();
 }
 
 bool HasKey(std::string_view key) {
-    Lock lock;
-    Store& s = Loaded();
+    const Copy& s = Reading();
     return s.ints.contains(key) || s.floats.contains(key) || s.strings.contains(key);
 }
 
 void DeleteKey(std::string_view key) {
     Lock lock;
     EraseEverywhere(Loaded(), key);
+    Changed();
 }
 
 void DeleteAll() {
@@ -212,6 +249,7 @@ void DeleteAll() {
     s.ints.clear();
     s.floats.clear();
     s.strings.clear();
+    Changed();
 }
 
 bool Save() {
@@ -231,6 +269,7 @@ bool Save() {
 void Reload() {
     Lock lock;
     S() = Store{};
+    Changed();
 }
 
 }  // namespace engine::Preferences

@@ -10,21 +10,18 @@
 
 namespace engine {
 
-// Counts changes to the shape of any hierarchy: an object gaining or losing a parent, a child or a
-// component. One counter for all worlds; it also hands out the hierarchy versions below, so that no
-// two versions are ever equal.
-inline std::atomic<uint64_t>& StructureCounter() {
-    static std::atomic<uint64_t> counter{0};
-    return counter;
-}
+// Hands out hierarchy versions (see Transform::HierarchyVersion) so that no two are ever equal,
+// across every world and thread. Each thread takes them from the shared counter in blocks, so worlds
+// stepping on many threads do not all write one cache line at every change.
 inline uint64_t NextStructureVersion() {
-    return StructureCounter().fetch_add(1, std::memory_order_relaxed) + 1;
-}
-inline void NoteStructureChanged() {
-    NextStructureVersion();
-}
-inline uint64_t StructureVersion() {
-    return StructureCounter().load(std::memory_order_relaxed);
+    static std::atomic<uint64_t> counter{0};
+    constexpr uint64_t kBlock = 4096;
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = counter.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock;
+    }
+    return next++;
 }
 
 class Transform : public Component {

@@ -311,13 +311,11 @@ void World::DestroyNow(GameObject& root) {
             --liveObjects_;
             ++deadObjectSlots_;
             o->transform_->children_.clear();  // children are freed on their own
-            NoteStructureChanged();
             owned.reset();
         } else {
             for (auto& t : templates_)
                 if (t.get() == o) {
                     o->transform_->children_.clear();
-                    NoteStructureChanged();
                     t.reset();
                     break;
                 }

@@ -1,6 +1,9 @@
 #include "platform/GlObjects.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -28,6 +31,39 @@ const void* Offset(size_t bytes) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> HalveRgba(const std::vector<uint8_t>& rgba, int width, int height) {
+    // Each smaller texel is the picture sampled bilinearly at its centre, as a GL's own mipmap
+    // generation does: for even sizes the mean of a 2 x 2 block.
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    auto at = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return static_cast<float>(
+            rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                 static_cast<size_t>(c)]);
+    };
+    const float sx = static_cast<float>(width) / static_cast<float>(w),
+                sy = static_cast<float>(height) / static_cast<float>(h);
+    for (int j = 0; j < h; ++j) {
+        float v = (static_cast<float>(j) + 0.5f) * sy - 0.5f;
+        int y0 = static_cast<int>(std::floor(v));
+        float fy = v - static_cast<float>(y0);
+        for (int i = 0; i < w; ++i) {
+            float u = (static_cast<float>(i) + 0.5f) * sx - 0.5f;
+            int x0 = static_cast<int>(std::floor(u));
+            float fx = u - static_cast<float>(x0);
+            for (int c = 0; c < 4; ++c) {
+                float top = at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx;
+                float bottom = at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx;
+                out[(static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)) * 4 +
+                    static_cast<size_t>(c)] = static_cast<uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+            }
+        }
+    }
+    return out;
+}
 
 Program::~Program() {
     if (id_) glDeleteProgram(id_);
@@ -87,7 +123,17 @@ void Texture::Upload(int width, int height, const unsigned char* rgba, bool mipm
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    if (!mipmaps) return;
+    // The smaller levels are made here rather than with glGenerateMipmap: a software GL builds them
+    // with a shader of its own, compiled on first use, which cost the start a tenth of a second.
+    std::vector<uint8_t> level(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    int w = width, h = height;
+    for (GLint n = 1; w > 1 || h > 1; ++n) {
+        level = HalveRgba(level, w, h);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
 }
 
 GpuMesh::~GpuMesh() {

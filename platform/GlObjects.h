@@ -1,6 +1,7 @@
 #pragma once
 // Small owners of GL objects: programs with their uniform locations, textures and vertex buffers.
 // They need a current context; the renderer creates and destroys them while its window's is.
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,10 @@ private:
     GLuint id_ = 0;
     std::unordered_map<std::string, GLint> locations_;
 };
+
+// A picture at half its size in each direction (at least 1), each texel the picture sampled
+// bilinearly at its centre: the next smaller mipmap level. Rows of 4 bytes a pixel.
+std::vector<uint8_t> HalveRgba(const std::vector<uint8_t>& rgba, int width, int height);
 
 class Texture {
 public:

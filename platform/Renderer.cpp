@@ -97,7 +97,8 @@ Renderer::~Renderer() {
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     if (fbo_) {
         glDeleteFramebuffers(1, &fbo_);
-        glDeleteRenderbuffers(2, targetBuffers_);
+        glDeleteTextures(1, &targetColor_);
+        glDeleteRenderbuffers(1, &targetDepth_);
     }
 }
 
@@ -110,9 +111,32 @@ constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
 #endif
 }  // namespace
 
-bool Renderer::Init(std::string& error) {
-    for (auto [program, kind] :
-         {std::pair{&lit_, ShaderKind::Lit}, {&unlit_, ShaderKind::Unlit}, {&sky_, ShaderKind::Sky}})
+namespace {
+
+Renderer::LoadedFont LoadFont() {
+    Renderer::LoadedFont loaded;
+    if (loaded.font.Load(Font::DefaultPath(), loaded.error)) {
+        // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
+        const std::vector<uint8_t>& a = loaded.font.Atlas();
+        loaded.rgba.assign(a.size() * 4, 255);
+        for (size_t i = 0; i < a.size(); ++i) loaded.rgba[i * 4 + 3] = a[i];
+    }
+    return loaded;
+}
+
+}  // namespace
+
+std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
+    return std::async(std::launch::async, LoadFont);
+}
+
+bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
+    for (auto [program, kind] : {std::pair{&lit_, ShaderKind::Lit},
+                                 {&litTextured_, ShaderKind::LitTextured},
+                                 {&unlit_, ShaderKind::Unlit},
+                                 {&unlitPlain_, ShaderKind::UnlitPlain},
+                                 {&sky_, ShaderKind::Sky},
+                                 {&present_, ShaderKind::Present}})
         if (!program->Build(kind, kShaderDialect, error)) return false;
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
@@ -120,16 +144,13 @@ bool Renderer::Init(std::string& error) {
     Picture dot = SoftDot(64);
     dot_.Upload(dot.width, dot.height, dot.rgba.data());
 
-    std::string fontError;
-    if (font_.Load(Font::DefaultPath(), fontError)) {
-        // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
-        const std::vector<uint8_t>& a = font_.Atlas();
-        std::vector<uint8_t> rgba(a.size() * 4, 255);
-        for (size_t i = 0; i < a.size(); ++i) rgba[i * 4 + 3] = a[i];
+    LoadedFont loaded = font.valid() ? font.get() : LoadFont();
+    if (loaded.font.Loaded()) {
+        font_ = std::move(loaded.font);
         // No mipmaps: labels are drawn near the atlas's size, and building them costs start-up time.
-        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, rgba.data(), false);
+        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, loaded.rgba.data(), false);
     } else {
-        engine::Log::Warning("munch: " + fontError + "; texts are not drawn.");
+        engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
     return true;
 }
@@ -290,11 +311,21 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 
-    // The frame stays in the offscreen target, so captures can read it at any later moment.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The frame stays in the offscreen target, so captures can read it at any later moment. It is
+    // copied to the window by a draw of its own rather than a framebuffer blit: a software GL blits
+    // with a general shader that it compiles on the first frame, which cost the start a tenth of a
+    // second.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    present_.Use();
+    glUniform1i(present_.Uniform("uFrame"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, targetColor_);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
     drawnWidth_ = width;
     drawnHeight_ = height;
 }
@@ -303,16 +334,20 @@ void Renderer::EnsureTarget(int width, int height) {
     if (fbo_ && width == targetWidth_ && height == targetHeight_) return;
     if (!fbo_) {
         glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(2, targetBuffers_);
+        glGenTextures(1, &targetColor_);
+        glGenRenderbuffers(1, &targetDepth_);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, targetBuffers_[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, targetBuffers_[1]);
+    glBindTexture(GL_TEXTURE_2D, targetColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetBuffers_[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              targetBuffers_[1]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
     targetWidth_ = width;
     targetHeight_ = height;
 }
@@ -345,13 +380,14 @@ void Renderer::DrawCamera(const engine::World& world, const engine::Camera* came
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else if (clear == engine::CameraClearFlags::Skybox) {
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawSky(camera, viewProj);
     } else if (clear == engine::CameraClearFlags::Depth) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    SetLighting(world, viewProj, camPos);
-    DrawMeshes(world, viewProj, camPos);
+    SetLighting(world, lit_, viewProj, camPos);
+    SetLighting(world, litTextured_, viewProj, camPos);
+    const bool sky = clear == engine::CameraClearFlags::Skybox && engine::RenderSettings::Current();
+    DrawMeshes(world, viewProj, camPos, sky ? camera : nullptr, sky);
 
     // Sprites, strokes, particles and world-space interface: blended, depth-tested, not depth-written.
     glEnable(GL_BLEND);
@@ -364,6 +400,7 @@ void Renderer::DrawCamera(const engine::World& world, const engine::Camera* came
     glDepthMask(GL_TRUE);
 }
 
+// On the far plane, behind what is drawn: only the pixels no opaque mesh covered are shaded.
 void Renderer::DrawSky(const engine::Camera* camera, const Mat4& viewProj) {
     const engine::RenderSettings* settings = engine::RenderSettings::Current();
     const engine::Material* sky = settings ? settings->skybox.get() : nullptr;
@@ -381,7 +418,8 @@ void Renderer::DrawSky(const engine::Camera* camera, const Mat4& viewProj) {
         bottom = sky->HasColor("_SkyColor3") ? sky->GetColor("_SkyColor3") : Rgb(horizon, 0.6f);
     }
     glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     sky_.Use();
     SetMat4(sky_.Uniform("uInvViewProj"), viewProj.Inverse());
     SetColor(sky_.Uniform("uTop"), top);
@@ -390,15 +428,14 @@ void Renderer::DrawSky(const engine::Camera* camera, const Mat4& viewProj) {
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::SetLighting(const engine::World& world, const Mat4& viewProj, Vector3 camPos) {
-    lit_.Use();
-    SetMat4(lit_.Uniform("uViewProj"), viewProj);
-    SetVec3(lit_.Uniform("uCamPos"), camPos);
-    SetFloat(lit_.Uniform("uCurve"), curve_);
+void Renderer::SetLighting(const engine::World& world, Program& lit, const Mat4& viewProj, Vector3 camPos) {
+    lit.Use();
+    SetMat4(lit.Uniform("uViewProj"), viewProj);
+    SetVec3(lit.Uniform("uCamPos"), camPos);
+    SetFloat(lit.Uniform("uCurve"), curve_);
     float pos[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
     int count = 0;
     for (const engine::Light* l : engine::EnabledList<engine::Light>::Of(world)) {
@@ -422,25 +459,26 @@ void Renderer::SetLighting(const engine::World& world, const Mat4& viewProj, Vec
         col[0] = col[1] = col[2] = 0.8f, col[3] = 10;
         count = 1;
     }
-    glUniform4fv(lit_.Uniform("uLightPos"), kMaxLights, pos);
-    glUniform4fv(lit_.Uniform("uLightColor"), kMaxLights, col);
-    glUniform1i(lit_.Uniform("uLightCount"), count);
+    glUniform4fv(lit.Uniform("uLightPos"), kMaxLights, pos);
+    glUniform4fv(lit.Uniform("uLightColor"), kMaxLights, col);
+    glUniform1i(lit.Uniform("uLightCount"), count);
 
     const engine::RenderSettings* s = engine::RenderSettings::Current();
     engine::RenderSettings defaults;
     const engine::RenderSettings& rs = s ? *s : defaults;
     float k = rs.ambientIntensity;
     auto rgb = [k](Color c) { return Vector3{c.r * k, c.g * k, c.b * k}; };
-    SetVec3(lit_.Uniform("uAmbientSky"), rgb(rs.ambientSkyColor));
-    SetVec3(lit_.Uniform("uAmbientEquator"), rgb(rs.ambientEquatorColor));
-    SetVec3(lit_.Uniform("uAmbientGround"), rgb(rs.ambientGroundColor));
-    if (GLint loc = lit_.Uniform("uFog"); loc >= 0)
+    SetVec3(lit.Uniform("uAmbientSky"), rgb(rs.ambientSkyColor));
+    SetVec3(lit.Uniform("uAmbientEquator"), rgb(rs.ambientEquatorColor));
+    SetVec3(lit.Uniform("uAmbientGround"), rgb(rs.ambientGroundColor));
+    if (GLint loc = lit.Uniform("uFog"); loc >= 0)
         glUniform4f(loc, rs.fog ? 1.0f : 0.0f, rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity);
-    SetVec3(lit_.Uniform("uFogColor"), {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b});
-    glUniform1i(lit_.Uniform("uTex"), 0);
+    SetVec3(lit.Uniform("uFogColor"), {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b});
+    if (GLint loc = lit.Uniform("uTex"); loc >= 0) glUniform1i(loc, 0);
 }
 
-void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vector3 camPos) {
+void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vector3 camPos,
+                          const engine::Camera* skyCamera, bool sky) {
     std::vector<MeshDraw> opaque, transparent;
     auto collect = [&](const GpuMesh* mesh, const Mat4& model, const engine::Renderer* r,
                        const std::vector<Color>& defaults) {
@@ -486,27 +524,34 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
         }
     }
 
+    Program* current = nullptr;
     auto draw = [&](const MeshDraw& d) {
-        SetMat4(lit_.Uniform("uModel"), d.model);
+        Program& lit = d.texture ? litTextured_ : lit_;
+        if (current != &lit) {
+            current = &lit;
+            lit.Use();
+        }
+        SetMat4(lit.Uniform("uModel"), d.model);
         std::array<float, 9> n = d.model.NormalMatrix();
-        glUniformMatrix3fv(lit_.Uniform("uNormalMat"), 1, GL_FALSE, n.data());
-        SetColor(lit_.Uniform("uColor"), d.color);
-        SetColor(lit_.Uniform("uEmission"), d.emission);
-        SetFloat(lit_.Uniform("uGloss"), d.gloss);
-        SetFloat(lit_.Uniform("uUnlit"), d.unlit ? 1.0f : 0.0f);
-        SetFloat(lit_.Uniform("uUseTex"), d.texture ? 1.0f : 0.0f);
+        glUniformMatrix3fv(lit.Uniform("uNormalMat"), 1, GL_FALSE, n.data());
+        SetColor(lit.Uniform("uColor"), d.color);
+        SetColor(lit.Uniform("uEmission"), d.emission);
+        SetFloat(lit.Uniform("uGloss"), d.gloss);
+        SetFloat(lit.Uniform("uUnlit"), d.unlit ? 1.0f : 0.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture->id() : white_.id());
         d.mesh->Draw(d.first, d.count);
         ++stats_.drawCalls;
         ++stats_.meshes;
     };
-    lit_.Use();
-    (void)viewProj;
     // Nearest first, so hidden fragments fail the depth test before they are shaded.
     std::sort(opaque.begin(), opaque.end(),
               [](const MeshDraw& a, const MeshDraw& b) { return a.distance < b.distance; });
     for (const MeshDraw& d : opaque) draw(d);
+    if (sky) {
+        DrawSky(skyCamera, viewProj);
+        current = nullptr;
+    }
     std::sort(transparent.begin(), transparent.end(),
               [](const MeshDraw& a, const MeshDraw& b) { return a.distance > b.distance; });
     glEnable(GL_BLEND);
@@ -982,14 +1027,23 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
-    unlit_.Use();
-    SetMat4(unlit_.Uniform("uViewProj"), viewProj);
-    SetVec3(unlit_.Uniform("uCamPos"), camPos);
-    SetFloat(unlit_.Uniform("uCurve"), curve);
-    glUniform1i(unlit_.Uniform("uTex"), 0);
+    for (Program* p : {&unlitPlain_, &unlit_}) {
+        p->Use();
+        SetMat4(p->Uniform("uViewProj"), viewProj);
+        SetVec3(p->Uniform("uCamPos"), camPos);
+        SetFloat(p->Uniform("uCurve"), curve);
+        if (GLint loc = p->Uniform("uTex"); loc >= 0) glUniform1i(loc, 0);
+    }
+    const Program* current = &unlit_;
     stream_.Upload(vertices_);
     glActiveTexture(GL_TEXTURE0);
     for (const Command& c : commands_) {
+        // What is drawn in plain white needs no texture lookup.
+        const Program* wanted = c.texture == white_.id() ? &unlitPlain_ : &unlit_;
+        if (wanted != current) {
+            current = wanted;
+            current->Use();
+        }
         if (c.clip) {
             glEnable(GL_SCISSOR_TEST);
             auto x0 = static_cast<GLint>(std::floor(c.clip->x0)),

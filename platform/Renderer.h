@@ -3,6 +3,7 @@
 // character with its blend shapes, arm swings and bulges), sprites, strokes and particles, then the
 // interface of the screen-space canvases on top. Needs a current GL 3.3 core context.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,9 +42,19 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Builds the shaders and the font atlas; false with a message when the context cannot draw.
-    // A font that cannot be read only costs the text (one warning).
-    bool Init(std::string& error);
+    // The default font read and packed, with its atlas as pixels: work that needs no GL context.
+    struct LoadedFont {
+        Font font;
+        std::vector<uint8_t> rgba;  // white, with the glyphs' coverage as alpha
+        std::string error;          // why the font is not loaded
+    };
+    // Starts loading the font on a worker thread, so it can be done while the window opens.
+    static std::future<LoadedFont> LoadFontAhead();
+
+    // Builds the shaders and the font atlas (from `font` when given, else loaded now); false with a
+    // message when the context cannot draw. A font that cannot be read only costs the text (one
+    // warning).
+    bool Init(std::string& error, std::future<LoadedFont> font = {});
 
     // One frame at the framebuffer's size. `pressed` is the button held under the pointer (drawn
     // darker); `ui` the interface list of this frame (see UiTree.h).
@@ -83,8 +94,11 @@ private:
                     const std::vector<UiElement>& ui, const engine::Button* pressed,
                     const ParticleSim& particles);
     void DrawSky(const engine::Camera* camera, const Mat4& viewProj);
-    void SetLighting(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos);
-    void DrawMeshes(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos);
+    void SetLighting(const engine::World& world, Program& lit, const Mat4& viewProj, engine::Vector3 camPos);
+    // Opaque meshes nearest first, then the sky when asked (it fills what they leave), then the
+    // see-through ones farthest first.
+    void DrawMeshes(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos,
+                    const engine::Camera* skyCamera, bool sky);
     void BuildWorldStrokes(const engine::World& world, const Mat4& view, engine::Vector3 camPos,
                            const ParticleSim& particles);
     void DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws);
@@ -122,8 +136,8 @@ private:
 
     void EnsureTarget(int width, int height);
 
-    Program lit_, unlit_, sky_;
-    GLuint fbo_ = 0, targetBuffers_[2] = {0, 0};
+    Program lit_, litTextured_, unlit_, unlitPlain_, sky_, present_;
+    GLuint fbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0, drawnWidth_ = 0, drawnHeight_ = 0;
     GLuint skyVao_ = 0;
     Texture white_, dot_, fontAtlas_;

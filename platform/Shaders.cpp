@@ -77,13 +77,14 @@ in vec2 vUV;
 uniform vec4 uColor;
 uniform vec4 uEmission;
 uniform sampler2D uTex;
-uniform float uUseTex;
 uniform float uUnlit;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor;
-    if (uUseTex > 0.5) base *= texture(uTex, vUV);
+#ifdef TEXTURED
+    base *= texture(uTex, vUV);
+#endif
     vec3 rgb = mix(base.rgb * vLight + vSpec, base.rgb, uUnlit) + uEmission.rgb;
     fragColor = vec4(mix(uFogColor, rgb, vFog), base.a);
 }
@@ -112,35 +113,57 @@ in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     vec4 c = texture(uTex, vUV) * vColor;
+#else
+    vec4 c = vColor;
+#endif
     if (c.a < 0.002) discard;
     fragColor = c;
 }
 )";
 
+// The view ray through a point of the screen changes linearly across it (for perspective and
+// orthographic cameras alike), so it is worked out at the corners and only normalised per pixel.
+// The sky lies on the far plane: drawn after the opaque meshes, it shades only what they leave.
 constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 nearPoint = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+// A triangle over the whole screen.
+constexpr const char* kPresentVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec4 uTop;
 uniform vec4 uHorizon;
 uniform vec4 uBottom;
 out vec4 fragColor;
 void main() {
-    vec4 nearPoint = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 farPoint = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-    float y = dir.y;
+    float y = normalize(vDir).y;
     vec4 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.6));
     fragColor = vec4(c.rgb, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(
+uniform sampler2D uFrame;
+out vec4 fragColor;
+void main() {
+    fragColor = texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0);
 }
 )";
 
@@ -156,10 +179,16 @@ const char* ShaderName(ShaderKind kind) {
     switch (kind) {
         case ShaderKind::Lit:
             return "lit";
+        case ShaderKind::LitTextured:
+            return "lit-textured";
         case ShaderKind::Unlit:
             return "unlit";
+        case ShaderKind::UnlitPlain:
+            return "unlit-plain";
         case ShaderKind::Sky:
             return "sky";
+        case ShaderKind::Present:
+            return "present";
     }
     return "?";
 }
@@ -169,18 +198,26 @@ std::string ShaderSource(ShaderKind kind, ShaderStage stage, ShaderDialect diale
     bool vertex = stage == ShaderStage::Vertex;
     switch (kind) {
         case ShaderKind::Lit:
+        case ShaderKind::LitTextured:
             body = vertex ? kLitVertex : kLitFragment;
             break;
         case ShaderKind::Unlit:
+        case ShaderKind::UnlitPlain:
             body = vertex ? kUnlitVertex : kUnlitFragment;
             break;
         case ShaderKind::Sky:
             body = vertex ? kSkyVertex : kSkyFragment;
             break;
+        case ShaderKind::Present:
+            body = vertex ? kPresentVertex : kPresentFragment;
+            break;
     }
     std::string head = dialect == ShaderDialect::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";
     // Both dialects take the precision statements; desktop GLSL ignores them.
     head += "precision highp float;\nprecision highp int;\n";
+    // A software rasteriser runs both sides of a branch, so the texture lookup is compiled in only
+    // where there is a texture.
+    if (kind == ShaderKind::LitTextured || kind == ShaderKind::Unlit) head += "#define TEXTURED\n";
     std::string text = Replace(body, "BEND", kBend);
     text = Replace(text, "MAX_LIGHTS", std::to_string(kMaxLights));
     return head + text;

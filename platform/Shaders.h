@@ -9,9 +9,12 @@ namespace platform {
 enum class ShaderDialect { Desktop330, Es300 };
 enum class ShaderStage { Vertex, Fragment };
 enum class ShaderKind {
-    Lit,    // meshes: material colour and texture, directional and point lights, ambient, fog, bending
-    Unlit,  // vertex-coloured textured triangles: interface, text, sprites, strokes, particles
-    Sky,    // the sky gradient behind everything
+    Lit,          // meshes: material colour, directional and point lights, ambient, fog, bending
+    LitTextured,  // the same with the material's texture
+    Unlit,        // vertex-coloured textured triangles: interface, text, sprites, strokes, particles
+    UnlitPlain,   // the same without a texture: plain rectangles, strokes
+    Sky,          // the sky gradient behind everything
+    Present,      // the finished frame copied to the window, pixel for pixel
 };
 
 std::string ShaderSource(ShaderKind kind, ShaderStage stage, ShaderDialect dialect);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace platform {
 
@@ -207,122 +211,114 @@ bool DecodeWav(const std::vector<uint8_t>& b, Pcm& out, std::string& error) {
 
 namespace {
 
+using Wave = float (*)(float freq, float t);
+
+// One part of an effect: a tone (a wave at a MIDI note under an attack-hold-release envelope) or,
+// without a wave, a sweep from one frequency to another with a share of noise.
+struct Part {
+    Wave wave = nullptr;
+    float start = 0, length = 0, gain = 0;
+    int note = 0;
+    float attack = 0, release = 0;
+    float from = 0, to = 0, noise = 0;
+};
+
 struct Recipe {
     const char* name;
     float seconds;
-    Pcm (*make)(float seconds, int rate);
+    float peak = 0.8f;             // the loudest sample, when the parts add up to more
+    std::vector<Part> parts = {};  // an effect's parts; the tune is made by Tune
+    Pcm (*make)(float seconds, int rate) = nullptr;
+
+    Pcm Make(float length, int rate) const {
+        if (make) return make(length, rate);
+        Mix m(rate, length);
+        for (const Part& p : parts) {
+            if (p.wave)
+                m.Note(p.start, p.length, Midi(p.note), p.gain, p.attack, p.release, p.wave);
+            else
+                m.Sweep(p.start, p.length, p.from, p.to, p.gain, p.noise);
+        }
+        return m.Done(peak);
+    }
 };
+
+Part Tone(Wave wave, float start, float length, int note, float gain, float attack, float release) {
+    return {.wave = wave,
+            .start = start,
+            .length = length,
+            .gain = gain,
+            .note = note,
+            .attack = attack,
+            .release = release};
+}
+Part Sweep(float start, float length, float from, float to, float gain, float noise) {
+    return {.start = start, .length = length, .gain = gain, .from = from, .to = to, .noise = noise};
+}
 
 // Effects: short, with a quick attack so they land on the moment they are played.
 const Recipe kRecipes[] = {
-    {"tune", 16.0f, [](float seconds, int rate) { return Tune(seconds, rate); }},
-    {"coin", 0.45f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Note(0.0f, 0.06f, Midi(83), 0.5f, 0.002f, 0.1f, Bell);
-         m.Note(0.07f, 0.12f, Midi(88), 0.5f, 0.002f, 0.25f, Bell);
-         return m.Done();
-     }},
+    {.name = "tune", .seconds = 16.0f, .make = [](float seconds, int rate) { return Tune(seconds, rate); }},
+    {"coin",
+     0.45f,
+     0.8f,
+     {Tone(Bell, 0.0f, 0.06f, 83, 0.5f, 0.002f, 0.1f), Tone(Bell, 0.07f, 0.12f, 88, 0.5f, 0.002f, 0.25f)}},
     // A ball's credit: one soft high bell, so a stream of them twinkles instead of clattering.
-    {"credit", 0.25f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Note(0.0f, 0.03f, Midi(91), 0.5f, 0.002f, 0.2f, Bell);
-         return m.Done(0.5f);
-     }},
+    {"credit", 0.25f, 0.5f, {Tone(Bell, 0.0f, 0.03f, 91, 0.5f, 0.002f, 0.2f)}},
     // A sale: a quick run of coins up to a bright chord.
-    {"sale", 0.7f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         const int notes[4] = {79, 83, 86, 91};
-         for (int i = 0; i < 4; ++i)
-             m.Note(0.06f * static_cast<float>(i), 0.05f, Midi(notes[i]), 0.45f, 0.002f, 0.3f, Bell);
-         m.Note(0.24f, 0.15f, Midi(79), 0.3f, 0.005f, 0.3f, SoftSquare);
-         m.Note(0.24f, 0.15f, Midi(86), 0.25f, 0.005f, 0.3f, SoftSquare);
-         return m.Done();
-     }},
-    {"purchase", 0.6f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         const int notes[4] = {72, 76, 79, 84};
-         for (int i = 0; i < 4; ++i)
-             m.Note(0.08f * static_cast<float>(i), 0.08f, Midi(notes[i]), 0.4f, 0.003f, 0.2f, SoftSquare);
-         return m.Done();
-     }},
+    {"sale",
+     0.7f,
+     0.8f,
+     {Tone(Bell, 0.06f * 0, 0.05f, 79, 0.45f, 0.002f, 0.3f),
+      Tone(Bell, 0.06f * 1, 0.05f, 83, 0.45f, 0.002f, 0.3f),
+      Tone(Bell, 0.06f * 2, 0.05f, 86, 0.45f, 0.002f, 0.3f),
+      Tone(Bell, 0.06f * 3, 0.05f, 91, 0.45f, 0.002f, 0.3f),
+      Tone(SoftSquare, 0.24f, 0.15f, 79, 0.3f, 0.005f, 0.3f),
+      Tone(SoftSquare, 0.24f, 0.15f, 86, 0.25f, 0.005f, 0.3f)}},
+    {"purchase",
+     0.6f,
+     0.8f,
+     {Tone(SoftSquare, 0.08f * 0, 0.08f, 72, 0.4f, 0.003f, 0.2f),
+      Tone(SoftSquare, 0.08f * 1, 0.08f, 76, 0.4f, 0.003f, 0.2f),
+      Tone(SoftSquare, 0.08f * 2, 0.08f, 79, 0.4f, 0.003f, 0.2f),
+      Tone(SoftSquare, 0.08f * 3, 0.08f, 84, 0.4f, 0.003f, 0.2f)}},
     // An upgrade: a rising sweep under two power-up notes.
-    {"upgrade", 0.55f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Sweep(0.0f, 0.25f, 300, 900, 0.35f, 0.0f);
-         m.Note(0.12f, 0.1f, Midi(79), 0.4f, 0.003f, 0.25f, SoftSquare);
-         m.Note(0.22f, 0.12f, Midi(84), 0.4f, 0.003f, 0.25f, SoftSquare);
-         return m.Done();
-     }},
+    {"upgrade",
+     0.55f,
+     0.8f,
+     {Sweep(0.0f, 0.25f, 300, 900, 0.35f, 0.0f), Tone(SoftSquare, 0.12f, 0.1f, 79, 0.4f, 0.003f, 0.25f),
+      Tone(SoftSquare, 0.22f, 0.12f, 84, 0.4f, 0.003f, 0.25f)}},
     // A food bought: a little fanfare of bells.
-    {"unlock", 0.8f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         const int notes[3] = {72, 79, 84};
-         for (int i = 0; i < 3; ++i)
-             m.Note(0.09f * static_cast<float>(i), i == 2 ? 0.25f : 0.07f, Midi(notes[i]), 0.45f, 0.003f,
-                    0.25f, Bell);
-         return m.Done();
-     }},
+    {"unlock",
+     0.8f,
+     0.8f,
+     {Tone(Bell, 0.09f * 0, 0.07f, 72, 0.45f, 0.003f, 0.25f),
+      Tone(Bell, 0.09f * 1, 0.07f, 79, 0.45f, 0.003f, 0.25f),
+      Tone(Bell, 0.09f * 2, 0.25f, 84, 0.45f, 0.003f, 0.25f)}},
     // A food made active: two notes, like picking something up.
-    {"equip", 0.35f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Note(0.0f, 0.05f, Midi(69), 0.45f, 0.003f, 0.12f, Triangle);
-         m.Note(0.07f, 0.08f, Midi(76), 0.45f, 0.003f, 0.18f, Triangle);
-         return m.Done();
-     }},
-    {"bite", 0.25f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Sweep(0.0f, 0.08f, 300, 120, 0.7f, 0.8f);
-         m.Sweep(0.1f, 0.1f, 250, 90, 0.6f, 0.85f);
-         return m.Done();
-     }},
+    {"equip",
+     0.35f,
+     0.8f,
+     {Tone(Triangle, 0.0f, 0.05f, 69, 0.45f, 0.003f, 0.12f),
+      Tone(Triangle, 0.07f, 0.08f, 76, 0.45f, 0.003f, 0.18f)}},
+    {"bite",
+     0.25f,
+     0.8f,
+     {Sweep(0.0f, 0.08f, 300, 120, 0.7f, 0.8f), Sweep(0.1f, 0.1f, 250, 90, 0.6f, 0.85f)}},
     // A tap on the food: a short soft thump with a little pitch, quieter than a bite.
-    {"tap", 0.12f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Sweep(0.0f, 0.09f, 520, 260, 0.6f, 0.15f);
-         return m.Done(0.55f);
-     }},
-    {"pop", 0.15f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Sweep(0.0f, 0.12f, 900, 250, 0.8f, 0.05f);
-         return m.Done();
-     }},
-    {"click", 0.06f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Sweep(0.0f, 0.04f, 1800, 1200, 0.6f, 0.3f);
-         return m.Done();
-     }},
-    {"win", 1.0f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         const int notes[5] = {67, 72, 76, 79, 84};
-         for (int i = 0; i < 5; ++i)
-             m.Note(0.1f * static_cast<float>(i), i == 4 ? 0.4f : 0.09f, Midi(notes[i]), 0.35f, 0.005f, 0.2f,
-                    Bell);
-         return m.Done();
-     }},
-    {"lose", 0.8f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Sweep(0.0f, 0.7f, 440, 110, 0.6f, 0.1f);
-         return m.Done();
-     }},
-    {"whoosh", 0.35f,
-     [](float seconds, int rate) {
-         Mix m(rate, seconds);
-         m.Sweep(0.0f, 0.3f, 200, 900, 0.5f, 0.9f);
-         return m.Done();
-     }},
+    {"tap", 0.12f, 0.55f, {Sweep(0.0f, 0.09f, 520, 260, 0.6f, 0.15f)}},
+    {"pop", 0.15f, 0.8f, {Sweep(0.0f, 0.12f, 900, 250, 0.8f, 0.05f)}},
+    {"click", 0.06f, 0.8f, {Sweep(0.0f, 0.04f, 1800, 1200, 0.6f, 0.3f)}},
+    {"win",
+     1.0f,
+     0.8f,
+     {Tone(Bell, 0.1f * 0, 0.09f, 67, 0.35f, 0.005f, 0.2f),
+      Tone(Bell, 0.1f * 1, 0.09f, 72, 0.35f, 0.005f, 0.2f),
+      Tone(Bell, 0.1f * 2, 0.09f, 76, 0.35f, 0.005f, 0.2f),
+      Tone(Bell, 0.1f * 3, 0.09f, 79, 0.35f, 0.005f, 0.2f),
+      Tone(Bell, 0.1f * 4, 0.4f, 84, 0.35f, 0.005f, 0.2f)}},
+    {"lose", 0.8f, 0.8f, {Sweep(0.0f, 0.7f, 440, 110, 0.6f, 0.1f)}},
+    {"whoosh", 0.35f, 0.8f, {Sweep(0.0f, 0.3f, 200, 900, 0.5f, 0.9f)}},
 };
 
 const Recipe* FindRecipe(std::string_view name) {
@@ -347,10 +343,58 @@ float RecipeSeconds(std::string_view recipe) {
     return r ? r->seconds : 0.0f;
 }
 
+namespace {
+
+// Sounds made ahead of their first play, by recipe, length and rate. Each is made once; a play that
+// comes before it is done waits for it, so no sound starts late or goes missing.
+struct Prepared {
+    std::mutex lock;
+    std::map<std::tuple<std::string, float, int>, std::shared_future<Pcm>> sounds;
+    std::vector<std::future<void>> workers;
+    ~Prepared() {
+        for (auto& w : workers) w.wait();
+    }
+};
+
+Prepared& PreparedSounds() {
+    static Prepared prepared;
+    return prepared;
+}
+
+}  // namespace
+
+void PrepareSounds(const std::vector<std::string>& recipes, int rate) {
+    std::vector<std::pair<const Recipe*, std::promise<Pcm>>> work;
+    Prepared& p = PreparedSounds();
+    std::lock_guard<std::mutex> hold(p.lock);
+    for (const std::string& name : recipes) {
+        const Recipe* r = FindRecipe(name);
+        if (!r) continue;
+        auto key = std::make_tuple(std::string(r->name), r->seconds, rate);
+        if (p.sounds.contains(key)) continue;
+        std::promise<Pcm> promise;
+        p.sounds.emplace(key, promise.get_future().share());
+        work.emplace_back(r, std::move(promise));
+    }
+    if (work.empty()) return;
+    p.workers.push_back(std::async(std::launch::async, [work = std::move(work), rate]() mutable {
+        for (auto& [r, promise] : work) promise.set_value(r->Make(r->seconds, rate));
+    }));
+}
+
 bool Synthesize(std::string_view recipe, float seconds, Pcm& out, int rate) {
     const Recipe* r = FindRecipe(recipe);
     if (!r) return false;
-    out = r->make(seconds > 0 ? seconds : r->seconds, rate);
+    const float length = seconds > 0 ? seconds : r->seconds;
+    std::shared_future<Pcm> made;
+    {
+        Prepared& p = PreparedSounds();
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (auto it = p.sounds.find(std::make_tuple(std::string(r->name), length, rate));
+            it != p.sounds.end())
+            made = it->second;
+    }
+    out = made.valid() ? made.get() : r->Make(length, rate);
     return true;
 }
 

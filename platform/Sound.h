@@ -31,5 +31,8 @@ float RecipeSeconds(std::string_view recipe);
 // Makes the recipe's sound; `seconds` <= 0 takes its own length (the tune: 16 s, made to loop without
 // a seam). False for an unknown recipe.
 bool Synthesize(std::string_view recipe, float seconds, Pcm& out, int rate = 22050);
+// Starts making the recipes' sounds at their own length on a worker thread, so the first play of
+// each need not make it (a play that comes first waits for it). Unknown names are skipped.
+void PrepareSounds(const std::vector<std::string>& recipes, int rate = 22050);
 
 }  // namespace platform

@@ -59,8 +59,13 @@ bool Window::DisplayAvailable(std::string& why) {
         why = "no display (DISPLAY is not set)";
         return false;
     }
+    // The window system stays up for the window that usually follows: starting it twice costs the
+    // start-up a connection to the display and its keyboard tables.
+    static bool kept = false;
+    if (kept) return true;
     if (!InitGlfw(why)) return false;
-    ReleaseGlfw();
+    kept = true;
+    std::atexit(ReleaseGlfw);
     return true;
 #endif
 }

@@ -71,14 +71,22 @@ EM_JS(void, ResizeCanvas, (int width, int height), {
     }
 });
 
-// The canvas's backing store follows its size on the page (the whole screen, in portrait on a phone).
-void FitCanvas() {
+// The pixels the canvas's backing store needs for its size on the page (the whole screen, in
+// portrait on a phone); false when the page does not say.
+bool FittedSize(int& w, int& h) {
     double cssW = 0, cssH = 0;
-    if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return false;
     const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
     engine::Gui::SetPixelRatio(static_cast<float>(ratio));
-    const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
-    const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+    w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+    h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+    return true;
+}
+
+// The canvas's backing store follows its size on the page.
+void FitCanvas() {
+    int w = 0, h = 0;
+    if (!FittedSize(w, h)) return;
     if (w != game->window.FramebufferWidth() || h != game->window.FramebufferHeight()) ResizeCanvas(w, h);
 }
 
@@ -227,7 +235,11 @@ int main(int argc, char** argv) {
         return 1;
     };
     std::string error;
-    if (!game->window.Open(540, 960, "Munch", error)) return fail(error);
+    // Opened at the size the page gives it: a drawing buffer made at another size and replaced in
+    // the first frame costs a slow phone a large allocation twice.
+    int width = 540, height = 960;
+    FittedSize(width, height);
+    if (!game->window.Open(width, height, "Munch", error)) return fail(error);
     if (!game->renderer.Init(error)) return fail(error);
     if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
 
@@ -245,7 +257,7 @@ int main(int argc, char** argv) {
     game->session.Attach({&game->pointer, &game->particles, &game->audio});
     game->frames = std::make_unique<platform::RendererFrames>(game->renderer);
     engine::FrameCapture::SetSource(game->frames.get());
-    EM_ASM(Module.munchDraws = true;);
+    EM_ASM(Module.munchDraws = true; performance.mark('munch:main'););
 
     // The loop owns the rest of the page's life; main returns to the browser now.
     emscripten_set_main_loop(Frame, 0, false);

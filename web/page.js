@@ -4,6 +4,13 @@
 'use strict';
 
 (function () {
+  // The browser's first audio context waits on its audio service starting, a tenth of a second in
+  // which the page stands still; asking for the output devices starts that service without waiting,
+  // so it is up when the game opens its sound. (Only secure pages have the devices to ask.)
+  if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices) {
+    navigator.mediaDevices.enumerateDevices().catch(function () {});
+  }
+
   var status = document.getElementById('status');
   var summary = document.getElementById('summary');
   var canvas = document.getElementById('game');
@@ -96,9 +103,11 @@
     },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
+    onRuntimeInitialized: function () { performance.mark('munch:runtime'); },
     onFirstFrame: function () {
       munch.started = true;
       munch.firstFrameMs = performance.now();
+      performance.mark('munch:first-frame');
       status.hidden = true;
       // Until the game draws into the canvas, the page shows what the game reports.
       if (!Module.munchDraws) {

@@ -6,6 +6,10 @@
 // (IDBFS's own sync first reads the database back, and a page being closed may not get that far).
 // The data folder is small (the save file, the preferences): each write carries all of it, and
 // what was there but is gone now is deleted.
+// The marks name the stages of the start for bench/web_profile.mjs: this script runs, the game's
+// files are in (wasm and data), the saved progress is read, main returns, the first frame.
+performance.mark('munch:script');
+
 (function () {
   var pending = 0;
   var stored = {}; // paths IndexedDB holds, as far as this page knows
@@ -57,18 +61,80 @@
     };
     if (tx.commit) tx.commit();
   };
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    FS.mkdir('/data');
-    FS.mount(IDBFS, {}, '/data');
-    addRunDependency('munch-data');
+  // The progress is read while the game's files are still coming, not after them. The page itself
+  // began reading it (index.html); once the wasm's memory is up (preRun), what it read is put in
+  // place through IDBFS's own entry writer, and its database connection is the one later writes
+  // use. Without that read (a first visit, an error, another IDBFS layout) the database is opened
+  // at once and IDBFS reads it once the memory is up.
+  var early = window.munchStored || null;
+  var memoryUp = false, opening = false, opened = false, started = false, finished = false, waiting = false;
+  function usable() {
+    return early && early.entries && IDBFS.DB_VERSION === 21 && IDBFS.DB_STORE_NAME === 'FILE_DATA';
+  }
+  function done() {
+    finished = true;
+    performance.mark('munch:storage');
+    if (waiting) removeRunDependency('munch-data');
+  }
+  function placeEarlyRead() {
+    IDBFS.dbs['/data'] = early.db;
+    var placed = {};
+    // Sorted, a folder comes before what is in it.
+    Object.keys(early.entries).sort().forEach(function (path) {
+      IDBFS.storeLocalEntry(path, early.entries[path], function (err) {
+        // One that cannot be put in place is left as it is in the database (not deleted later).
+        if (err) console.warn('munch: ' + path + ' could not be read back', err);
+        else placed[path] = { timestamp: early.entries[path].timestamp };
+      });
+    });
+    stored = placed;
+    done();
+  }
+  function step() {
+    if (started || (early && !early.done)) return;
+    if (usable()) {
+      if (memoryUp) {
+        started = true;
+        placeEarlyRead();
+      }
+      return;
+    }
+    if (early && early.db) early.db.close();
+    early = null;
+    if (!opening) {
+      opening = true;
+      IDBFS.getDB('/data', function () {
+        opened = true; // a failure is met again, and reported, by the sync
+        step();
+      });
+    }
+    if (!opened || !memoryUp) return;
+    started = true;
     FS.syncfs(true, function (err) {
       if (err) console.warn('munch: saved progress could not be read', err);
       else stored = IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, function (e, set) {
         return set ? set.entries : {};
       });
-      removeRunDependency('munch-data');
+      done();
     });
+  }
+  Module.preInit = Module.preInit || [];
+  Module.preInit.push(function () {
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    if (early) early.then = step;
+    step();
+  });
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    performance.mark('munch:files');
+    memoryUp = true;
+    step();
+    // main waits for a read still under way (the game starts once every run dependency is gone).
+    if (!finished) {
+      waiting = true;
+      addRunDependency('munch-data');
+    }
   });
 })();
 

@@ -16,11 +16,15 @@ float Pace() {
 
 void Ball::OnFrame() {
     engine::Transform& t = transform();
-    float x = t.Position().x;
-    if (x > Bound) _distance = -1;
-    if (x < -Bound) _distance = 1;
-    // Along the ball's own axis: the template's x axis points along world +x.
-    t.Translate({_distance * _speed * Pace() * world().DeltaTime(), 0, 0}, engine::Transform::Space::Self);
+    engine::Vector3 p = t.Position();
+    if (p.x > Bound) _distance = -1;
+    if (p.x < -Bound) _distance = 1;
+    // Along the ball's own axis: the template's x axis points along world +x. An unturned ball
+    // (every ball the game makes) steps along world x as it is: turning the step would only add
+    // zeros to it, at a tenth of the frame's cost per ball.
+    engine::Vector3 step{_distance * _speed * Pace() * world().DeltaTime(), 0, 0};
+    if (engine::Quaternion q = t.Rotation(); !(q == engine::Quaternion::Identity())) step = q * step;
+    t.SetPosition(p + step);
 }
 
 engine::Routine Ball::GeneralBehaviour() {

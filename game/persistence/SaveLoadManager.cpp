@@ -1,19 +1,12 @@
 #include "game/persistence/SaveLoadManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
 
-#include "engine/AtomicFile.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "game/persistence/Nrbf.h"
+#include "game/persistence/SaveMedium.h"
 
 namespace ZPEngine::Scripts::Managers::Helpers {
 
@@ -35,86 +28,35 @@ bool SaveLoadManager::Save(const GameData& data, const std::string& fileName, co
                            std::string* error) {
     const std::string folder = DetermineSavePath(folderName);
     const std::string path = folder + fileName;
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        else
-            engine::Log::Error("Could not save " + path + ": " + why + "; the previous save is kept");
-        return false;
-    };
-    // The game saves at every credit: the record is encoded into a buffer kept between saves, and
-    // the folder is only looked at (and made) when the replace could not create its file.
+    // The game saves at every credit: the record is encoded into a buffer kept between saves.
     thread_local std::string bytes;
     Nrbf::WriteTo(data, bytes);
     std::string why;
-    if (engine::WriteFileAtomically(path, bytes, &why)) return true;
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) return fail(why);
-    ec.clear();
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec))
-        return fail("cannot create the folder " + folder + ": " +
-                    (ec ? ec.message() : std::string("a file is in the way")));
-    why.clear();
-    if (!engine::WriteFileAtomically(path, bytes, &why)) return fail(why);
-    return true;
+    if (CurrentSaveMedium().Replace(folder, path, bytes, &why)) return true;
+    if (error)
+        *error = why;
+    else
+        engine::Log::Error("Could not save " + path + ": " + why + "; the previous save is kept");
+    return false;
 }
 
 std::string SaveLoadManager::KeepCopyAside(const std::string& fileName, const std::string& folderName,
                                            std::string_view bytes, std::string_view reason,
                                            std::string* error) {
-    const std::string path = PathOf(fileName, folderName);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + "." + std::string(reason) + "-" + stamp;
-    auto fail = [&](int err) {
-        if (error) *error = std::strerror(err);
-        return std::string();
-    };
-    for (int n = 1; n < 1000; ++n) {
-        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        // A new file only: whatever already has the name, a link included, stays as it is.
-        int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return fail(errno);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                int err = errno;
-                ::close(fd);
-                ::unlink(target.c_str());
-                return fail(err);
-            }
-            done += static_cast<size_t>(w);
-        }
-        if (::close(fd) != 0) {
-            int err = errno;
-            ::unlink(target.c_str());
-            return fail(err);
-        }
-        return target;
-    }
-    return fail(EEXIST);
+    return CurrentSaveMedium().KeepCopyAside(PathOf(fileName, folderName), bytes, reason, error);
 }
 
 LoadResult SaveLoadManager::Load(const std::string& fileName, const std::string& folderName) {
     const std::string folder = DetermineSavePath(folderName);
     const std::string path = folder + fileName;
     LoadResult result;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return result;
-    fs::file_status status = fs::symlink_status(path, ec);
-    if (status.type() == fs::file_type::not_found) return result;
-
+    SaveMedium& medium = CurrentSaveMedium();
     std::string bytes;
     std::string error;
+    const ReadStatus found = medium.Read(folder, path, bytes, &error);
+    if (found == ReadStatus::Missing) return result;
     Nrbf::ReadResult read;
-    if (!ReadSaveFile(path, bytes, &error)) {
+    if (found == ReadStatus::Unreadable) {
         read.Status = Nrbf::ReadStatus::Damaged;
         read.Message = "cannot read it: " + error;
     } else {
@@ -140,7 +82,7 @@ LoadResult SaveLoadManager::Load(const std::string& fileName, const std::string&
     result.Message = read.Message;
     const std::string what = result.Status == LoadStatus::NotGameData ? "holds no GameData" : "is damaged";
     std::string moveError;
-    result.MovedTo = engine::MoveAside(path, "damaged", &moveError);
+    result.MovedTo = medium.MoveAside(path, "damaged", &moveError);
     if (!result.MovedTo.empty()) {
         engine::Log::Error("Save file " + path + " " + what + " (" + read.Message + "); moved it to " +
                            result.MovedTo + " and starting fresh");
@@ -152,16 +94,17 @@ LoadResult SaveLoadManager::Load(const std::string& fileName, const std::string&
 }
 
 void SaveLoadManager::DeleteSave(const std::string& fileName, const std::string& folderName) {
-    const std::string path = DetermineSavePath(folderName) + fileName;
-    std::error_code ec;
-    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return;
-    if (!fs::remove(path, ec) && ec) engine::Log::Error("Could not delete " + path + ": " + ec.message());
+    CurrentSaveMedium().Remove(DetermineSavePath(folderName) + fileName);
 }
 
 void SaveLoadManager::DeleteSaveFolder(const std::string& folderName) {
-    const std::string folder = DetermineSavePath(folderName);
+    CurrentSaveMedium().RemoveFolder(DetermineSavePath(folderName));
+}
+
+void SaveLoadManager::DeleteOneFile(const std::string& path) {
     std::error_code ec;
-    if (fs::is_directory(folder, ec)) DeleteDirectory(folder);
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return;
+    if (!fs::remove(path, ec) && ec) engine::Log::Error("Could not delete " + path + ": " + ec.message());
 }
 
 void SaveLoadManager::DeleteDirectory(const std::string& targetDir) {

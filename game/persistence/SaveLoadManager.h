@@ -1,5 +1,6 @@
 #pragma once
-// The save store: one GameData per file in a folder of the persistent data folder.
+// The save store: one GameData per file in a folder of the persistent data folder, kept on the
+// current world's medium (the disk unless the world was given another: SaveMedium.h).
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,10 @@ struct SaveLoadManager {
     static std::string PathOf(const std::string& fileName, const std::string& folderName);
     static void DeleteSave(const std::string& fileName, const std::string& folderName);
     static void DeleteSaveFolder(const std::string& folderName);
-    // Deletes the folder with everything in it, read-only files included.
+    // Deletes the folder with everything in it, read-only files included (on the disk).
     static void DeleteDirectory(const std::string& targetDir);
+    // Deletes one file (or link) on the disk; nothing when there is none.
+    static void DeleteOneFile(const std::string& path);
 
 private:
     static std::string DetermineSavePath(const std::string& folderName);

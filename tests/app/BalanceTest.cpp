@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/Balance.h"
+#include "app/HeadlessRun.h"
+#include "engine/AtomicFile.h"
+#include "engine/Resources.h"
+#include "engine/World.h"
+#include "game/persistence/SaveMedium.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -55,6 +61,55 @@ std::vector<double> FoodTimes(const app::BalanceResult& r, const std::string& fo
 }
 
 }  // namespace
+
+// The lab keeps a player's saves in memory: they must be the bytes the game writes to the disk, as
+// many times, or the lab would measure another game.
+TEST(Balance, SavesInMemoryAreTheBytesTheDiskGetsAsOften) {
+    using ZPEngine::Scripts::Managers::Helpers::MemorySaveMedium;
+    testsupport::TempDir scripts;
+    const std::string script = (scripts.path() / "play.txt").string();
+    std::ofstream(script) << "1 start\n2 tap\n2.3 tap\n2.6 tap\n20 sell\n21 buy Income\n22 buyfood\n"
+                             "40 sell\n41 buy SpeedUp\n";
+    app::RunOptions options;
+    options.seconds = 60;
+    options.scriptPath = script;
+    options.randomStart = 5;
+    auto play = [&](const app::RunOptions& o) {
+        app::HeadlessSession session;
+        std::ostringstream err;
+        EXPECT_EQ(session.Load(o, err), 0) << err.str();
+        session.Run();
+        session.Close();
+        return session.Summary();
+    };
+
+    long diskSaves = 0;
+    std::string diskBytes;
+    nlohmann::json onDisk;
+    {
+        testsupport::TempDataFolder data;
+        engine::SetFileWrittenHook(
+            [&](const std::string& path) { diskSaves += path.ends_with("/GD/ZP.dat"); });
+        onDisk = play(options);
+        engine::SetFileWrittenHook({});
+        diskBytes = ReadAll(onDisk["saveFile"].get<std::string>());
+    }
+    auto medium = std::make_shared<MemorySaveMedium>();
+    options.prepareWorld = [&](engine::World& world) {
+        ZPEngine::Scripts::Managers::Helpers::UseSaveMedium(world, medium);
+    };
+    testsupport::TempDataFolder data;
+    nlohmann::json inMemory = play(options);
+    EXPECT_GT(diskSaves, 10);
+    EXPECT_EQ(medium->Replaces(), diskSaves);
+    const std::string* bytes = medium->Find(inMemory["saveFile"].get<std::string>());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(*bytes, diskBytes);
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "GD"));
+    for (const char* figure : {"money", "weight", "foods", "upgrades", "saveErrors"})
+        EXPECT_EQ(inMemory[figure], onDisk[figure]) << figure;
+    engine::Resources::SetRoot("");  // the sessions set the game's assets; the next test starts bare
+}
 
 TEST(Balance, TheSameSeedGivesTheSameTableOnAnyNumberOfThreads) {
     app::BalanceOptions options = Short({"casual", "eager"});

@@ -266,6 +266,48 @@ TEST_F(PhysicsTest, BoundsOfTurnedAndScaledColliders) {
     ExpectNear(sphere.bounds().size(), {3, 3, 3});  // measured even while disabled
 }
 
+TEST_F(PhysicsTest, SphereCentresFollowPositionScaleTurnAndParent) {
+    struct Case {
+        const char* what;
+        Vector3 parentPosition, parentEuler, euler, scale, center, expectedCenter;
+        float expectedRadius;
+        bool child;
+    };
+    const std::vector<Case> cases{
+        {"top level, plain", {}, {}, {}, {1, 1, 1}, {0, 0, 0}, {3, 1, 0}, 0.5f, false},
+        {"top level, scaled offset", {}, {}, {}, {2, 3, 1}, {1, 1, 0}, {5, 4, 0}, 1.5f, false},
+        {"top level, mirrored offset", {}, {}, {}, {-2, 1, 1}, {1, 0, 0}, {1, 1, 0}, 1.0f, false},
+        {"top level, turned offset", {}, {}, {0, 90, 0}, {1, 1, 1}, {1, 0, 0}, {3, 1, -1}, 0.5f, false},
+        {"child of a moved, turned parent",
+         {10, 0, 0},
+         {0, 90, 0},
+         {},
+         {1, 1, 1},
+         {1, 0, 0},
+         {10, 1, -4},
+         0.5f,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transform* parent = nullptr;
+        if (c.child) {
+            parent = &world.CreateObject("parent").transform();
+            parent->SetPosition(c.parentPosition);
+            parent->SetEulerAngles(c.parentEuler);
+        }
+        GameObject& o = world.CreateObject(c.what, parent);
+        o.transform().SetLocalPosition({3, 1, 0});
+        o.transform().SetLocalEulerAngles(c.euler);
+        o.transform().SetLocalScale(c.scale);
+        auto& sphere = o.AddComponent<SphereCollider>();
+        sphere.center = c.center;
+        ColliderShape shape = sphere.worldShape();
+        ExpectNear(shape.center, c.expectedCenter);
+        EXPECT_NEAR(shape.radius, c.expectedRadius, 1e-5f);
+    }
+}
+
 // ---------------------------------------------------------------- triggers
 
 TEST_F(PhysicsTest, TriggerEnterAndExitOncePerOverlapOnBothSides) {

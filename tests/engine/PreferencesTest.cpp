@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -44,6 +45,42 @@ TEST(Preferences, UnsavedChangesAreNotOnDisk) {
     Preferences::SetInt("k", 3);
     Preferences::Reload();
     EXPECT_FALSE(Preferences::HasKey("k"));
+}
+
+// Every thread reads the one store: a value set, deleted or reloaded on one thread is what the
+// others read next, however often they read before; another data folder is another file.
+TEST(Preferences, ChangesOnOneThreadAreReadOnEveryOther) {
+    testsupport::TempDataFolder data;
+    auto onAnotherThread = [](auto read) {
+        decltype(read()) value{};
+        std::thread([&] { value = read(); }).join();
+        return value;
+    };
+    Preferences::SetInt("hint", 1);
+    EXPECT_EQ(onAnotherThread([] { return Preferences::GetInt("hint"); }), 1);
+    Preferences::SetString("hint", "two");
+    EXPECT_EQ(onAnotherThread([] { return Preferences::GetInt("hint", -1); }), -1);
+    EXPECT_EQ(Preferences::GetString("hint"), "two");
+    ASSERT_TRUE(Preferences::Save());
+
+    // One reading thread throughout, so its copy of the store must follow each change.
+    int seen[4] = {};
+    std::thread([&] {
+        seen[0] = Preferences::HasKey("hint");
+        std::thread([] { Preferences::DeleteKey("hint"); }).join();
+        seen[1] = Preferences::HasKey("hint");
+        std::thread([] { Preferences::Reload(); }).join();
+        seen[2] = Preferences::GetString("hint") == "two";  // read back from the file
+        testsupport::TempDir other;
+        const std::string previous = PersistentDataPath();
+        SetPersistentDataPath(other.str());
+        seen[3] = Preferences::HasKey("hint");
+        SetPersistentDataPath(previous);
+    }).join();
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 0) << "a delete on another thread";
+    EXPECT_EQ(seen[2], 1) << "a reload on another thread";
+    EXPECT_EQ(seen[3], 0) << "another data folder has no such entry";
 }
 
 TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "engine/Particles.h"
 #include "engine/World.h"
 #include "platform/FrameGrab.h"
+#include "platform/GlObjects.h"
 #include "platform/ParticleSim.h"
 #include "platform/Pictures.h"
 #include "platform/Shaders.h"
@@ -76,6 +78,72 @@ TEST(SoundTest, EveryRecipeIsAudibleAndAsLongAsAsked) {
         ASSERT_TRUE(platform::Synthesize(recipe, 0.42f, asked));
         EXPECT_NEAR(asked.Seconds(), 0.42f, 0.001f);
     }
+}
+
+// The samples of every recipe, at its own length and at another, as an FNV-1a hash: the recipes'
+// sounds are a fixed part of the game, so a change to how they are made must not change them.
+uint64_t SampleHash(const platform::Pcm& pcm) {
+    uint64_t h = 1469598103934665603ull;
+    for (int16_t s : pcm.samples)
+        for (int k = 0; k < 2; ++k) {
+            h ^= static_cast<uint8_t>(static_cast<uint16_t>(s) >> (8 * k));
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+TEST(SoundTest, EveryRecipeMakesTheSameSamples) {
+    const std::map<std::string, std::pair<uint64_t, uint64_t>> expected = {
+        {"bite", {13725064744956518557ull, 5451498138467020741ull}},
+        {"click", {17863741606572520830ull, 1978193572551631966ull}},
+        {"coin", {8455966680243870542ull, 17122508958665919942ull}},
+        {"credit", {15337061689288447138ull, 6931183214753218610ull}},
+        {"equip", {4381949013915623969ull, 6489325812419867233ull}},
+        {"lose", {9947527110212728881ull, 3631251515601605273ull}},
+        {"pop", {15494280339569893746ull, 4082597397099150738ull}},
+        {"purchase", {1319234593993412908ull, 17870014540780875379ull}},
+        {"sale", {10898738125085461868ull, 10758071994013406310ull}},
+        {"tap", {8829312949587617260ull, 7920367461703733516ull}},
+        {"tune", {11812241378957271384ull, 2045990684287144364ull}},
+        {"unlock", {4460937733608434014ull, 2330224836158434753ull}},
+        {"upgrade", {5547073737436023721ull, 1474016526583498527ull}},
+        {"whoosh", {4202377904803686272ull, 6667440067523118976ull}},
+        {"win", {4777751204645550304ull, 3178272896456199318ull}}};
+    std::map<std::string, std::pair<uint64_t, uint64_t>> made;
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        platform::Pcm own, other;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0, own));
+        ASSERT_TRUE(platform::Synthesize(recipe, 0.42f, other));
+        made[recipe] = {SampleHash(own), SampleHash(other)};
+    }
+    EXPECT_EQ(made, expected);
+}
+
+// Sounds made ahead on a worker thread are the ones made on demand, and a play that asks before
+// they are done gets them whole.
+TEST(SoundTest, SoundsMadeAheadAreTheSameAsSoundsMadeOnDemand) {
+    std::map<std::string, std::vector<int16_t>> onDemand;
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        platform::Pcm pcm;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0, pcm));
+        onDemand[recipe] = pcm.samples;
+    }
+    const int rate = 11025;  // a rate no other test asks for, so nothing is made before this
+    std::vector<std::string> names = platform::SoundRecipes();
+    names.push_back("no such recipe");
+    platform::PrepareSounds(names, rate);
+    platform::PrepareSounds(names, rate);  // asked twice: made once, still there
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        SCOPED_TRACE(recipe);
+        platform::Pcm ahead, fresh;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0, ahead, rate));
+        ASSERT_TRUE(platform::Synthesize(recipe, platform::RecipeSeconds(recipe), fresh, rate));
+        EXPECT_EQ(ahead.rate, rate);
+        EXPECT_NEAR(ahead.Seconds(), platform::RecipeSeconds(recipe), 0.001f);
+        EXPECT_EQ(ahead.samples, fresh.samples);
+    }
+    platform::Pcm out;
+    EXPECT_FALSE(platform::Synthesize("no such recipe", 0, out, rate));
 }
 
 TEST(SoundTest, SoundsAreChosenByRecipeNeverByName) {
@@ -206,6 +274,55 @@ TEST(PicturesTest, EveryFoodHasAPictureOfItsOwn) {
         }
 }
 
+// The smaller mipmap levels, made on the CPU: each texel the picture sampled bilinearly at its centre.
+TEST(PicturesTest, MipmapLevelsAverageTheLargerLevel) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<uint8_t> rgba;
+        int outWidth, outHeight;
+        std::vector<uint8_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a 2x2 block becomes its mean, channel by channel",
+         2,
+         2,
+         {0, 10, 255, 255, 100, 20, 255, 0, 200, 30, 0, 255, 100, 40, 0, 0},
+         1,
+         1,
+         {100, 25, 128, 128}},
+        {"even sizes halve in both directions",
+         4,
+         2,
+         {0, 0, 0, 0, 8, 8, 8, 8, 16, 16, 16, 16, 24, 24, 24, 24,
+          0, 0, 0, 0, 8, 8, 8, 8, 16, 16, 16, 16, 24, 24, 24, 24},
+         2,
+         1,
+         {4, 4, 4, 4, 20, 20, 20, 20}},
+        {"a one-texel-wide strip keeps its width",
+         1,
+         2,
+         {10, 20, 30, 40, 30, 40, 50, 60},
+         1,
+         1,
+         {20, 30, 40, 50}},
+        {"an odd size rounds down and samples between texels",
+         3,
+         1,
+         {0, 0, 0, 0, 90, 90, 90, 90, 180, 180, 180, 180},
+         1,
+         1,
+         {90, 90, 90, 90}},
+        {"a 1x1 picture stays 1x1", 1, 1, {1, 2, 3, 4}, 1, 1, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> out = platform::HalveRgba(c.rgba, c.width, c.height);
+        ASSERT_EQ(out.size(), static_cast<size_t>(c.outWidth * c.outHeight * 4));
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
 TEST(CaptureTest, SuperSizeEnlargesEveryPixel) {
     engine::FramePixels in{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
     engine::FramePixels out = platform::Enlarge(in, 3);
@@ -289,7 +406,8 @@ TEST(ShaderTest, EveryShaderCompilesInBothDialects) {
     using platform::ShaderDialect;
     using platform::ShaderKind;
     using platform::ShaderStage;
-    for (ShaderKind kind : {ShaderKind::Lit, ShaderKind::Unlit, ShaderKind::Sky})
+    for (ShaderKind kind : {ShaderKind::Lit, ShaderKind::LitTextured, ShaderKind::Unlit,
+                            ShaderKind::UnlitPlain, ShaderKind::Sky, ShaderKind::Present})
         for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment})
             for (ShaderDialect dialect : {ShaderDialect::Desktop330, ShaderDialect::Es300}) {
                 std::string file = (dir.path() / (std::string(platform::ShaderName(kind)) +

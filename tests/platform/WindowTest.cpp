@@ -218,6 +218,36 @@ TEST_F(WindowTest, AScriptActsAtTheSameFramesHeadlessAndInTheWindow) {
     EXPECT_EQ(windowed, headless) << "window: " << windowed.dump() << "\nheadless: " << headless.dump();
 }
 
+// The window shows what the captures read: the frame reaches the screen whole, the right way up and
+// in its own colours. The window is grabbed from the X server while the game runs in real time, so
+// the two pictures are a moment apart; the room, the interface and the sky stay put.
+TEST_F(WindowTest, TheWindowShowsTheFrameTheCapturesRead) {
+    fs::path err = dir_.path() / "err.txt";
+    std::string env = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null " + kChildSanitizer;
+    std::string cmd = "(" + env + " timeout 60 " + MUNCH_BINARY_DIR + "/app/munch --seconds 5 --data-dir " +
+                      (dir_.path() / "data").string() + " --screenshot 1.5:" + Shot("captured").string() +
+                      " > /dev/null 2> " + err.string() + " &) ; sleep 1; for i in $(seq 100); do [ -s " +
+                      Shot("captured").string() +
+                      " ] && break; sleep 0.1; done; env DISPLAY=" + server_.display() +
+                      " import -window root -crop 540x960+0+0 " + Shot("window").string() + "; sleep 4";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    Image captured = Load("captured"), window = Load("window");
+    ASSERT_EQ(captured.width, 540) << ReadAll(err);
+    ASSERT_EQ(window.width, 540);
+    ASSERT_EQ(window.height, captured.height);
+    ExpectPicture(window);
+    for (auto [y0, y1] : {std::pair{0, 480}, std::pair{480, 960}}) {
+        SCOPED_TRACE(y0 == 0 ? "top half" : "bottom half");
+        int same = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 540; ++x) {
+                const uint8_t *p = captured.At(x, y), *q = window.At(x, y);
+                same += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12 ? 1 : 0;
+            }
+        EXPECT_GT(same, 540 * 480 * 8 / 10);
+    }
+}
+
 TEST_F(WindowTest, OtherScenesOpenAndDraw) {
     for (const char* scene : {"Runner", "ThemeTest"}) {
         SCOPED_TRACE(scene);

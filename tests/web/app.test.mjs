@@ -343,6 +343,46 @@ test('a save is in the browser\'s storage when the page is closed or put away ri
     }
   });
 
+// The save reader reports damage by exception, which the browser build throws and catches in the
+// wasm itself: a damaged save read from IndexedDB is kept aside and the game starts afresh.
+test('a damaged save in the browser\'s storage is moved aside and the game starts afresh', { timeout: 120000 },
+  async () => {
+    const browser = new Browser();
+    try {
+      let page = await browser.open({ watch: false });
+      await loadGame(page, server.url);
+      await touch(page, 'start');
+      for (let i = 0; i < 8; i++) await page.evaluate(() => window.munch.perform('tap'));
+      await page.evaluate(() => window.munch.perform('sell'));
+      await dataStored(page);
+      const save = (await summary(page)).saveFile;
+      // A stream cut off in its header, as a write the phone ended half-way would leave it.
+      await page.evaluate((file) => {
+        Module._munch_pause(1);
+        FS.writeFile(file, new Uint8Array([0, 1, 0, 0, 0, 255, 255]));
+        Module.munchSyncData();
+      }, save);
+      await page.waitForFunction(() => !window.munch.dataBusy(), null, { timeout: 10000 });
+      await page.close();
+
+      page = await browser.context.newPage();
+      const said = [];
+      page.on('console', (m) => said.push(m.text()));
+      page.on('pageerror', (e) => browser.errors.push(e.message));
+      await loadGame(page, server.url);
+      const fresh = await summary(page);
+      assert.equal(fresh.money, 0, 'the damaged save was taken for progress');
+      const folder = save.slice(0, save.lastIndexOf('/'));
+      const name = save.slice(save.lastIndexOf('/') + 1);
+      const kept = await page.evaluate((dir) => FS.readdir(dir), folder);
+      assert.ok(kept.some((f) => f.startsWith(name + '.damaged-')), `nothing kept aside in ${folder}: ${kept}`);
+      assert.ok(said.some((line) => line.includes('is damaged')), `the damage was not reported: ${said}`);
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.dispose();
+    }
+  });
+
 // A notched phone in portrait: the notch's band at the top, the home bar's at the bottom (CSS pixels).
 const notch = { top: 47, bottom: 34, left: 0, right: 0 };
 
