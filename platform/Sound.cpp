@@ -32,6 +32,14 @@ uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
 
 constexpr float kTau = 6.2831853f;
 
+// To the nearest whole number, halves away from zero (as lround), for |x| <= 32767: the cut toward
+// zero and the exact remainder, without a library call per sample.
+int16_t Round(float x) {
+    const auto whole = static_cast<int>(x);
+    const float rest = x - static_cast<float>(whole);
+    return static_cast<int16_t>(whole + (rest >= 0.5f ? 1 : rest <= -0.5f ? -1 : 0));
+}
+
 // A mono buffer notes are added into; with `wrap`, what passes the end continues at the start (loops).
 struct Mix {
     int rate;
@@ -63,15 +71,13 @@ struct Mix {
         }
         auto first = static_cast<long>(start * static_cast<float>(rate));
         const auto size = static_cast<long>(s.size());
-        for (long i = 0; i < static_cast<long>(note.size()); ++i) {
-            long at = first + i;
-            if (at < 0) continue;
-            if (at >= size) {
-                if (!wrap) break;
-                at %= size;
-            }
-            s[static_cast<size_t>(at)] += note[static_cast<size_t>(i)];
-        }
+        const auto count = static_cast<long>(note.size());
+        // Straight up to the end of the buffer (no test per sample), then what wraps to the start.
+        long i = std::max(0L, -first);
+        for (const long inside = std::min(count, size - first); i < inside; ++i)
+            s[static_cast<size_t>(first + i)] += note[static_cast<size_t>(i)];
+        if (!wrap) return;
+        for (; i < count; ++i) s[static_cast<size_t>((first + i) % size)] += note[static_cast<size_t>(i)];
     }
     void Sweep(float start, float length, float f0, float f1, float gain, float noise = 0) {
         uint32_t state = 22222u;
@@ -95,9 +101,7 @@ struct Mix {
         Pcm pcm;
         pcm.rate = rate;
         pcm.samples.reserve(s.size());
-        for (float v : s)
-            pcm.samples.push_back(
-                static_cast<int16_t>(std::lround(std::clamp(v * k, -1.0f, 1.0f) * 32767.0f)));
+        for (float v : s) pcm.samples.push_back(Round(std::clamp(v * k, -1.0f, 1.0f) * 32767.0f));
         return pcm;
     }
 };
