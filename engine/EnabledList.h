@@ -31,7 +31,7 @@ public:
     // Searched from both ends at once: what goes soonest was made last or, among short-lived
     // things all alike, first.
     void Remove(T& item) {
-        size_t lo = 0, hi = items_.size();
+        size_t lo = head_, hi = items_.size();
         size_t at = SIZE_MAX;
         while (lo < hi) {
             if (items_[lo] == &item) {
@@ -47,10 +47,12 @@ public:
         if (at == SIZE_MAX) return;
         items_[at] = nullptr;
         ++holes_;
+        while (head_ < items_.size() && !items_[head_]) ++head_;
         while (!items_.empty() && !items_.back()) {
             items_.pop_back();
             --holes_;
         }
+        head_ = std::min(head_, items_.size());
         if (holes_ > 32 && holes_ * 2 > items_.size()) CloseHoles();
     }
 
@@ -84,9 +86,11 @@ private:
     void CloseHoles() {
         std::erase(items_, nullptr);
         holes_ = 0;
+        head_ = 0;
     }
     std::vector<T*> items_;
     size_t holes_ = 0;
+    size_t head_ = 0;  // everything before it is a hole: the oldest leave first
     bool sorted_ = true;
 };
 

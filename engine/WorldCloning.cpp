@@ -56,6 +56,10 @@ void RemapRefs(FieldRef field, const Mapping& mapping) {
 const TypeInfo* RegisteredType(const Component& c) {
     thread_local std::vector<std::pair<const std::type_info*, const TypeInfo*>> known;
     const std::type_info& type = typeid(c);
+    // By address first: one type has one type_info in a program, and comparing them by value
+    // compares their names.
+    for (const auto& [t, info] : known)
+        if (t == &type) return info;
     for (const auto& [t, info] : known)
         if (*t == type) return info;
     const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(type));
