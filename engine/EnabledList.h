@@ -28,10 +28,11 @@ public:
     }
     // A leaver leaves a null, closed up in one pass when the list is next read: pop-ups come and go
     // by the dozen each frame among thousands, and shifting the list at each would cost the most.
-    // Searched from both ends at once: what goes soonest was made last or, among short-lived
-    // things all alike, first.
+    // Searched from both ends and onwards from the last leaver at once: what goes soonest was made
+    // last, or (short-lived things all alike, behind long-lived ones) right after the last to go.
     void Remove(T& item) {
-        size_t lo = head_, hi = items_.size();
+        const size_t n = items_.size();
+        size_t lo = head_, hi = n, next = std::min(hint_, n);
         size_t at = SIZE_MAX;
         while (lo < hi) {
             if (items_[lo] == &item) {
@@ -43,10 +44,16 @@ public:
                 break;
             }
             ++lo;
+            if (next < hi && items_[next] == &item) {
+                at = next;
+                break;
+            }
+            ++next;
         }
         if (at == SIZE_MAX) return;
         items_[at] = nullptr;
         ++holes_;
+        hint_ = at;
         while (head_ < items_.size() && !items_[head_]) ++head_;
         while (!items_.empty() && !items_.back()) {
             items_.pop_back();
@@ -87,10 +94,12 @@ private:
         std::erase(items_, nullptr);
         holes_ = 0;
         head_ = 0;
+        hint_ = 0;
     }
     std::vector<T*> items_;
     size_t holes_ = 0;
     size_t head_ = 0;  // everything before it is a hole: the oldest leave first
+    size_t hint_ = 0;  // where the last leaver was
     bool sorted_ = true;
 };
 
