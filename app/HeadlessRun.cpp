@@ -136,6 +136,23 @@ nlohmann::json LabelRect(const engine::World& world, const engine::TextLabel* la
     return nullptr;
 }
 
+// Where the pictures of the locked foods' entries are drawn, by food id: the part left visible by
+// their scroll view; entries scrolled out of it are left out.
+nlohmann::json LockedPictureRects(const engine::World& world) {
+    nlohmann::json out = nlohmann::json::object();
+    const std::vector<platform::UiElement> ui = platform::CollectUi(world);
+    for (const ShopItemUi* view : world.FindObjectsOfType<ShopItemUi>(false)) {
+        if (!view->ShopItem || view->Status() != ItemStatus::Locked || !view->_itemImage) continue;
+        for (const platform::UiElement& e : ui) {
+            if (e.graphic != view->_itemImage.get()) continue;
+            platform::ScreenRect r = BoundsOf(e);
+            if (e.clip) r = r.Intersect(*e.clip);
+            if (!r.Empty()) out[view->ShopItem->Id] = RectJson(r);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool ParseSizeOption(const std::string& text, std::pair<int, int>& out) {
@@ -227,6 +244,7 @@ nlohmann::json Summarize(const engine::World& world) {
                        {"weight", LabelRect(world, weight)},
                        {"level", LabelRect(world, level)}};
     s["controls"] = Controls(world);
+    s["lockedPictures"] = LockedPictureRects(world);
 
     AddSaveFigures(s, world);
     return s;

@@ -1,9 +1,11 @@
 #include "engine/Gui.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "engine/Component.h"
+#include "engine/Input.h"
 #include "engine/World.h"
 
 namespace engine::Gui {
@@ -31,7 +33,24 @@ State& TheState() {
     return CurrentState<State>();
 }
 
+// The screen's, not a world's: every world draws on the same screen.
+std::atomic<float> thePixelRatio{1.0f};
+
 }  // namespace
+
+void SetPixelRatio(float devicePixelsPerPoint) {
+    // A ratio that is no number or not positive would hide the labels or blow them up.
+    if (!(devicePixelsPerPoint >= 1.0f / 16)) devicePixelsPerPoint = 1;
+    thePixelRatio = std::min(devicePixelsPerPoint, 16.0f);
+}
+float PixelRatio() {
+    return thePixelRatio;
+}
+Vector2 ScreenSize() {
+    const float ratio = PixelRatio();
+    const Vector2 pixels = Input::ScreenSize();
+    return {pixels.x / ratio, pixels.y / ratio};
+}
 
 DrawerId AddDrawer(Behaviour& owner, std::function<void()> draw) {
     State& s = TheState();
@@ -66,7 +85,7 @@ void Label(std::string text) {
     State& s = TheState();
     DrawnLabel label;
     label.text = std::move(text);
-    label.scale = s.scale;
+    label.scale = s.scale * PixelRatio();
     label.groupWidth = s.groups.empty() ? 0.0f : s.groups.back();
     label.order = static_cast<int>(s.labels.size());
     s.labels.push_back(std::move(label));

@@ -20,6 +20,7 @@
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
 #include "engine/AtomicFile.h"
+#include "engine/Gui.h"
 #include "engine/Haptics.h"
 #include "engine/Input.h"
 #include "engine/Paths.h"
@@ -76,6 +77,7 @@ bool FittedSize(int& w, int& h) {
     double cssW = 0, cssH = 0;
     if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return false;
     const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
+    engine::Gui::SetPixelRatio(static_cast<float>(ratio));
     w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
     h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
     return true;

@@ -22,6 +22,19 @@ void ShopItemUi::Show(const engine::Ref<engine::TextLabel>& label, bool shown) {
     if (label) label->gameObject().SetActive(shown);
 }
 
+namespace {
+// Interface pictures are drawn white for their image to tint; the lock is tinted dark so it stands
+// out on the entry's light card as the names and prices do.
+constexpr engine::Color kLockTint{0.4f, 0.4f, 0.4f, 1};
+}  // namespace
+
+void ShopItemUi::ShowPicture(const engine::SpriteRef& sprite, bool locked) {
+    if (!_itemImage) return;
+    if (!_pictureColor) _pictureColor = _itemImage->color;
+    _itemImage->sprite = sprite;
+    _itemImage->color = locked ? kLockTint : *_pictureColor;
+}
+
 bool ShopItemUi::Affordable() const {
     EnhancementsController* ledger = LevelManager::Instance()->EnhancementsController.get();
     return ledger && ledger->TotalMoney >= Price();
@@ -31,7 +44,7 @@ void ShopItemUi::SetItem(::ShopItem* properties, bool isQuickShop) {
     ShopItem = properties;
     if (!ShopItem) return;
     if (_nameText) _nameText->SetText(ShopItem->Name);
-    if (_itemImage) _itemImage->sprite = ShopItem->Sprite;
+    ShowPicture(ShopItem->Sprite, false);
     if (!isQuickShop) SetItemUI();
 }
 
@@ -44,7 +57,7 @@ void ShopItemUi::SetItemUI() {
             Show(_priceText, false);
             if (_nameText) _nameText->SetText("LOCKED");
             ShopController* shop = LevelManager::Instance()->ShopController.get();
-            if (_itemImage && shop) _itemImage->sprite = shop->LockedSprite;
+            if (shop) ShowPicture(shop->LockedSprite, true);
             break;
         }
         case ItemStatus::Purchasable: {
@@ -54,7 +67,7 @@ void ShopItemUi::SetItemUI() {
             Show(_priceText, true);
             if (_priceText) _priceText->SetText(PriceText(ShopItem->Price));
             if (_nameText) _nameText->SetText(ShopItem->Name);
-            if (_itemImage) _itemImage->sprite = ShopItem->Sprite;
+            ShowPicture(ShopItem->Sprite, false);
             break;
         }
         case ItemStatus::Purchased:
@@ -62,7 +75,7 @@ void ShopItemUi::SetItemUI() {
             Show(_activateButton, true);
             Show(_priceText, false);
             if (_nameText) _nameText->SetText(ShopItem->Name);
-            if (_itemImage) _itemImage->sprite = ShopItem->Sprite;
+            ShowPicture(ShopItem->Sprite, false);
             break;
         case ItemStatus::Activated:
             Show(_buyButton, false);
@@ -70,7 +83,7 @@ void ShopItemUi::SetItemUI() {
             Show(_priceText, true);
             if (_priceText) _priceText->SetText("ACTIVATED");
             if (_nameText) _nameText->SetText(ShopItem->Name);
-            if (_itemImage) _itemImage->sprite = ShopItem->Sprite;
+            ShowPicture(ShopItem->Sprite, false);
             break;
     }
 }
@@ -83,7 +96,7 @@ void ShopItemUi::SetQuickAndClickButtonUI(bool isQuickShop, bool isControl) {
     }
     if (isQuickShop && _priceText) _priceText->SetText(PriceText(ShopItem->Price));
     if (_nameText) _nameText->SetText(ShopItem->Name);
-    if (_itemImage) _itemImage->sprite = ShopItem->Sprite;
+    ShowPicture(ShopItem->Sprite, false);
 }
 
 void ShopItemUi::Purchase(bool isQuickShop) {

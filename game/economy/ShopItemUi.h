@@ -1,6 +1,8 @@
 #pragma once
 // The view of one food: a grid entry, the quick shop (the next food to buy) or the click button (the
 // active food). It turns the player's clicks into the shop's two actions: buy and activate.
+#include <optional>
+
 #include "engine/Component.h"
 #include "engine/Ui.h"
 #include "game/economy/ShopItem.h"
@@ -40,4 +42,8 @@ private:
     static void Show(const engine::Ref<engine::Button>& button, bool shown);
     static void Show(const engine::Ref<engine::TextLabel>& label, bool shown);
     bool Affordable() const;
+    // The entry's picture: the food's own, or the lock in its tint while the food is locked.
+    void ShowPicture(const engine::SpriteRef& sprite, bool locked);
+
+    std::optional<engine::Color> _pictureColor;  // the picture's colour as the scene set it
 };

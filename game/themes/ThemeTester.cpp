@@ -49,7 +49,7 @@ void ThemeTester::OnFrame() {
 
 void ThemeTester::OnGUI() {
     engine::Gui::SetScale(kGuiScale);
-    engine::Gui::BeginVertical(engine::Input::ScreenSize().x / kGuiScale);
+    engine::Gui::BeginVertical(engine::Gui::ScreenSize().x / kGuiScale);
     Theme* current = ThemesManager::s_CurrentTheme();
     engine::Gui::Label("Spacebar: switch to a random theme\nCurrent theme: " +
                        (current ? current->name() : std::string()));

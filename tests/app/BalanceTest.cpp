@@ -22,6 +22,7 @@ struct Outcome {
 };
 
 Outcome Play(app::BalanceOptions options) {
+    testsupport::AssetsRoot kept;  // the run points it at the game's assets
     std::ostringstream out, err;
     int code = app::RunBalance(options, out, err);
     return {code, out.str(), err.str()};

@@ -6,33 +6,11 @@
 
 #include "app/Cli.h"
 #include "app/HeadlessRun.h"
+#include "support/MunchRun.h"
 #include "support/TempDir.h"
 
-namespace {
-
-// Runs the command line in-process with standard input, output and error redirected.
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun RunMunch(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(), "munch");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    auto* oldIn = std::cin.rdbuf(in.rdbuf());
-    auto* oldOut = std::cout.rdbuf(out.rdbuf());
-    auto* oldErr = std::cerr.rdbuf(err.rdbuf());
-    int code = app::RunCommandLine(static_cast<int>(argv.size()), argv.data());
-    std::cin.rdbuf(oldIn);
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    return {code, out.str(), err.str()};
-}
-
-}  // namespace
+using testsupport::CliRun;
+using testsupport::RunMunch;
 
 TEST(SaveCommands, WriteThenDumpRoundTripsAndBadInputWritesNothing) {
     testsupport::TempDir dir;

@@ -92,7 +92,7 @@ TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
           Refusal{"1 drag 1 2 3\n", 1, "usage"}, Refusal{"1 drag 1 2 3 x\n", 1, "pointer"},
           Refusal{"1 drag 1 2 3 4 -1\n", 1, "length"}, Refusal{"1 drag 1 2 1e300 4\n", 1, "pointer"},
           Refusal{"2 tap\n1 drag 1 2 3 4\n", 2, "time order"}}) {
-        testsupport::TempDataFolder data;
+        testsupport::TempRunFolder data;
         app::RunOptions options;
         options.seconds = 1;
         options.scriptPath = WriteScript(data, r.script);
@@ -107,7 +107,7 @@ TEST(HeadlessScript, BadScriptsAreRefusedBeforeTheRunWithTheirLine) {
 }
 
 TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     app::RunOptions options;
     options.seconds = 10;
     options.json = true;
@@ -137,7 +137,7 @@ TEST(HeadlessRun, JsonSummaryTellsTheStateOfAFreshGame) {
 // frame on: with 30 $ and Income at level 5 the Income price has grown four times already, so only
 // the speed upgrade (its base price of 30 at level 1) is affordable.
 TEST(HeadlessRun, BadgeAtStartCountsUpgradesAtTheirSavedLevels) {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     GameData record;
     record.Coins = 30;
     record.InCome = 5;
@@ -183,7 +183,7 @@ TEST(HeadlessRun, BadgeAtStartCountsUpgradesAtTheirSavedLevels) {
 // Foods bought one after another (quick shop, grid, quick shop), an older one made active again, a
 // sale; then the views against the shop's rules and the save file written during the run.
 TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     GameData record;
     record.Coins = 5000;
     ASSERT_TRUE(SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName));
@@ -289,7 +289,7 @@ TEST(HeadlessRun, ScriptedSessionBuysActivatesAndSells) {
 
 // A day's run ignores actions by the hundred thousand: the summary keeps the first 20 and a count.
 TEST(HeadlessRun, TheSummaryKeepsTheFirstIgnoredActionsAndCountsTheRest) {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     std::string script;
     for (int i = 0; i < 50; ++i) script += "1 activate sushi\n";  // a locked food
     app::RunOptions options;
@@ -315,7 +315,7 @@ TEST(HeadlessRun, TheSummaryKeepsTheFirstIgnoredActionsAndCountsTheRest) {
 // each ends in the same state as when played alone (input, random draws, tweens, physics, managers
 // and loaded assets are each world's own).
 TEST(HeadlessRun, TwoWorldsOnTwoThreadsEachPlayAsOneAlone) {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     GameData record;
     record.Coins = 500;
     record.AddMergable = 2;
@@ -366,7 +366,7 @@ TEST(HeadlessRun, TwoWorldsOnTwoThreadsEachPlayAsOneAlone) {
 // still runs and reports, logs the failure once, counts every failed save in the summary and ends
 // with exit code 4 and one line saying so.
 TEST(HeadlessRun, ARunWhoseProgressCannotBeSavedEndsWithCodeFour) {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     const std::filesystem::path file = data.path() / "a-file";
     std::ofstream(file) << "x";
     const std::pair<const char*, std::function<void()>> cases[] = {

@@ -30,6 +30,7 @@
 #include "game/persistence/DataManager.h"
 #include "game/persistence/GameData.h"
 #include "game/persistence/SaveLoadManager.h"
+#include "support/ProcessState.h"
 
 using nlohmann::json;
 using ZPEngine::Scripts::Managers::DataManager;
@@ -65,6 +66,7 @@ public:
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
 private:
+    testsupport::AssetsRoot root_;  // the run points it at the game's assets
     std::string previous_;
     std::filesystem::path path_;
 };

@@ -76,7 +76,7 @@ int CoinSounds(World& world) {
 }
 
 struct RunnerRun : ::testing::Test {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     app::HeadlessSession session;
     LogCapture log;
 
@@ -183,7 +183,7 @@ namespace {
 
 // The runner scene, started, stepped frame by frame.
 struct RunnerSteps : ::testing::Test {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     app::HeadlessSession session;
     LogCapture log;
     void SetUp() override {
@@ -257,7 +257,7 @@ TEST_F(RunnerSteps, TheSteeringKeysTakeNoScreenshotAndTheScenesKeyWritesIntoTheD
 }
 
 TEST(RunnerText, TheTextSummaryOfARunnerRunTellsItsOwnFigures) {
-    testsupport::TempDataFolder data;
+    testsupport::TempRunFolder data;
     app::RunOptions options;
     options.scene = "Runner";
     options.seconds = 1;

@@ -10,6 +10,7 @@
 #include "app/Cli.h"
 #include "app/ThemesTool.h"
 #include "engine/Resources.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -19,7 +20,7 @@ const std::string kAssets = MUNCH_ASSETS_DIR;
 struct ThemesToolTest : ::testing::Test {
     testsupport::TempDir dir;
     std::ostringstream out, err;
-    void TearDown() override { engine::Resources::SetRoot(""); }
+    testsupport::AssetsRoot root;  // the tool points it at the assets it reads
 
     std::string File(const std::string& name, const std::string& text) {
         std::string path = (dir.path() / name).string();

@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -16,15 +17,13 @@ using namespace engine;
 namespace {
 
 struct AudioTest : ::testing::Test {
+    testsupport::AssetsRoot root;  // put back after each test
     void SetUp() override {
         source = &world.CreateObject("Speaker").AddComponent<AudioSource>();
         source->clip = tune;
         world.Step(0.125f);  // start away from time 0, so positions are not just game time
     }
-    void TearDown() override {
-        AudioSource::SetListener(nullptr);
-        Resources::SetRoot("");
-    }
+    void TearDown() override { AudioSource::SetListener(nullptr); }
     std::vector<AudioEventKind> Kinds() const {
         std::vector<AudioEventKind> out;
         for (const AudioEvent& e : source->Events()) out.push_back(e.kind);

@@ -14,6 +14,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -90,13 +91,12 @@ std::string FromScene(const std::string& field, const std::string& value) {
 }
 
 std::string FromAsset(const testsupport::TempDir& dir, const std::string& field, const std::string& value) {
-    Resources::SetRoot(dir.str());
+    testsupport::AssetsRoot root(dir.str());
     std::filesystem::create_directories(dir.path() / "resources");
     std::ofstream(dir.path() / "resources" / "Probe.json")
         << R"({"type": "ProbeAsset", "fields": {")" + field + "\": " + value + "}}";
     LogCapture log;
     ProbeAsset* asset = Resources::Load<ProbeAsset>("Probe");
-    Resources::SetRoot("");
     if (asset) return "";
     if (log.Count(LogLevel::Error) != 1) return "(not one error line)";
     std::string line = log.Lines()[0].text;

@@ -11,6 +11,7 @@
 #include "engine/Render.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -24,7 +25,7 @@ void ExpectVector(Vector3 actual, Vector3 expected, const char* what) {
 }
 
 struct RenderTest : ::testing::Test {
-    void TearDown() override { Resources::SetRoot(""); }
+    testsupport::AssetsRoot root;  // the tests that read assets point it at their own
     World world;
 };
 

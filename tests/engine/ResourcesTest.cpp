@@ -10,6 +10,7 @@
 #include "engine/Render.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -72,8 +73,8 @@ public:
 MUNCH_REGISTER(ResHolder);
 
 struct ResourcesTest : ::testing::Test {
+    testsupport::AssetsRoot root;
     void SetUp() override { Resources::SetRoot(dir.str()); }
-    void TearDown() override { Resources::SetRoot(""); }
     void Write(const std::string& relative, const std::string& text) {
         std::filesystem::path p = dir.path() / relative;
         std::filesystem::create_directories(p.parent_path());

@@ -107,7 +107,7 @@ protected:
         return {};
     }
 
-    testsupport::TempDataFolder data_;
+    testsupport::TempRunFolder data_;
     std::vector<std::string> ids_;
     app::HeadlessSession session_;
 };

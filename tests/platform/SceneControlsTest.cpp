@@ -87,7 +87,7 @@ protected:
         Step();
     }
 
-    testsupport::TempDataFolder data_;
+    testsupport::TempRunFolder data_;
     app::HeadlessSession session_;
     platform::UiPointer pointer_;
 };

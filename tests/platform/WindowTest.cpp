@@ -641,3 +641,48 @@ TEST_F(WindowTest, EveryScreenShowsEveryControlWholeLegibleLabelsAndABagThatScro
         EXPECT_GT(green, all / 2) << green << " of " << all;
     }
 }
+
+// The bag of a new player: the foods not yet for sale show a lock a player sees at a glance, as
+// dark against the entry's light card as the entry's writing.
+TEST_F(WindowTest, TheBagShowsTheLockOfEachLockedFoodClearly) {
+    for (auto [w, h] : {std::pair{390, 844}, std::pair{540, 960}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        SCOPED_TRACE(size);
+        fs::remove_all(dir_.path() / "data");
+        fs::create_directories(dir_.path() / "data" / "GD");
+        const std::string save =
+            R"({"AddMergable":0,"Coins":0.0,"HighScore":0,"InCome":0,"LastActivatedItem":"apple","Level":1,)"
+            R"("SpeedUp":0,"UnlockedPlayers":[],"UnlockedShopItems":["apple"],"Version":1,"Weight":0.0})";
+        const std::string write = "echo '" + save + "' | " + MUNCH_BINARY_DIR + "/app/munch save write " +
+                                  (dir_.path() / "data" / "GD" / "ZP.dat").string();
+        ASSERT_EQ(std::system(write.c_str()), 0);
+        nlohmann::json seen =
+            Play("--size " + size + " --seconds 1 --screenshot 0.9:" + Shot("locks-" + size).string(),
+                 "0.1 start\n0.2 open bag\n");
+        ASSERT_TRUE(seen["panels"]["bag"].get<bool>());
+        Image shot = Load("locks-" + size);
+        ASSERT_EQ(shot.width, w);
+        int whole = 0;
+        for (const auto& [food, r] : seen["lockedPictures"].items()) {
+            // Only the pictures the bag shows whole (square); the rest are cut by its edge.
+            if (std::abs(r[2].get<double>() - r[3].get<double>()) > 2) continue;
+            ++whole;
+            const int x0 = static_cast<int>(r[0].get<double>()),
+                      x1 = x0 + static_cast<int>(r[2].get<double>());
+            const int y1 = h - static_cast<int>(r[1].get<double>()),
+                      y0 = y1 - static_cast<int>(r[3].get<double>());
+            std::vector<double> l;
+            for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+                for (int x = std::max(0, x0); x < std::min(w, x1); ++x) l.push_back(Luminance(shot.At(x, y)));
+            ASSERT_GT(l.size(), 400u) << food;
+            std::sort(l.begin(), l.end());
+            // The lock covers about a third of its picture, the card the rest.
+            const double lock = l[l.size() / 10], card = l[l.size() * 3 / 4];
+            const double contrast = (card + 0.05) / (lock + 0.05);
+            std::cout << "[ measured ] " << size << " lock of " << food << ": contrast " << contrast << "\n";
+            EXPECT_GE(contrast, 3.0) << food;
+            EXPECT_GT(card, 0.5) << food << ": the card behind the lock is light";
+        }
+        EXPECT_GE(whole, 1) << "no locked food in view: " << seen["lockedPictures"].dump();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "support/ProcessState.h"
 
 namespace testsupport {
 
@@ -14,7 +15,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("munch-test-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("munch-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -44,6 +46,13 @@ public:
 
 private:
     std::string previous_;
+};
+
+// A data folder for a run of the game in this process: the run points the assets root at its
+// assets, which is put back as it was with the data folder.
+class TempRunFolder : public TempDataFolder {
+private:
+    AssetsRoot root_;
 };
 
 }  // namespace testsupport

@@ -145,6 +145,9 @@ test('the theme tester shows its help at the top of the page, light letters on a
       await frames(page, 5);
       const shot = await pictureStats(page, await page.screenshot(), {
         help: { x: 0, y: 0, width: 390, height: 110 }, below: { x: 0, y: 330, width: 390, height: 110 },
+        // In a window of this size the second label's backing runs to about 190 pixels from the top;
+        // the page draws the help as large in CSS pixels.
+        lower: { x: 0, y: 140, width: 390, height: 30 },
       });
       expectPicture(shot, 'theme test');
       const count = (rgba, test) => {
@@ -158,6 +161,8 @@ test('the theme tester shows its help at the top of the page, light letters on a
       assert.ok(light > 2000, `hardly any letters in the help (${light} light pixels)`);
       assert.ok(dark > 20000, `no backing behind the help (${dark} dark pixels)`);
       assert.ok(count(shot.regions.below, (l) => l < 90) < dark / 4, 'the backing runs down the screen');
+      const lower = count(shot.regions.lower, (l) => l < 90);
+      assert.ok(lower > shot.regions.lower.length / 4 / 3, `the help is smaller than in a window (${lower} dark pixels)`);
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.dispose();

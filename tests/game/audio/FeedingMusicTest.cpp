@@ -5,6 +5,7 @@
 #include "engine/Resources.h"
 #include "engine/World.h"
 #include "game/audio/SoundManager.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -16,7 +17,7 @@ TEST(FeedingMusic, TunePlaysInALoopAndTheMusicSwitchMutesIt) {
     testsupport::TempDataFolder data;
     LogCapture quiet;
     const std::string assets = MUNCH_ASSETS_DIR;
-    Resources::SetRoot(assets);
+    testsupport::AssetsRoot root(assets);
     {
         World world;
         world.MakeCurrent();
@@ -34,5 +35,4 @@ TEST(FeedingMusic, TunePlaysInALoopAndTheMusicSwitchMutesIt) {
         sound->ToggleMusic();
         EXPECT_FALSE(music.mute);
     }
-    Resources::SetRoot("");
 }

@@ -16,6 +16,7 @@
 #include "game/economy/Table.h"
 #include "game/flow/GameManager.h"
 #include "game/persistence/DataManager.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -23,12 +24,12 @@ using namespace engine;
 namespace {
 
 struct FeedingScene : ::testing::Test {
+    testsupport::AssetsRoot root;
     void SetUp() override {
         Resources::SetRoot(MUNCH_ASSETS_DIR);
         world.MakeCurrent();
         world.LoadScene(std::string(MUNCH_ASSETS_DIR) + "/scenes/Feeding.json");
     }
-    void TearDown() override { Resources::SetRoot(""); }
     // Position of the first object carrying a T in creation order.
     template <class T>
     size_t CreationIndex() {

@@ -150,6 +150,8 @@ TEST(FoodShop, BuyingFromTheGridActivatesAndPromotesTheNextFood) {
     w.Step();
     EXPECT_EQ(c._nameText->text(), "Food C");
     EXPECT_EQ(c._priceText->text(), "250$");
+    // The lock's dark tint goes with it: the food's picture shows in the colour the scene gave it.
+    EXPECT_EQ(c._itemImage->color, b._itemImage->color);
     EXPECT_FALSE(FeedingWorld::Shown(c._buyButton)) << "50 does not cover 250";
 }
 
@@ -240,6 +242,8 @@ TEST(FoodShop, LockedEntryHidesEverythingButTheLockedPicture) {
     ShopItemUi& c = w.Entry("C");
     EXPECT_EQ(c._nameText->text(), "LOCKED");
     EXPECT_EQ(c._itemImage->sprite.name(), "Locked");
+    // Dark enough to stand out on the entry's light card (how much, the window test measures).
+    EXPECT_LT(c._itemImage->color.r + c._itemImage->color.g + c._itemImage->color.b, 1.5f);
     EXPECT_FALSE(FeedingWorld::Shown(c._priceText));
     EXPECT_FALSE(FeedingWorld::Shown(c._buyButton));
     EXPECT_FALSE(FeedingWorld::Shown(c._activateButton));

@@ -21,6 +21,7 @@
 #include "game/feedback/FeedbackSounds.h"
 #include "game/feedback/FirstMinuteHint.h"
 #include "game/feedback/Settings.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -31,14 +32,12 @@ namespace {
 
 class FeedbackScene : public ::testing::Test {
 protected:
+    testsupport::AssetsRoot root;  // put back after each test
     void SetUp() override {
         Resources::SetRoot(MUNCH_ASSETS_DIR);
         Restart();
     }
-    void TearDown() override {
-        world_.reset();
-        Resources::SetRoot("");
-    }
+    void TearDown() override { world_.reset(); }
     // A new run of the game in the same data folder.
     void Restart() {
         world_.reset();

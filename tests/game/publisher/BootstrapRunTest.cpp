@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "game/publisher/PublisherSettings.h"
 #include "game/publisher/Sdks.h"
+#include "support/MunchRun.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -27,20 +28,14 @@ std::string RunMunch(std::vector<std::string> args, const std::optional<std::str
     else
         unsetenv(name);
     Harbeck::Sdks::UseOffline();
-    args.insert(args.begin(), "munch");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::ostringstream out;
-    std::streambuf* coutBuffer = std::cout.rdbuf(out.rdbuf());
     log.Clear();
-    int code = app::RunCommandLine(static_cast<int>(argv.size()), argv.data());
-    std::cout.rdbuf(coutBuffer);
+    testsupport::CliRun run = testsupport::RunMunch(std::move(args));
     if (previous)
         setenv(name, previous->c_str(), 1);
     else
         unsetenv(name);
-    EXPECT_EQ(code, 0);
-    return out.str();
+    EXPECT_EQ(run.code, 0) << run.err;
+    return run.out;
 }
 
 size_t LinesEqual(const LogCapture& log, const std::string& text) {

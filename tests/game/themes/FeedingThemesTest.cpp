@@ -12,6 +12,7 @@
 #include "game/themes/ThemeTagger.h"
 #include "game/themes/ThemeText.h"
 #include "game/themes/ThemesManager.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -41,6 +42,7 @@ void Scribble(const ThemeTagger& tagger) {
 }
 
 struct FeedingThemes : ::testing::Test {
+    testsupport::AssetsRoot root;  // put back after each test
     testsupport::TempDataFolder data;
     LogCapture quiet;  // the scene's other services log their start
     std::unique_ptr<World> world;
@@ -52,10 +54,7 @@ struct FeedingThemes : ::testing::Test {
         world->LoadScene(kAssets + "/scenes/Feeding.json");
         world->Step(1.0f / 60);
     }
-    void TearDown() override {
-        world.reset();
-        Resources::SetRoot("");
-    }
+    void TearDown() override { world.reset(); }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Resources.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 namespace themetest {
@@ -16,11 +17,7 @@ using nlohmann::json;
 
 class ThemeAssets {
 public:
-    ThemeAssets() {
-        std::filesystem::create_directories(dir_.path() / "resources" / "GameThemes");
-        engine::Resources::SetRoot(dir_.str());
-    }
-    ~ThemeAssets() { engine::Resources::SetRoot(""); }
+    ThemeAssets() : root_(Made(dir_)) {}
     ThemeAssets(const ThemeAssets&) = delete;
     ThemeAssets& operator=(const ThemeAssets&) = delete;
 
@@ -39,7 +36,12 @@ public:
     const testsupport::TempDir& dir() const { return dir_; }
 
 private:
+    static std::string Made(const testsupport::TempDir& dir) {
+        std::filesystem::create_directories(dir.path() / "resources" / "GameThemes");
+        return dir.str();
+    }
     testsupport::TempDir dir_;
+    testsupport::AssetsRoot root_;  // at the folder while the fixture lives
 };
 
 // A tag record in a theme file.

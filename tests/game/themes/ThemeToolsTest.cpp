@@ -16,6 +16,7 @@
 #include "game/themes/ThemeTagReferenceAttribute.h"
 #include "game/themes/ThemeTester.h"
 #include "game/themes/ThemesManager.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 #include "tests/game/themes/ThemeTestSupport.h"
 
@@ -39,6 +40,7 @@ void Press(World& world, const char* key) {
 }
 
 struct ThemeTestScene : ::testing::Test {
+    testsupport::AssetsRoot root;  // put back after each test
     testsupport::TempDataFolder data;
     LogCapture quiet;
     std::unique_ptr<World> world;
@@ -53,10 +55,7 @@ struct ThemeTestScene : ::testing::Test {
         tester = world->FindObjectOfType<ThemeTester>();
         ASSERT_NE(tester, nullptr);
     }
-    void TearDown() override {
-        world.reset();
-        Resources::SetRoot("");
-    }
+    void TearDown() override { world.reset(); }
 };
 
 }  // namespace
@@ -111,15 +110,34 @@ TEST_F(ThemeTestScene, CTogglesTheTargetsTagAndTheSpritesColour) {
 }
 
 TEST_F(ThemeTestScene, TheHelpTextNamesTheKeysAndTheCurrentTheme) {
-    Input::SetScreenSize({700, 1400});
-    std::vector<Gui::DrawnLabel> labels = Gui::Draw();
-    ASSERT_EQ(labels.size(), 2u);
-    EXPECT_EQ(labels[0].text, "Spacebar: switch to a random theme\nCurrent theme: Day");
-    EXPECT_EQ(labels[1].text, "C: change the tag/color of the top objects");
-    for (const Gui::DrawnLabel& label : labels) {
-        EXPECT_FLOAT_EQ(label.scale, 3.5f);
-        EXPECT_FLOAT_EQ(label.groupWidth, 200.0f);
+    // The same phone as a window and as a page at two device pixels to a CSS pixel: the help is as
+    // large in points on both (twice the device pixels on the page) and spans the screen.
+    struct Case {
+        float ratio;
+        Vector2 screen;
+        float scale;
+    } cases[] = {{1, {700, 1400}, 3.5f}, {2, {1400, 2800}, 7.0f}, {1.5f, {1050, 2100}, 5.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        Gui::SetPixelRatio(c.ratio);
+        Input::SetScreenSize(c.screen);
+        std::vector<Gui::DrawnLabel> labels = Gui::Draw();
+        Gui::SetPixelRatio(1);
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[0].text, "Spacebar: switch to a random theme\nCurrent theme: Day");
+        EXPECT_EQ(labels[1].text, "C: change the tag/color of the top objects");
+        for (const Gui::DrawnLabel& label : labels) {
+            EXPECT_FLOAT_EQ(label.scale, c.scale);
+            EXPECT_FLOAT_EQ(label.groupWidth, 200.0f);
+            EXPECT_FLOAT_EQ(label.groupWidth * label.scale, c.screen.x) << "as wide as the screen";
+        }
     }
+    // A ratio that is no use leaves the GUI at one device pixel a point.
+    for (float bad : {0.0f, -2.0f, std::nanf("")}) {
+        Gui::SetPixelRatio(bad);
+        EXPECT_FLOAT_EQ(Gui::PixelRatio(), 1.0f) << bad;
+    }
+    Input::SetScreenSize({700, 1400});
     ThemesManager::ChangeTheme("Night", true);
     EXPECT_EQ(Gui::Draw()[0].text, "Spacebar: switch to a random theme\nCurrent theme: Night");
     tester->SetEnabled(false);
