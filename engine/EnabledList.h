@@ -6,6 +6,7 @@
 // Items() is in the order a scene search would give (object creation order, then the component's
 // place on its object), which is also the order things are drawn in.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -20,17 +21,50 @@ public:
 
     void Add(T& item) {
         // Most joiners are new objects, which come last: the list stays in order without a sort.
-        if (sorted_ && !items_.empty() && !(world_->CreationPlace(*items_.back()) < world_->CreationPlace(item)))
+        if (sorted_ && !items_.empty() &&
+            !(world_->CreationPlace(*items_.back()) < world_->CreationPlace(item)))
             sorted_ = false;
         items_.push_back(&item);
     }
-    // Searched from the end: what goes soonest (pop-ups, effects) was made last.
+    // A leaver leaves a null, closed up in one pass when the list is next read: pop-ups come and go
+    // by the dozen each frame among thousands, and shifting the list at each would cost the most.
+    // Searched from both ends and onwards from the last leaver at once: what goes soonest was made
+    // last, or (short-lived things all alike, behind long-lived ones) right after the last to go.
     void Remove(T& item) {
-        auto it = std::find(items_.rbegin(), items_.rend(), &item);
-        if (it != items_.rend()) items_.erase(std::next(it).base());
+        const size_t n = items_.size();
+        size_t lo = head_, hi = n, next = std::min(hint_, n);
+        size_t at = SIZE_MAX;
+        while (lo < hi) {
+            if (items_[lo] == &item) {
+                at = lo;
+                break;
+            }
+            if (items_[--hi] == &item) {
+                at = hi;
+                break;
+            }
+            ++lo;
+            if (next < hi && items_[next] == &item) {
+                at = next;
+                break;
+            }
+            ++next;
+        }
+        if (at == SIZE_MAX) return;
+        items_[at] = nullptr;
+        ++holes_;
+        hint_ = at;
+        while (head_ < items_.size() && !items_[head_]) ++head_;
+        while (!items_.empty() && !items_.back()) {
+            items_.pop_back();
+            --holes_;
+        }
+        head_ = std::min(head_, items_.size());
+        if (holes_ > 32 && holes_ * 2 > items_.size()) CloseHoles();
     }
 
     const std::vector<T*>& Items() {
+        if (holes_) CloseHoles();
         if (!sorted_) {
             std::stable_sort(items_.begin(), items_.end(), [this](const T* a, const T* b) {
                 return world_->CreationPlace(*a) < world_->CreationPlace(*b);
@@ -56,7 +90,16 @@ public:
 
 private:
     World* world_;
+    void CloseHoles() {
+        std::erase(items_, nullptr);
+        holes_ = 0;
+        head_ = 0;
+        hint_ = 0;
+    }
     std::vector<T*> items_;
+    size_t holes_ = 0;
+    size_t head_ = 0;  // everything before it is a hole: the oldest leave first
+    size_t hint_ = 0;  // where the last leaver was
     bool sorted_ = true;
 };
 

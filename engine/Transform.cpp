@@ -21,8 +21,38 @@ void Transform::DetachFromParent() {
     NoteHierarchyChanged();
     // Now a root of its own: a version no cache has seen.
     hierarchyVersion_ = NextStructureVersion();
-    std::erase(parent_->children_, this);
+    auto& list = parent_->children_;
+    size_t slot = slotInParent_;
+    if (slot >= list.size() || list[slot] != this)  // placed by a builder that did not say where
+        slot = static_cast<size_t>(std::find(list.begin(), list.end(), this) - list.begin());
+    if (slot < list.size()) {
+        list[slot] = nullptr;
+        ++parent_->holes_;
+        while (!list.empty() && !list.back()) {
+            list.pop_back();
+            --parent_->holes_;
+        }
+        // Nobody may read the list for a long time: close up before the holes outgrow the children.
+        if (parent_->holes_ > 32 && parent_->holes_ * 2 > list.size()) parent_->CloseHoles();
+    }
+    slotInParent_ = SIZE_MAX;
     parent_ = nullptr;
+}
+
+void Transform::AppendChild(Transform* child) {
+    child->slotInParent_ = children_.size();
+    children_.push_back(child);
+}
+
+void Transform::CloseHoles() const {
+    size_t w = 0;
+    for (Transform* c : children_)
+        if (c) {
+            c->slotInParent_ = w;
+            children_[w++] = c;
+        }
+    children_.resize(w);
+    holes_ = 0;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -34,7 +64,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 scale = LossyScale();
     DetachFromParent();
     parent_ = parent;
-    if (parent) parent->children_.push_back(this);
+    if (parent) parent->AppendChild(this);
     NoteHierarchyChanged();
     if (worldPositionStays) {
         SetPosition(pos);
@@ -47,8 +77,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 int Transform::SiblingIndex() const {
     if (!parent_) return 0;
-    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-    return static_cast<int>(it - parent_->children_.begin());
+    const auto& list = parent_->Children();
+    if (slotInParent_ < list.size() && list[slotInParent_] == this) return static_cast<int>(slotInParent_);
+    auto it = std::find(list.begin(), list.end(), this);
+    return static_cast<int>(it - list.begin());
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -57,7 +89,7 @@ Transform* Transform::Find(std::string_view path) const {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
-        for (Transform* c : at->children_)
+        for (Transform* c : at->Children())
             if (c->gameObject().name() == part) {
                 next = c;
                 break;
@@ -81,14 +113,26 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
     return false;
 }
 
+namespace {
+// Most of a scene is unrotated; rotating by such a quaternion gives back the same vector exactly.
+bool Unrotated(const Quaternion& q) {
+    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f;
+}
+}  // namespace
+
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    Vector3 p = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
-    return parent_ ? parent_->TransformPoint(p) : p;
+    Vector3 p = local;
+    for (const Transform* t = this; t; t = t->parent_) {
+        Vector3 scaled = Vector3::Scale(t->localScale_, p);
+        p = t->localPosition_ + (Unrotated(t->localRotation_) ? scaled : t->localRotation_ * scaled);
+    }
+    return p;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-    p = Quaternion::Inverse(localRotation_) * (p - localPosition_);
+    p -= localPosition_;
+    if (!Unrotated(localRotation_)) p = Quaternion::Inverse(localRotation_) * p;
     auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
     return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(p.z, localScale_.z)};
 }

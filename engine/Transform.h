@@ -31,9 +31,12 @@ public:
     Transform* Parent() const { return parent_; }
     // Keeps the world position, rotation and scale by default, as moving an object in an editor would.
     void SetParent(Transform* parent, bool worldPositionStays = true);
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
-    const std::vector<Transform*>& Children() const { return children_; }
+    int ChildCount() const { return static_cast<int>(Children().size()); }
+    Transform* GetChild(int index) const { return Children().at(static_cast<size_t>(index)); }
+    const std::vector<Transform*>& Children() const {
+        if (holes_) CloseHoles();
+        return children_;
+    }
     int SiblingIndex() const;
     // Direct child by name, or a path "A/B/C" below this transform.
     Transform* Find(std::string_view path) const;
@@ -88,8 +91,15 @@ private:
     friend class SceneBuilder;
     friend class GameObject;
     void DetachFromParent();
+    void AppendChild(Transform* child);
+    void CloseHoles() const;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    // A detached child leaves a null in its place, closed up in one pass (keeping the order) when
+    // the list is next read: an object with thousands of short-lived children (pop-ups) would
+    // otherwise shift the whole list at every removal.
+    mutable std::vector<Transform*> children_;
+    mutable size_t holes_ = 0;
+    mutable size_t slotInParent_ = SIZE_MAX;              // where this sits in the parent's list, if known
     uint64_t hierarchyVersion_ = NextStructureVersion();  // meaningful on a root
     Vector3 localPosition_;
     Quaternion localRotation_;

@@ -189,7 +189,7 @@ void World::PropagateActive(GameObject& object, bool nowActive) {
             StopRoutines(b);
         }
     }
-    std::vector<Transform*> children = object.transform_->children_;
+    std::vector<Transform*> children = object.transform_->Children();
     std::vector<Ref<GameObject>> kids;
     kids.reserve(children.size());
     for (Transform* t : children) kids.emplace_back(&t->gameObject());
@@ -277,7 +277,7 @@ void World::DestroyNow(GameObject& root) {
         if (o.destroyed_) return;
         o.destroyed_ = true;
         subtree.push_back(&o);
-        for (Transform* t : o.transform_->children_) self(self, t->gameObject());
+        for (Transform* t : o.transform_->Children()) self(self, t->gameObject());
     };
     collect(collect, root);
 
@@ -311,6 +311,7 @@ void World::DestroyNow(GameObject& root) {
             --liveObjects_;
             ++deadObjectSlots_;
             o->transform_->children_.clear();  // children are freed on their own
+            o->transform_->holes_ = 0;
             owned.reset();
         } else {
             for (auto& t : templates_)

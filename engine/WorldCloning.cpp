@@ -1,7 +1,11 @@
 // Instantiation: copying an object or template with its children, designer fields and the
 // references inside the copied hierarchy.
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
-#include <unordered_map>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "engine/Registry.h"
 #include "engine/WorldInternal.h"
@@ -12,13 +16,22 @@ namespace engine {
 
 namespace {
 
-void RemapRefs(FieldRef field, const std::unordered_map<const Object*, Object*>& mapping) {
+// Originals and their copies, sorted by original once the copies are made: a pop-up's few objects
+// and components are looked up faster there than in a hash map that allocates at every insert.
+using Mapping = std::vector<std::pair<const Object*, Object*>>;
+
+Object* CopyOf(const Mapping& mapping, const Object* original) {
+    auto it = std::lower_bound(mapping.begin(), mapping.end(), original,
+                               [](const auto& entry, const Object* key) { return entry.first < key; });
+    return it != mapping.end() && it->first == original ? it->second : nullptr;
+}
+
+void RemapRefs(FieldRef field, const Mapping& mapping) {
     switch (field.kind) {
         case FieldKind::Ref: {
             Object* target = field.ops->getRef(field.ptr);
             if (!target) return;
-            auto it = mapping.find(target);
-            if (it != mapping.end()) field.ops->setRef(field.ptr, it->second);
+            if (Object* copy = CopyOf(mapping, target)) field.ops->setRef(field.ptr, copy);
             return;
         }
         case FieldKind::List: {
@@ -37,12 +50,70 @@ void RemapRefs(FieldRef field, const std::unordered_map<const Object*, Object*>&
     }
 }
 
+// The registry's entry for a component's type, remembered per thread: the registry hashes the
+// type's name at every look-up, and a clone asks for the same few types again and again. Entries
+// are never removed from the registry, so a remembered one stays valid.
+const TypeInfo* RegisteredType(const Component& c) {
+    thread_local std::vector<std::pair<const std::type_info*, const TypeInfo*>> known;
+    const std::type_info& type = typeid(c);
+    // By address first: one type has one type_info in a program, and comparing them by value
+    // compares their names.
+    for (const auto& [t, info] : known)
+        if (t == &type) return info;
+    for (const auto& [t, info] : known)
+        if (*t == type) return info;
+    const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(type));
+    if (info) known.emplace_back(&type, info);
+    return info;
+}
+
+// Buffers kept between clones so that copying fields allocates nothing once warmed up. Clones can
+// nest (a creation callback that instantiates), so each depth has its own.
+struct CloneBuffers {
+    Mapping mapping;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    std::vector<std::unique_ptr<GameObject>> made;
+    FieldList from, to;
+};
+
+class BorrowedBuffers {
+public:
+    BorrowedBuffers() {
+        if (Depth() >= Stack().size()) Stack().push_back(std::make_unique<CloneBuffers>());
+        buffers_ = Stack()[Depth()++].get();
+    }
+    ~BorrowedBuffers() {
+        buffers_->mapping.clear();
+        buffers_->pairs.clear();
+        buffers_->made.clear();
+        buffers_->from.entries.clear();
+        buffers_->to.entries.clear();
+        --Depth();
+    }
+    BorrowedBuffers(const BorrowedBuffers&) = delete;
+    BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
+    CloneBuffers& operator*() const { return *buffers_; }
+
+private:
+    static std::vector<std::unique_ptr<CloneBuffers>>& Stack() {
+        thread_local std::vector<std::unique_ptr<CloneBuffers>> stack;
+        return stack;
+    }
+    static size_t& Depth() {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    CloneBuffers* buffers_;
+};
+
 }  // namespace
 
 GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent) {
-    std::unordered_map<const Object*, Object*> mapping;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    std::vector<std::unique_ptr<GameObject>> made;
+    BorrowedBuffers borrowed;
+    CloneBuffers& buffers = *borrowed;
+    Mapping& mapping = buffers.mapping;
+    auto& pairs = buffers.pairs;
+    auto& made = buffers.made;
 
     auto clone = [&](auto& self, const GameObject& src, GameObject* dstParent) -> GameObject& {
         auto owned =
@@ -57,14 +128,14 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
         dst.transform_->localScale_ = src.transform_->localScale_;
         if (dstParent) {
             dst.transform_->parent_ = dstParent->transform_;
-            dstParent->transform_->children_.push_back(dst.transform_);
-            dst.transform_->NoteHierarchyChanged();
+            dstParent->transform_->AppendChild(dst.transform_);
         }
-        mapping[&src] = &dst;
-        mapping[src.transform_] = dst.transform_;
+        mapping.emplace_back(&src, &dst);
+        mapping.emplace_back(src.transform_, dst.transform_);
+        dst.components_.reserve(src.components_.size());
         for (size_t i = 1; i < src.components_.size(); ++i) {
             Component* c = src.components_[i].get();
-            const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*c)));
+            const TypeInfo* info = RegisteredType(*c);
             if (!info || !info->create)
                 throw std::logic_error("cannot clone '" + src.name_ + "': component type " +
                                        std::string(c->TypeName()) + " is not registered");
@@ -74,17 +145,22 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
             if (c->IsBehaviour())
                 static_cast<Behaviour*>(raw)->enabled_ = static_cast<const Behaviour*>(c)->enabled_;
             dst.components_.push_back(std::move(copy));
-            dst.transform_->NoteHierarchyChanged();
-            mapping[c] = raw;
+            mapping.emplace_back(c, raw);
             pairs.emplace_back(c, raw);
         }
-        for (Transform* child : src.transform_->children_) self(self, child->gameObject(), &dst);
+        for (Transform* child : src.transform_->Children()) self(self, child->gameObject(), &dst);
         return dst;
     };
     GameObject& root = clone(clone, original, nullptr);
+    // The copy is still a hierarchy of its own: one new version for all of its shape.
+    root.transform_->NoteHierarchyChanged();
+    std::sort(mapping.begin(), mapping.end());
 
+    FieldList& from = buffers.from;
+    FieldList& to = buffers.to;
     for (auto& [src, dst] : pairs) {
-        FieldList from, to;
+        from.entries.clear();
+        to.entries.clear();
         src->Fields(from);
         dst->Fields(to);
         for (size_t i = 0; i < from.entries.size() && i < to.entries.size(); ++i) {
