@@ -30,10 +30,10 @@ def benchmarks():
     return {b["name"]: b for b in json.loads(out)["benchmarks"]}
 
 
-def window_run(work, args):
+def window_run(work, args, env):
     out = subprocess.run([MUNCH, "--fixed-step", "--json", "--data-dir",
                           tempfile.mkdtemp(dir=work)] + args,
-                         check=True, capture_output=True, text=True).stdout
+                         check=True, capture_output=True, text=True, env=env).stdout
     return json.loads(out.strip().splitlines()[-1])["window"]
 
 
@@ -48,10 +48,11 @@ def window_figures(work):
             if os.path.getsize(display) > 0:
                 break
             time.sleep(0.05)
-        os.environ.update(DISPLAY=":" + open(display).read().split()[0], ALSOFT_DRIVERS="null")
-        small = window_run(work, ["--seconds", "20", "--size", "540x960"])["medianFrameMs"]
-        large = window_run(work, ["--seconds", "20", "--size", "780x1688"])["medianFrameMs"]
-        firsts = [window_run(work, ["--seconds", "0.05"])["firstFrameMs"] for _ in range(5)]
+        # For the window runs only: the browser measured later must not find this display gone.
+        env = dict(os.environ, DISPLAY=":" + open(display).read().split()[0], ALSOFT_DRIVERS="null")
+        small = window_run(work, ["--seconds", "20", "--size", "540x960"], env)["medianFrameMs"]
+        large = window_run(work, ["--seconds", "20", "--size", "780x1688"], env)["medianFrameMs"]
+        firsts = [window_run(work, ["--seconds", "0.05"], env)["firstFrameMs"] for _ in range(5)]
         return small, large, statistics.median(firsts)
     finally:
         xvfb.kill()
@@ -59,12 +60,20 @@ def window_figures(work):
 
 
 def web_figure():
+    """The page's first frame with the CPU slowed, and a note: why there is none, if there is none.
+    A browser that fails to start is tried once more before the figure is given up."""
     page = os.path.join(ROOT, "build", "web", "page")
     if not os.path.isdir(page):
-        return None
-    out = subprocess.run(["node", os.path.join(ROOT, "bench", "web_throttled.mjs")], check=True,
-                         capture_output=True, text=True, cwd=ROOT).stdout
-    return json.loads(out.strip().splitlines()[-1])["firstFrameMs"]
+        return None, "skipped (the page is not built: web/run --build-only)"
+    for attempt in range(2):
+        run = subprocess.run(["node", os.path.join(ROOT, "bench", "web_throttled.mjs")],
+                             capture_output=True, text=True, cwd=ROOT)
+        if run.returncode == 0:
+            return json.loads(run.stdout.strip().splitlines()[-1])["firstFrameMs"], ""
+        print(f"bench/web_throttled.mjs failed (try {attempt + 1}):\n{run.stderr[-2000:]}",
+              file=sys.stderr)
+    last = (run.stderr.strip().splitlines() or ["no message"])[-1]
+    return None, f"failed: {last[:200]}"
 
 
 def main():
@@ -114,8 +123,8 @@ def main():
     add("frame_540x960_ms", small, "ms", 5)
     add("frame_780x1688_ms", large, "ms", 16)
     add("first_frame_native_ms", first, "ms", 200)
-    add("web_first_frame_cpu4x_ms", web_figure() if with_web else None, "ms", 600,
-        "" if with_web else "skipped (--no-web)")
+    web_ms, web_note = web_figure() if with_web else (None, "skipped (--no-web)")
+    add("web_first_frame_cpu4x_ms", web_ms, "ms", 600, web_note)
     load = list(os.getloadavg())
     if as_json:
         print(json.dumps({"figures": figures, "load": load, "cores": os.cpu_count()}))
