@@ -17,15 +17,18 @@ void BalancePlayerHours(benchmark::State& state) {
     app::BalanceOptions options;
     options.minutes = 60;
     options.strategies = {"casual"};
-    options.players = threads;
+    // Four players a thread, as a real run has more players than cores: each thread takes the next
+    // player when it is done, so the run's end waits on one player's tail, not on every thread's.
+    constexpr int kPlayersPerThread = 4;
+    options.players = threads * kPlayersPerThread;
     options.jobs = threads;
     for (auto _ : state) {
         std::ostringstream out, err;
         if (app::RunBalance(options, out, err) != 0) state.SkipWithError(err.str().c_str());
     }
     state.counters["threads"] = threads;
-    state.counters["player_hours_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * threads, benchmark::Counter::kIsRate);
+    state.counters["player_hours_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * options.players, benchmark::Counter::kIsRate);
 }
 // 0: every core; 2, 4 and 8 show how the rate grows with the threads.
 BENCHMARK(BalancePlayerHours)

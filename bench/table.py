@@ -109,10 +109,10 @@ def main():
     every = b["BalancePlayerHours/0/iterations:1/real_time"]
     cores = int(every["threads"])
     per_core_aim = 1000 / 60 / 15
-    add("balance_player_hours_per_s_1core", one, "/s", per_core_aim, "casual players, one thread",
+    add("balance_player_hours_per_s_1core", one, "/s", per_core_aim, "four casual players, one thread",
         at_least=True)
     add("balance_player_hours_per_s_all", every["player_hours_per_s"], "/s", per_core_aim * cores,
-        f"{cores} threads, one player each", at_least=True)
+        f"{cores} threads, four players each", at_least=True)
     add("balance_scaling", every["player_hours_per_s"] / (cores * one), "x", 0.8,
         "the all-core rate over cores x the one-core rate", at_least=True)
     work = tempfile.mkdtemp(prefix="munch-table-")

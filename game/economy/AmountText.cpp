@@ -4,10 +4,12 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
@@ -53,15 +55,12 @@ void KeepDigits(Decimal& d, int keep) {
     StripTrailingZeros(d);
 }
 
-// The finite value reduced to 7 significant digits.
-Decimal Reduce(float value) {
-    Decimal d;
-    d.negative = std::signbit(value);
-    if (value == 0.0f) return d;
+// The exact decimal digits of a finite non-zero magnitude, through the C library's conversion.
+void ExactDigitsByConversion(float magnitude, Decimal& d) {
     // A float's exact decimal expansion has at most 112 significant digits; ask for more so the
     // digits are exact and the rounding below sees the true remainder.
     char buffer[200];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(magnitude),
                                       std::chars_format::scientific, 150);
     const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
     const size_t e = text.find('e');
@@ -69,10 +68,72 @@ Decimal Reduce(float value) {
         if (c != '.') d.digits.push_back(c);
     }
     d.point = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
+}
+
+// The same digits by integer arithmetic, for the magnitudes whose exact value m x 2^e fits 128 bits
+// as an integer (e >= 0) or as m x 5^-e over 10^-e: every amount the game shows. False for the rest.
+__extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's, on every target we build
+
+bool ExactDigitsByIntegers(float magnitude, Decimal& d) {
+    const uint32_t bits = std::bit_cast<uint32_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 23);
+    Wide n = bits & 0x7fffffu;
+    int exponent = -149;  // subnormal
+    if (biased != 0) {
+        n |= 0x800000u;
+        exponent = biased - 150;
+    }
+    int scale = 0;  // the value is n / 10^scale
+    if (exponent >= 0) {
+        if (exponent > 103) return false;
+        n <<= exponent;
+    } else {
+        if (-exponent > 44) return false;
+        for (int i = 0; i < -exponent; ++i) n *= 5;
+        scale = -exponent;
+    }
+    char reversed[40];
+    int count = 0;
+    while (n != 0) {
+        reversed[count++] = static_cast<char>('0' + static_cast<int>(n % 10));
+        n /= 10;
+    }
+    d.digits.assign(std::make_reverse_iterator(reversed + count), std::make_reverse_iterator(reversed));
+    d.point = count - scale;
+    return true;
+}
+
+// The finite value reduced to 7 significant digits.
+Decimal Reduce(float value) {
+    Decimal d;
+    d.negative = std::signbit(value);
+    if (value == 0.0f) return d;
+    const float magnitude = std::fabs(value);
+    if (!ExactDigitsByIntegers(magnitude, d)) ExactDigitsByConversion(magnitude, d);
+    StripTrailingZeros(d);
     KeepDigits(d, SignificantDigits);
     StripTrailingZeros(d);
     return d;
 }
+
+}  // namespace
+
+std::string ReducedDigits(float value, bool byConversion) {
+    Decimal d;
+    if (std::isfinite(value) && value != 0.0f) {
+        if (!byConversion) {
+            d = Reduce(value);
+        } else {
+            ExactDigitsByConversion(std::fabs(value), d);
+            StripTrailingZeros(d);
+            KeepDigits(d, SignificantDigits);
+            StripTrailingZeros(d);
+        }
+    }
+    return d.digits + "e" + std::to_string(d.point);
+}
+
+namespace {
 
 // The player's separator once set; empty: the process's locale decides.
 std::string& ChosenSeparator() {

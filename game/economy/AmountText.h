@@ -26,6 +26,10 @@ std::string UpToOneDecimal(float value);
 // 0.00001 -> "1E-05".
 std::string General(float value);
 
+// The value's 7 significant digits and decimal point as "DIGITSeN" (0.d1d2... x 10^N), found from its
+// exact expansion the quick way or, with `byConversion`, through the C library; both must agree.
+std::string ReducedDigits(float value, bool byConversion = false);
+
 // The player's numeric locale, taken once at start. The process's own locale stays "C", so the
 // readers of files, flags and scripts keep reading "1.5" whatever the player's language.
 //

@@ -309,4 +309,30 @@ TEST(AmountTextPeer, AgreesWithTheReferenceRuntimeOnManyValues) {
     }
 }
 
+// The integer route to the exact digits must agree with the C library's exact expansion everywhere
+// it is taken: a stride through every finite float (subnormals, the 128-bit edges, the largest),
+// and the neighbours of the amounts the game shows most.
+TEST(AmountText, QuickExactDigitsAgreeWithTheLibrarysExpansion) {
+    std::vector<float> values;
+    for (uint32_t bits = 1; bits < 0x7f800000u; bits += 7919) values.push_back(std::bit_cast<float>(bits));
+    for (float centre : {0.05f, 0.25f, 1.0f, 12.5f, 30.0f, 1e7f, 9999999.5f, 5.9604645e-8f, 1.0141205e31f})
+        for (int step = -3; step <= 3; ++step) {
+            float v = centre;
+            for (int i = 0; i < std::abs(step); ++i) v = std::nextafter(v, step < 0 ? 0.0f : 1e38f);
+            values.push_back(v);
+        }
+    values.push_back(std::numeric_limits<float>::max());
+    values.push_back(std::numeric_limits<float>::denorm_min());
+    int mismatches = 0;
+    for (float v : values) {
+        for (float signed_v : {v, -v}) {
+            const std::string quick = AmountText::ReducedDigits(signed_v);
+            const std::string exact = AmountText::ReducedDigits(signed_v, true);
+            if (quick != exact && ++mismatches <= 10)
+                ADD_FAILURE() << std::bit_cast<uint32_t>(signed_v) << ": " << quick << " vs " << exact;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
