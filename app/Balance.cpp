@@ -24,6 +24,7 @@
 #include "app/Script.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/Ui.h"
@@ -209,20 +210,11 @@ bool ParseShard(const std::string& text, int& index, int& count) {
 
 namespace {
 
-// The bots' generator, kept apart from the world's so that a bot's choices never shift the game's
-// random draws; the same numbers from the same seed with every compiler and library.
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-    // Around `mean`, within +-`spread`.
-    double Around(double mean, double spread) { return mean + spread * (2 * Uniform() - 1); }
-};
+// A bot draws its timing from a generator of its own, so that what it does never moves the game's
+// own draws; around `mean`, within +-`spread`.
+double Around(engine::Random::Generator& draws, double mean, double spread) {
+    return mean + spread * (2.0 * draws.Value() - 1.0);
+}
 
 uint64_t NameHash(const std::string& name) {
     uint64_t h = 1469598103934665603ull;
@@ -230,12 +222,13 @@ uint64_t NameHash(const std::string& name) {
     return h;
 }
 
-// Each player's seed depends on the run's seed, the strategy and the player's number only, so a
-// sweep and a shard give every player the same seed as a whole run does.
-uint64_t PlayerSeed(uint64_t seed, const std::string& strategy, int player) {
-    Rng rng{seed ^ NameHash(strategy) ^ (static_cast<uint64_t>(player + 1) * 0xD1B54A32D192ED03ull)};
-    rng.Next();
-    return rng.Next() >> 1;
+// A player's start value comes from the run's, its strategy and its number alone: a sweep or a
+// shard hands each player the one a whole run gives it.
+uint64_t PlayerSeed(uint64_t runSeed, const std::string& strategy, int player) {
+    engine::Random::Generator mix{runSeed ^ NameHash(strategy) ^
+                                  (static_cast<uint64_t>(player + 1) * 0xD1B54A32D192ED03ull)};
+    const uint64_t high = mix.NextUInt();
+    return ((high << 32) | mix.NextUInt()) >> 1;
 }
 
 // What a player sees on the screen: money, weight, prices, levels and which foods are for sale.
@@ -378,12 +371,12 @@ protected:
     }
     HeadlessSession& session_;
     Screen& screen_;
-    Rng rng_;
+    engine::Random::Generator rng_;
     bool started_ = false;
     double startAt_ = -1;
     bool Started(double now) {
         if (started_) return true;
-        if (startAt_ < 0) startAt_ = rng_.Around(1.0, 0.5);
+        if (startAt_ < 0) startAt_ = Around(rng_, 1.0, 0.5);
         if (now >= startAt_) {
             Press(Verb::Start);
             started_ = true;
@@ -402,11 +395,11 @@ public:
             shopping_ = BuyOne(true);
             return;
         }
-        if (next_ < 0) next_ = now + rng_.Around(120, 30);
+        if (next_ < 0) next_ = now + Around(rng_, 120, 30);
         if (now >= next_) {
             Press(Verb::Sell);
             shopping_ = true;
-            next_ = now + rng_.Around(120, 30);
+            next_ = now + Around(rng_, 120, 30);
         }
     }
 
@@ -422,24 +415,24 @@ public:
     void Act(double now) override {
         if (!Started(now)) return;
         if (burstAt_ < 0) {
-            burstAt_ = now + rng_.Around(5, 3);
-            sellAt_ = now + rng_.Around(30, 3);
+            burstAt_ = now + Around(rng_, 5, 3);
+            sellAt_ = now + Around(rng_, 30, 3);
         }
         if (now >= burstAt_) {
-            burstEnd_ = now + rng_.Around(6, 2);
-            burstAt_ = now + rng_.Around(20, 6);
+            burstEnd_ = now + Around(rng_, 6, 2);
+            burstAt_ = now + Around(rng_, 20, 6);
             tapAt_ = now;
         }
         if (now < burstEnd_ && now >= tapAt_) {
             Press(Verb::Tap);
-            tapAt_ = now + rng_.Around(0.33, 0.1);
+            tapAt_ = now + Around(rng_, 0.33, 0.1);
         }
         if (shopping_) {
             shopping_ = BuyOne(true);
         } else if (now >= sellAt_) {
             Press(Verb::Sell);
             shopping_ = true;
-            sellAt_ = now + rng_.Around(30, 3);
+            sellAt_ = now + Around(rng_, 30, 3);
         }
     }
 
@@ -456,15 +449,15 @@ public:
         if (!Started(now)) return;
         if (now >= tapAt_) {
             Press(Verb::Tap);
-            tapAt_ = now + rng_.Around(0.125, 0.03);
+            tapAt_ = now + Around(rng_, 0.125, 0.03);
         }
-        if (sellAt_ < 0) sellAt_ = now + rng_.Around(12, 2);
+        if (sellAt_ < 0) sellAt_ = now + Around(rng_, 12, 2);
         if (shopping_) {
             shopping_ = BuyOne(false);
         } else if (now >= sellAt_) {
             Press(Verb::Sell);
             shopping_ = true;
-            sellAt_ = now + rng_.Around(12, 2);
+            sellAt_ = now + Around(rng_, 12, 2);
         }
     }
 
@@ -480,7 +473,7 @@ public:
         : Bot(session, screen, seed), actions_(std::move(actions)) {
         double previous = 0;
         for (ScriptAction& a : actions_) {
-            a.time = std::max(previous, a.time + 0.2 * rng_.Uniform());
+            a.time = std::max(previous, a.time + 0.2 * rng_.Value());
             previous = a.time;
         }
     }

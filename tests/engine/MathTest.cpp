@@ -20,9 +20,11 @@ TEST(Rotation, EulerTurnsAboutZThenXThenY) {
     ExpectNear(Quaternion::Euler(90, 0, 0) * Vector3::Forward(), Vector3::Down());
     ExpectNear(Quaternion::Euler(0, 0, 90) * Vector3::Right(), Vector3::Up());
     // z first, then x, then y.
-    Quaternion composed = Quaternion::Euler(0, 90, 0) * Quaternion::Euler(90, 0, 0) * Quaternion::Euler(0, 0, 90);
+    Quaternion composed =
+        Quaternion::Euler(0, 90, 0) * Quaternion::Euler(90, 0, 0) * Quaternion::Euler(0, 0, 90);
     Quaternion direct = Quaternion::Euler(90, 90, 90);
-    for (Vector3 v : {Vector3::Right(), Vector3::Up(), Vector3::Forward()}) ExpectNear(direct * v, composed * v);
+    for (Vector3 v : {Vector3::Right(), Vector3::Up(), Vector3::Forward()})
+        ExpectNear(direct * v, composed * v);
 }
 
 TEST(Rotation, EulerAnglesRoundTrip) {
@@ -97,4 +99,19 @@ TEST(RandomRanges, IntegerExcludesTopFloatIncludesBothEndsAndStartValueRepeats) 
     int a = Random::Range(0, 1000000);
     Random::InitState(7);
     EXPECT_EQ(Random::Range(0, 1000000), a);
+}
+
+// A tool's own generator draws what the world's would from the same start value, and drawing from
+// it leaves the world's sequence where it was.
+TEST(RandomRanges, AGeneratorOfOnesOwnMatchesTheWorldsAndLeavesItAlone) {
+    Random::InitState(7);
+    const uint32_t first = Random::NextUInt();
+    const uint32_t second = Random::NextUInt();
+    Random::InitState(7);
+    EXPECT_EQ(Random::NextUInt(), first);
+    Random::Generator own{7};
+    EXPECT_EQ(own.NextUInt(), first);
+    EXPECT_EQ(own.NextUInt(), second);
+    for (int i = 0; i < 100; ++i) own.Range(0, 10);
+    EXPECT_EQ(Random::NextUInt(), second);
 }
