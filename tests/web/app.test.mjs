@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import zlib from 'node:zlib';
 
-import { Browser, dataStored, frames, loadGame, pageDir, root, servePage, summary, touch } from './support.mjs';
+import { Browser, dataStored, fed, frames, loadGame, pageDir, root, servePage, summary, touch } from './support.mjs';
 
 const hashed = /\.[0-9a-f]{10}\.[a-z]+$/;
 const pageFiles = fs.readdirSync(pageDir);
@@ -311,7 +311,7 @@ test('a save is in the browser\'s storage when the page is closed or put away ri
       await loadGame(page, server.url);
       await touch(page, 'start');
       for (let i = 0; i < 8; i++) await page.evaluate(() => window.munch.perform('tap'));
-      await frames(page, 5);
+      await fed(page);
       // The sale saves the money; the write is begun and committed before the call returns.
       assert.deepEqual(await writesDuring(page, () => window.munch.perform('sell')), ['write', 'commit']);
       const sold = await summary(page);

@@ -138,6 +138,12 @@ export async function frames(page, n = 2) {
   await page.waitForFunction((until) => window.munch.summary().frames >= until, start + n, { timeout: 10000 });
 }
 
+// Waits until the character has eaten something since the last sale. Weight comes with each bite,
+// not with the tap that hurries it, so how many frames that takes depends on the machine's pace.
+export async function fed(page) {
+  await page.waitForFunction(() => window.munch.summary().weight > 0, null, { timeout: 10000 });
+}
+
 // A finger's tap on the middle of the control a script action names, as the player sees it now.
 export async function touch(page, action) {
   const box = await page.evaluate((a) => window.munch.control(a), action);
