@@ -1,6 +1,6 @@
 // The feeding game's heartbeat, headless: how fast an hour of play runs (ten balls, a tap every half
-// second, every save written to a real folder), what one frame costs per ball, and that the
-// pop-ups made per credit and per bite leave the number of live objects bounded.
+// second, every save made: written to a real folder, or kept in memory), what one frame costs per
+// ball, and that the pop-ups made per credit and per bite leave the number of live objects bounded.
 //
 #include <benchmark/benchmark.h>
 
@@ -26,16 +26,20 @@
 #include "game/flow/Screens.h"
 #include "game/persistence/GameData.h"
 #include "game/persistence/SaveLoadManager.h"
+#include "game/persistence/SaveMedium.h"
 
 namespace {
 
 using ZPEngine::Scripts::Managers::GameData;
+using ZPEngine::Scripts::Managers::Helpers::MemorySaveMedium;
 using ZPEngine::Scripts::Managers::Helpers::SaveLoadManager;
+using ZPEngine::Scripts::Managers::Helpers::UseSaveMedium;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
 // A data folder of its own for the run, pointed at as the persistent data folder while alive: on
-// the disk (the system temp folder) or in memory (/dev/shm), to tell the saves' share.
+// the disk (the system temp folder), or in /dev/shm for the preferences of a run whose saves are
+// kept in memory.
 class DataFolder {
 public:
     explicit DataFolder(bool inMemory) : previous_(engine::PersistentDataPath()) {
@@ -79,13 +83,19 @@ struct Feeding {
     std::unique_ptr<engine::World> world;
     MergeableController* pace = nullptr;
 
+    // With saves in memory the save file is encoded as for the disk, every save, and kept in the
+    // world's memory medium: the figure is the game's own work, and the hour on disk adds to it
+    // only the file replaces.
+    std::shared_ptr<MemorySaveMedium> memory;
+
     Feeding(int balls, bool inMemory) : data(inMemory) {
-        GameData record;
-        record.AddMergable = std::min(balls, 10);
-        SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName);
         engine::Resources::SetRoot(app::DefaultAssetsDir());
         world = std::make_unique<engine::World>();
         world->MakeCurrent();
+        if (inMemory) UseSaveMedium(*world, memory = std::make_shared<MemorySaveMedium>());
+        GameData record;
+        record.AddMergable = std::min(balls, 10);
+        SaveLoadManager::Save(record, "ZP.dat", SaveLoadManager::DefaultFolderName);
         engine::Random::InitState(12345);  // the world's own generator
         world->LoadScene(app::DefaultAssetsDir() + "/scenes/Feeding.json");
         pace = world->FindObjectOfType<MergeableController>(true);
@@ -102,14 +112,15 @@ size_t CountPopups(const engine::World& world) {
     return world.FindObjectsOfType<MoneyParticle>().size();
 }
 
-// One hour of play per iteration: ten balls, a tap every half second, every save written.
-// Arguments: the data folder in memory (1) or on the disk (0); the bag (the shop grid) open (1) or
+// One hour of play per iteration: ten balls, a tap every half second, every save made.
+// Arguments: saves in memory (1) or written to the disk (0); the bag (the shop grid) open (1) or
 // closed (0).
 void BM_HourOfPlay(benchmark::State& state) {
     const bool inMemory = state.range(0) != 0;
     Feeding game(10, inMemory);
     if (state.range(1) == 0) game.Show("Canvas/Hud/ShopPanel", false);
     WriteCounter counter;
+    const long savesBefore = game.memory ? game.memory->Replaces() : 0;
     size_t maxObjects = 0, maxTweens = 0, maxPopups = 0;
     const size_t startObjects = game.world->ObjectCount();
     const auto frames = static_cast<long>(3600 * 60);
@@ -133,7 +144,8 @@ void BM_HourOfPlay(benchmark::State& state) {
     const double hours = static_cast<double>(state.iterations());
     state.counters["wall_s_per_hour"] = wall / hours;
     state.counters["game_s_per_wall_s"] = 3600.0 * hours / wall;
-    state.counters["saves_per_hour"] = static_cast<double>(WriteCounter::writes) / hours;
+    const long saves = game.memory ? game.memory->Replaces() - savesBefore : WriteCounter::writes;
+    state.counters["saves_per_hour"] = static_cast<double>(saves) / hours;
     state.counters["objects_start"] = static_cast<double>(startObjects);
     state.counters["objects_max"] = static_cast<double>(maxObjects);
     state.counters["objects_end"] = static_cast<double>(game.world->ObjectCount());
@@ -151,19 +163,19 @@ BENCHMARK(BM_HourOfPlay)
 
 // One frame of the feeding scene with N balls; ns_per_ball is the frame's cost divided by N. With
 // the money zone (zone 1) every ball that crosses it credits, saves and makes a pop-up; without it
-// (zone 0) a frame is the balls' motion and the physics alone. Saves go to memory.
+// (zone 0) a frame is the balls' motion and the physics alone. Saves are kept in memory.
 void BM_FrameWithBalls(benchmark::State& state) {
     const int balls = static_cast<int>(state.range(0));
     Feeding game(balls, true);
     if (state.range(1) == 0) game.Show("Game/MoneyZone", false);
     for (int i = 0; i < 120; ++i) game.world->Step(kFrame);  // balls spread, pop-ups in flight
-    WriteCounter counter;
+    const long savesBefore = game.memory->Replaces();
     for (auto _ : state) game.world->Step(kFrame);
     state.counters["ns_per_ball"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * balls,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["saves_per_frame"] =
-        static_cast<double>(WriteCounter::writes) / static_cast<double>(state.iterations());
+    state.counters["saves_per_frame"] = static_cast<double>(game.memory->Replaces() - savesBefore) /
+                                        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FrameWithBalls)
     ->ArgNames({"balls", "zone"})
