@@ -8,9 +8,15 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-World& Component::world() const { return gameObject_->world(); }
-const std::string& Component::name() const { return gameObject_->name(); }
+void Component::SetOwner(GameObject& owner) {
+    gameObject_ = &owner;
+    ownerTransform_ = &owner.transform();
+    ownerWorld_ = &owner.world();
+}
+
+const std::string& Component::name() const {
+    return gameObject_->name();
+}
 
 std::string_view Component::TypeName() const {
     const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(typeid(*this)));
@@ -18,18 +24,22 @@ std::string_view Component::TypeName() const {
     return typeid(*this).name();
 }
 
-void Behaviour::SetEnabled(bool enabled) { world().SetBehaviourEnabled(*this, enabled); }
+void Behaviour::SetEnabled(bool enabled) {
+    world().SetBehaviourEnabled(*this, enabled);
+}
 
-bool Behaviour::isActiveAndEnabled() const { return enabledDelivered_; }
-
-RoutineHandle Behaviour::StartRoutine(Routine routine) { return world().StartRoutine(*this, std::move(routine)); }
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+    return world().StartRoutine(*this, std::move(routine));
+}
 
 void Behaviour::StopRoutine(RoutineHandle& handle) {
     world().StopRoutine(handle);
     handle = {};
 }
 
-void Behaviour::StopAllRoutines() { world().StopRoutines(*this); }
+void Behaviour::StopAllRoutines() {
+    world().StopRoutines(*this);
+}
 
 void Behaviour::Invoke(std::string_view operation, float delaySeconds) {
     world().Invoke(*this, operation, delaySeconds, 0.0f);
@@ -39,10 +49,14 @@ void Behaviour::InvokeRepeating(std::string_view operation, float delaySeconds, 
     world().Invoke(*this, operation, delaySeconds, repeatSeconds);
 }
 
-void Behaviour::CancelInvoke() { world().CancelInvokes(*this, {}); }
+void Behaviour::CancelInvoke() {
+    world().CancelInvokes(*this, {});
+}
 void Behaviour::CancelInvoke(std::string_view operation) {
     if (!operation.empty()) world().CancelInvokes(*this, operation);
 }
-bool Behaviour::IsInvoking(std::string_view operation) const { return world().IsInvoking(*this, operation); }
+bool Behaviour::IsInvoking(std::string_view operation) const {
+    return world().IsInvoking(*this, operation);
+}
 
 }  // namespace engine

@@ -25,8 +25,10 @@ public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
-    World& world() const;
+    // Kept on the component: behaviours ask for them every frame, and reading them here spares a
+    // visit to the object's memory.
+    Transform& transform() const { return *ownerTransform_; }
+    World& world() const { return *ownerWorld_; }
     const std::string& name() const;
 
     // The designer fields, by exact names. Override and call the base class's Fields first.
@@ -54,7 +56,11 @@ private:
     friend class SceneBuilder;
     friend class GameObject;
     friend class World;
+    // Puts the component on `owner` (once, before it joins the object's list).
+    void SetOwner(GameObject& owner);
     GameObject* gameObject_ = nullptr;
+    Transform* ownerTransform_ = nullptr;  // the owner's, which never changes
+    World* ownerWorld_ = nullptr;
 };
 
 class Behaviour : public Component {
@@ -62,7 +68,7 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     // Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return enabledDelivered_; }
 
     // Routines run on this behaviour's world; they stop when the object is deactivated or destroyed.
     RoutineHandle StartRoutine(Routine routine);

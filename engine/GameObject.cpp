@@ -8,7 +8,7 @@ namespace engine {
 GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
-    t->gameObject_ = this;
+    t->SetOwner(*this);
     components_.push_back(std::move(t));
 }
 
@@ -19,12 +19,6 @@ GameObject::~GameObject() {
 
 GameObject& GameObject::Create(std::string name) {
     return World::Current().CreateObject(std::move(name));
-}
-
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_; t; t = t->parent_)
-        if (!t->gameObject_->activeSelf_) return false;
-    return true;
 }
 
 void GameObject::SetActive(bool active) {
@@ -40,7 +34,7 @@ std::string GameObject::Path() const {
 
 Component& GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
-    c.gameObject_ = this;
+    c.SetOwner(*this);
     components_.push_back(std::move(component));
     transform_->NoteHierarchyChanged();
     world_->ComponentAttached(c);

@@ -147,6 +147,12 @@ private:
     mutable uint8_t nextLookup_ = 0;
 };
 
+inline bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t; t = t->parent_)
+        if (!t->gameObject_->activeSelf_) return false;
+    return true;
+}
+
 template <class T>
 T* Component::GetComponent() const {
     return gameObject_->GetComponent<T>();

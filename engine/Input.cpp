@@ -54,7 +54,8 @@ bool GetKey(std::string_view key) {
     return S().held.contains(key);
 }
 int TouchCount() {
-    return S().pointerHeld || S().pointerUp ? 1 : 0;
+    const State& s = S();
+    return s.pointerHeld || s.pointerUp ? 1 : 0;
 }
 Vector2 ScreenSize() {
     return S().screen;
@@ -113,10 +114,11 @@ void AddScroll(float steps) {
 }
 
 void EndFrame() {
-    S().pointerDown = S().pointerUp = false;
-    S().scroll = 0;
-    S().down.clear();
-    S().up.clear();
+    State& s = S();
+    s.pointerDown = s.pointerUp = false;
+    s.scroll = 0;
+    s.down.clear();
+    s.up.clear();
 }
 
 }  // namespace engine::Input

@@ -139,7 +139,7 @@ private:
 
         std::unique_ptr<Component> component = info->create();
         Component* raw = component.get();
-        component->gameObject_ = &object;
+        component->SetOwner(object);
         object.components_.push_back(std::move(component));
         object.transform_->NoteHierarchyChanged();
         if (auto it = node.find("enabled"); it != node.end()) {

@@ -17,20 +17,15 @@
 
 namespace engine {
 
-namespace {
-// Per thread, so worlds stepped on different threads each see their own.
-thread_local World* t_current = nullptr;
-}  // namespace
-
 // ---------------------------------------------------------------- world and objects
 
 World::World() {
-    if (!t_current) t_current = this;
+    if (!current_) current_ = this;
 }
 
 World::~World() {
-    World* previous = t_current;
-    t_current = this;  // callbacks during teardown must see this world
+    World* previous = current_;
+    current_ = this;  // callbacks during teardown must see this world
     // By index: destruction callbacks may create objects (a singleton lookup, say); those go too.
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
@@ -46,7 +41,7 @@ World::~World() {
     for (WorldSystem* s : systems) s->WorldDestroyed(*this);
     systems_.clear();
     DestroyState();
-    t_current = previous == this ? nullptr : previous;
+    current_ = previous == this ? nullptr : previous;
 }
 
 void World::DestroyState() {
@@ -62,14 +57,11 @@ void World::DestroyState() {
 }
 
 World& World::Current() {
-    if (!t_current) throw std::logic_error("no current world");
-    return *t_current;
-}
-World* World::CurrentOrNull() {
-    return t_current;
+    if (!current_) throw std::logic_error("no current world");
+    return *current_;
 }
 void World::MakeCurrent() {
-    t_current = this;
+    current_ = this;
 }
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
@@ -162,6 +154,7 @@ void World::Deactivate(Behaviour& b) {
         int& slot = b.slots_[kind];
         if (slot < 0) continue;
         callbackLists_[kind][static_cast<size_t>(slot)] = nullptr;
+        firstHole_[kind] = std::min(firstHole_[kind], static_cast<size_t>(slot));
         slot = -1;
         listsDirty_ = true;
     }
@@ -423,7 +416,11 @@ template <class Fn>
 void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
     auto& list = callbackLists_[kind];
     size_t n = list.size();
+    // Thousands of balls, each in its own allocation: ask for one a few places ahead while this
+    // one runs, so the walk does not wait on memory at every entry.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
         Behaviour* b = list[i];
         if (b && b->started_) call(*b);
     }
@@ -445,8 +442,9 @@ void World::CompactLists() {
     if (listsDirty_) {
         for (int kind = 0; kind < Behaviour::kCallbackKinds; ++kind) {
             auto& list = callbackLists_[kind];
-            size_t w = 0;
-            for (size_t r = 0; r < list.size(); ++r)
+            size_t w = std::min(firstHole_[kind], list.size());
+            firstHole_[kind] = SIZE_MAX;
+            for (size_t r = w; r < list.size(); ++r)
                 if (list[r]) {
                     list[w] = list[r];
                     list[w]->slots_[kind] = static_cast<int>(w);

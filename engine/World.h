@@ -53,7 +53,8 @@ public:
     // The world game code runs in, one per thread. The first world created on a thread becomes
     // current there; MakeCurrent switches. Worlds on different threads do not touch each other.
     static World& Current();
-    static World* CurrentOrNull();
+    // Inline: the flat calls (Input::..., Random::...) ask for it many times a frame.
+    static World* CurrentOrNull() { return current_; }
     void MakeCurrent();
 
     // ---- Time ----
@@ -134,7 +135,8 @@ public:
     template <class T>
     T& System() {
         size_t id = StateId<T>();
-        if (id < state_.size() && state_[id]) return *static_cast<T*>(state_[id].get());
+        if (id < state_.size() && state_[id]) [[likely]]
+            return *static_cast<T*>(state_[id].get());
         return MakeState<T>(id);
     }
     // Where a component stands in a scene search (FindObjectsOfType): its object's creation place,
@@ -167,6 +169,8 @@ public:
 
 private:
     friend class GameObject;
+    // The world game code on this thread runs in (see Current).
+    static inline constinit thread_local World* current_ = nullptr;
     static size_t NextStateId() {
         static std::atomic<size_t> next{0};
         return next++;
@@ -176,8 +180,9 @@ private:
         static const size_t id = NextStateId();
         return id;
     }
+    // Out of line and rare: System<T> stays a few instructions where it is inlined.
     template <class T>
-    T& MakeState(size_t id) {
+    [[gnu::noinline]] T& MakeState(size_t id) {
         std::shared_ptr<T> made;
         if constexpr (std::is_constructible_v<T, World&>)
             made = std::make_shared<T>(*this);
@@ -228,6 +233,9 @@ private:
     size_t deadObjectSlots_ = 0;
 
     std::vector<Behaviour*> callbackLists_[Behaviour::kCallbackKinds];
+    // Where each list's first removed slot is: compacting starts there, and the pop-ups that come
+    // and go are the newest, near the end of lists thousands long.
+    size_t firstHole_[Behaviour::kCallbackKinds] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
     std::vector<Behaviour*> startList_;  // enabled, not yet started
     uint64_t nextCreationOrder_ = 1;
     bool listsDirty_ = false;
@@ -266,11 +274,19 @@ public:
 
 // The current world's T for the flat calls (Input::..., Random::..., ...). With no world on this
 // thread (a tool, a test of plain values) the thread keeps one of its own.
+namespace detail {
 template <class T>
-T& CurrentState() {
-    if (World* world = World::CurrentOrNull()) return world->System<T>();
+[[gnu::noinline]] T& StateWithoutWorld() {
     thread_local T withoutWorld;
     return withoutWorld;
+}
+}  // namespace detail
+
+template <class T>
+T& CurrentState() {
+    if (World* world = World::CurrentOrNull()) [[likely]]
+        return world->System<T>();
+    return detail::StateWithoutWorld<T>();
 }
 
 // Short forms for game code, all on World::Current().

@@ -141,7 +141,7 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
                                        std::string(c->TypeName()) + " is not registered");
             std::unique_ptr<Component> copy = info->create();
             Component* raw = copy.get();
-            copy->gameObject_ = &dst;
+            copy->SetOwner(dst);
             if (c->IsBehaviour())
                 static_cast<Behaviour*>(raw)->enabled_ = static_cast<const Behaviour*>(c)->enabled_;
             dst.components_.push_back(std::move(copy));
