@@ -16,25 +16,39 @@ struct ObjectLife {
 
 class Object {
 public:
-    Object() : life_(std::make_shared<ObjectLife>(ObjectLife{this})) {}
-    virtual ~Object() { life_->target = nullptr; }
+    Object() = default;
+    virtual ~Object() {
+        if (life_) life_->target = nullptr;
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     // Unique per process, never reused; handy for logs and stable ordering.
     uint64_t InstanceId() const { return id_; }
-    const std::shared_ptr<ObjectLife>& Life() const { return life_; }
+    // Made when first asked for (the first Ref): most components of a pop-up are never referred to,
+    // and an allocation each would cost more than the rest of making them. An object's world owns
+    // it on one thread, so the first ask needs no lock. Asked after destruction, it is already null.
+    const std::shared_ptr<ObjectLife>& Life() const {
+        if (!life_)
+            life_ =
+                std::make_shared<ObjectLife>(ObjectLife{lifeEnded_ ? nullptr : const_cast<Object*>(this)});
+        return life_;
+    }
 
 protected:
     // Called by the world when destruction completes: every Ref turns null from here on.
-    void MarkDestroyed() { life_->target = nullptr; }
+    void MarkDestroyed() {
+        lifeEnded_ = true;
+        if (life_) life_->target = nullptr;
+    }
     friend class World;
     friend class GameObject;
 
 private:
     static uint64_t NextId();
-    std::shared_ptr<ObjectLife> life_;
+    mutable std::shared_ptr<ObjectLife> life_;
     uint64_t id_ = NextId();
+    bool lifeEnded_ = false;  // MarkDestroyed ran
 };
 
 // Weak handle to an Object (or a subclass). `if (ref)` is false for an empty ref and once the
@@ -49,8 +63,7 @@ public:
     }
     Ref(T& target) : Ref(&target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
     T* get() const { return life_ && life_->target ? ptr_ : nullptr; }
     T* operator->() const { return get(); }

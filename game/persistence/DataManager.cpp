@@ -91,7 +91,8 @@ void DataManager::LoadData() {
 
 void DataManager::SaveData() {
     UsePlainFileName();
-    GameData record;
+    // Filled anew at every save; kept so that the lists' copies reuse their storage.
+    GameData& record = _record;
     record.Version = 1;
     record.Coins = Coins;
     record.Weight = Weight;

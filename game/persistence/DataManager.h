@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/flow/PersistentSingleton.h"
+#include "game/persistence/GameData.h"
 
 namespace ZPEngine::Scripts::Managers {
 
@@ -81,6 +82,7 @@ public:
     static bool IsPlainFileName(std::string_view name);
 
 private:
+    GameData _record;  // what SaveData writes
     // Puts the default name back, with one error line, when `_fileName` is not a plain name.
     void UsePlainFileName();
 };

@@ -174,24 +174,48 @@ public:
     };
 
     // Lists and arrays: `key` tells apart the objects of one record (see WriteTo).
+    // `few` holds the strings seen while they are few (reused between records, so that a save
+    // allocates nothing); past kFewStrings they move to a hash map.
+    explicit IdCounter(std::vector<std::pair<std::string_view, int32_t>>& few) : few_(few) { few_.clear(); }
+
     Id Object(int key) {
         if (prevKind_ == Kind::Object && prevKey_ == key) return {prevId_, false};
         int32_t counted = next_++;
-        auto it =
-            std::find_if(objects_.begin(), objects_.end(), [key](const auto& o) { return o.first == key; });
-        bool isNew = it == objects_.end();
-        int32_t id = isNew ? objects_.emplace_back(key, counted).second : it->second;
-        Remember(Kind::Object, key, {}, id);
-        return {id, isNew};
+        auto end = objects_.begin() + objectCount_;
+        auto it = std::find_if(objects_.begin(), end, [key](const auto& o) { return o.first == key; });
+        bool isNew = it == end;
+        if (isNew) {
+            *it = {key, counted};
+            ++objectCount_;
+        }
+        Remember(Kind::Object, key, {}, it->second);
+        return {it->second, isNew};
     }
 
     // Strings are the same object when they are equal.
     Id String(std::string_view s) {
         if (prevKind_ == Kind::String && prevString_ == s) return {prevId_, false};
         int32_t counted = next_++;
-        auto [it, isNew] = strings_.try_emplace(s, counted);
-        Remember(Kind::String, 0, s, it->second);
-        return {it->second, isNew};
+        int32_t id = counted;
+        bool isNew = true;
+        if (strings_.empty()) {
+            auto it = std::find_if(few_.begin(), few_.end(), [s](const auto& e) { return e.first == s; });
+            if (it != few_.end()) {
+                id = it->second;
+                isNew = false;
+            } else if (few_.size() < kFewStrings) {
+                few_.emplace_back(s, counted);
+            } else {
+                strings_.insert(few_.begin(), few_.end());
+                strings_.emplace(s, counted);
+            }
+        } else {
+            auto [it, added] = strings_.try_emplace(s, counted);
+            id = it->second;
+            isNew = added;
+        }
+        Remember(Kind::String, 0, s, id);
+        return {id, isNew};
     }
 
 private:
@@ -209,7 +233,10 @@ private:
     int prevKey_ = 0;
     std::string_view prevString_;
     int32_t prevId_ = 0;
-    std::vector<std::pair<int, int32_t>> objects_;
+    static constexpr size_t kFewStrings = 64;
+    std::array<std::pair<int, int32_t>, 5> objects_{};  // keys 0..4 (see WriteTo)
+    size_t objectCount_ = 0;
+    std::vector<std::pair<std::string_view, int32_t>>& few_;
     std::unordered_map<std::string_view, int32_t> strings_;
 };
 
@@ -236,7 +263,8 @@ void WriteTo(const GameData& data, std::string& out, const WriteOptions& options
     PutI32(out, data.InCome);
     PutI32(out, data.AddMergable);
 
-    IdCounter ids;
+    thread_local std::vector<std::pair<std::string_view, int32_t>> seen;
+    IdCounter ids(seen);
     if (data.LastActivatedItem) {
         PutU8(out, kObjectString);
         PutI32(out, ids.String(*data.LastActivatedItem).value);

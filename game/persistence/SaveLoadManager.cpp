@@ -26,10 +26,11 @@ std::string SaveLoadManager::PathOf(const std::string& fileName, const std::stri
 
 bool SaveLoadManager::Save(const GameData& data, const std::string& fileName, const std::string& folderName,
                            std::string* error) {
-    const std::string folder = DetermineSavePath(folderName);
-    const std::string path = folder + fileName;
-    // The game saves at every credit: the record is encoded into a buffer kept between saves.
-    thread_local std::string bytes;
+    // The game saves at every credit: the names and the record are made in buffers kept between
+    // saves, so a save allocates nothing.
+    thread_local std::string folder, path, bytes;
+    folder.assign(engine::PersistentDataPath()).append(folderName).append("/");
+    path.assign(folder).append(fileName);
     Nrbf::WriteTo(data, bytes);
     std::string why;
     if (CurrentSaveMedium().Replace(folder, path, bytes, &why)) return true;

@@ -82,6 +82,8 @@ std::vector<PeerCase> Cases() {
         d.Weight = std::numeric_limits<float>::quiet_NaN();
         add("denormal_and_nan", d);
     }
+    // Many strings, each met again after the writer has seen dozens of others.
+    add("shared_strings_beyond_dozens", Record("s90", Numbered("s", 100), Numbered("s", 100)));
     return cases;
 }
 
