@@ -33,6 +33,7 @@ struct TypeInfo {
     std::map<std::string, Operation, std::less<>> operations;
     const TypeInfo* base = nullptr;  // operations are looked up along the base chain
     std::type_index baseType = typeid(void);
+    size_t size = 0;  // sizeof the type: a copy finds its fields at the original's offsets
 };
 
 class TypeRegistry {
@@ -63,22 +64,28 @@ public:
     OperationTable& Add(const std::string& name, R (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         int index;
-        if constexpr (std::is_same_v<Arg, bool>) index = 1;
-        else if constexpr (std::is_same_v<Arg, int>) index = 2;
-        else if constexpr (std::is_same_v<Arg, float>) index = 3;
-        else if constexpr (std::is_same_v<Arg, std::string>) index = 4;
-        else index = 5;
-        info_.operations[name] = {[fn](Component& c, const OperationArg& arg) {
-                                      T& self = static_cast<T&>(c);
-                                      if constexpr (std::is_same_v<Arg, bool> || std::is_same_v<Arg, int> ||
-                                                    std::is_same_v<Arg, float> || std::is_same_v<Arg, std::string>) {
-                                          (self.*fn)(std::get<Arg>(arg));
-                                      } else {
-                                          static_assert(std::is_pointer_v<Arg>, "argument kind not supported");
-                                          (self.*fn)(dynamic_cast<Arg>(std::get<Object*>(arg)));
-                                      }
-                                  },
-                                  index};
+        if constexpr (std::is_same_v<Arg, bool>)
+            index = 1;
+        else if constexpr (std::is_same_v<Arg, int>)
+            index = 2;
+        else if constexpr (std::is_same_v<Arg, float>)
+            index = 3;
+        else if constexpr (std::is_same_v<Arg, std::string>)
+            index = 4;
+        else
+            index = 5;
+        info_.operations[name] = {
+            [fn](Component& c, const OperationArg& arg) {
+                T& self = static_cast<T&>(c);
+                if constexpr (std::is_same_v<Arg, bool> || std::is_same_v<Arg, int> ||
+                              std::is_same_v<Arg, float> || std::is_same_v<Arg, std::string>) {
+                    (self.*fn)(std::get<Arg>(arg));
+                } else {
+                    static_assert(std::is_pointer_v<Arg>, "argument kind not supported");
+                    (self.*fn)(dynamic_cast<Arg>(std::get<Object*>(arg)));
+                }
+            },
+            index};
         return *this;
     }
 
@@ -93,6 +100,7 @@ struct TypeRegistration {
         TypeInfo info;
         info.name = name;
         info.type = typeid(T);
+        info.size = sizeof(T);
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.create = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
         if constexpr (!std::is_void_v<Base>) info.baseType = typeid(Base);
@@ -112,10 +120,16 @@ bool CallOperation(Component& component, std::string_view name, const OperationA
 #define MUNCH_REGISTER_CAT2(a, b) a##b
 #define MUNCH_REGISTER_CAT(a, b) MUNCH_REGISTER_CAT2(a, b)
 // Registers T under its own name; the optional statements fill `ops` (an OperationTable<T>).
-#define MUNCH_REGISTER(T, ...)                                                                       \
+#define MUNCH_REGISTER(T, ...)                                                                   \
     static const ::engine::TypeRegistration<T> MUNCH_REGISTER_CAT(munchRegistration_, __LINE__)( \
-        #T, [](::engine::OperationTable<T>& ops) { (void)ops; __VA_ARGS__; })
+        #T, [](::engine::OperationTable<T>& ops) {                                               \
+            (void)ops;                                                                           \
+            __VA_ARGS__;                                                                         \
+        })
 // The same for a type whose operations extend those of a registered base.
-#define MUNCH_REGISTER_DERIVED(T, Base, ...)                                                               \
+#define MUNCH_REGISTER_DERIVED(T, Base, ...)                                                           \
     static const ::engine::TypeRegistration<T, Base> MUNCH_REGISTER_CAT(munchRegistration_, __LINE__)( \
-        #T, [](::engine::OperationTable<T>& ops) { (void)ops; __VA_ARGS__; })
+        #T, [](::engine::OperationTable<T>& ops) {                                                     \
+            (void)ops;                                                                                 \
+            __VA_ARGS__;                                                                               \
+        })

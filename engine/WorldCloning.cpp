@@ -1,6 +1,7 @@
 // Instantiation: copying an object or template with its children, designer fields and the
 // references inside the copied hierarchy.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
@@ -160,8 +161,33 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
     FieldList& to = buffers.to;
     for (auto& [src, dst] : pairs) {
         from.entries.clear();
-        to.entries.clear();
         src->Fields(from);
+        // A copy is of the same type, so a field that is a member of the original sits at the same
+        // offset in the copy: listing the copy's fields too would find the same places, at twice
+        // the cost. Only a type whose fields live elsewhere has the copy's listed.
+        // The whole objects, wherever the component part sits in them.
+        const auto srcStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(src));
+        const auto dstStart = reinterpret_cast<uintptr_t>(dynamic_cast<void*>(dst));
+        const size_t size = RegisteredType(*src)->size;
+        bool members = true;
+        for (const auto& e : from.entries) {
+            const auto at = reinterpret_cast<uintptr_t>(e.field.ptr);
+            if (at < srcStart || at - srcStart >= size) {
+                members = false;
+                break;
+            }
+        }
+        if (members) {
+            for (const auto& e : from.entries) {
+                FieldRef t = e.field;
+                t.ptr =
+                    reinterpret_cast<void*>(dstStart + (reinterpret_cast<uintptr_t>(e.field.ptr) - srcStart));
+                t.ops->assign(t.ptr, e.field.ptr);
+                RemapRefs(t, mapping);
+            }
+            continue;
+        }
+        to.entries.clear();
         dst->Fields(to);
         for (size_t i = 0; i < from.entries.size() && i < to.entries.size(); ++i) {
             FieldRef f = from.entries[i].field, t = to.entries[i].field;

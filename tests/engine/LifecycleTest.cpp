@@ -121,6 +121,25 @@ TEST_F(LifecycleTest, DestroyedTargetTestsNullAndDestroyedChildrenToo) {
     EXPECT_EQ(world.ObjectCount(), 0u);
 }
 
+// Asks, as it goes, whether it and its object still count as alive.
+class LastLook : public Behaviour {
+public:
+    static inline int alive = -1;
+    ~LastLook() override {
+        alive = static_cast<bool>(Ref<GameObject>(&gameObject())) + static_cast<bool>(Ref<LastLook>(this));
+    }
+};
+MUNCH_REGISTER(LastLook);
+
+TEST_F(LifecycleTest, AReferenceFirstTakenWhileAnObjectGoesTestsNull) {
+    GameObject& o = world.CreateObject("o");
+    o.AddComponent<LastLook>();
+    LastLook::alive = -1;
+    world.Destroy(o);
+    world.Step(0.016f);
+    EXPECT_EQ(LastLook::alive, 0);
+}
+
 TEST_F(LifecycleTest, DestroyImmediateAndComponentDestroy) {
     GameObject& o = world.CreateObject("o");
     auto& r = o.AddComponent<Recorder>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,21 @@ public:
     }
 };
 MUNCH_REGISTER(Holder);
+
+// Designer fields kept in a block of the component's own, outside the component itself.
+class Boxed : public Behaviour {
+public:
+    struct Box {
+        int Count = 0;
+        Ref<GameObject> Target;
+    };
+    std::unique_ptr<Box> box = std::make_unique<Box>();
+    void Fields(FieldVisitor& v) override {
+        v("Count", box->Count);
+        v("Target", box->Target);
+    }
+};
+MUNCH_REGISTER(Boxed);
 
 const char* kScene = R"({
   "layers": ["Mergeable"],
@@ -158,6 +174,22 @@ TEST(Cloning, CopiesFieldsRepointsInternalReferencesAndRunsCreation) {
     EXPECT_EQ(rc->Numbers, source->Numbers);
     EXPECT_FALSE(rootCopy.transform().Find("Child")->gameObject().activeSelf());
     EXPECT_EQ(rootCopy.layer(), source->gameObject().layer());
+}
+
+TEST(Cloning, FieldsKeptOutsideTheComponentAreCopiedIntoTheCopysOwn) {
+    World world;
+    world.LoadSceneFromText(R"({"templates": [{"name": "Box", "components": [{"type": "Boxed",
+        "fields": {"Count": 7, "Target": "$Box/Inner"}}], "children": [{"name": "Inner"}]}]})",
+                            "boxes.json");
+    GameObject* original = world.FindTemplate("Box");
+    GameObject& copy = world.Instantiate(*original);
+    auto* from = original->GetComponent<Boxed>();
+    auto* to = copy.GetComponent<Boxed>();
+    EXPECT_EQ(to->box->Count, 7);
+    EXPECT_EQ(to->box->Target.get(), &copy.transform().Find("Inner")->gameObject());
+    EXPECT_EQ(from->box->Target.get(), world.Find("$Box/Inner")) << "the original keeps its own";
+    to->box->Count = 8;
+    EXPECT_EQ(from->box->Count, 7);
 }
 
 TEST(Cloning, ComponentInstantiateReturnsTheCopysComponentUnderAParent) {
