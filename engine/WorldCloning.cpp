@@ -56,15 +56,23 @@ void RemapRefs(FieldRef field, const Mapping& mapping) {
 // are never removed from the registry, so a remembered one stays valid.
 const TypeInfo* RegisteredType(const Component& c) {
     thread_local std::vector<std::pair<const std::type_info*, const TypeInfo*>> known;
+    thread_local size_t last = 0;  // a clone's components come in runs of one type (shadows, ...)
     const std::type_info& type = typeid(c);
+    if (last < known.size() && known[last].first == &type) return known[last].second;
     // By address first: one type has one type_info in a program, and comparing them by value
     // compares their names.
-    for (const auto& [t, info] : known)
-        if (t == &type) return info;
+    for (size_t i = 0; i < known.size(); ++i)
+        if (known[i].first == &type) {
+            last = i;
+            return known[i].second;
+        }
     for (const auto& [t, info] : known)
         if (*t == type) return info;
     const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(type));
-    if (info) known.emplace_back(&type, info);
+    if (info) {
+        last = known.size();
+        known.emplace_back(&type, info);
+    }
     return info;
 }
 
@@ -72,7 +80,12 @@ const TypeInfo* RegisteredType(const Component& c) {
 // nest (a creation callback that instantiates), so each depth has its own.
 struct CloneBuffers {
     Mapping mapping;
-    std::vector<std::pair<Component*, Component*>> pairs;
+    struct Pair {
+        Component* src;
+        Component* dst;
+        const TypeInfo* type;
+    };
+    std::vector<Pair> pairs;
     std::vector<std::unique_ptr<GameObject>> made;
     FieldList from, to;
 };
@@ -147,7 +160,7 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
                 static_cast<Behaviour*>(raw)->enabled_ = static_cast<const Behaviour*>(c)->enabled_;
             dst.components_.push_back(std::move(copy));
             mapping.emplace_back(c, raw);
-            pairs.emplace_back(c, raw);
+            pairs.push_back({c, raw, info});
         }
         for (Transform* child : src.transform_->Children()) self(self, child->gameObject(), &dst);
         return dst;
@@ -159,7 +172,7 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
 
     FieldList& from = buffers.from;
     FieldList& to = buffers.to;
-    for (auto& [src, dst] : pairs) {
+    for (auto& [src, dst, type] : pairs) {
         from.entries.clear();
         src->Fields(from);
         // A copy is of the same type, so a field that is a member of the original sits at the same
@@ -168,7 +181,7 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
         // The whole objects, wherever the component part sits in them.
         const auto srcStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(src));
         const auto dstStart = reinterpret_cast<uintptr_t>(dynamic_cast<void*>(dst));
-        const size_t size = RegisteredType(*src)->size;
+        const size_t size = type->size;
         bool members = true;
         for (const auto& e : from.entries) {
             const auto at = reinterpret_cast<uintptr_t>(e.field.ptr);
