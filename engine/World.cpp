@@ -417,10 +417,17 @@ void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
     auto& list = callbackLists_[kind];
     size_t n = list.size();
     // Thousands of balls, each in its own allocation: ask for one a few places ahead while this
-    // one runs, so the walk does not wait on memory at every entry.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+    // one runs, so the walk does not wait on memory at every entry. A short list stays in the cache
+    // and is walked plainly.
+    constexpr size_t kAhead = 8, kLong = 256;
+    size_t i = 0;
+    if (n > kLong)
+        for (; i + kAhead < n; ++i) {
+            __builtin_prefetch(list[i + kAhead]);
+            Behaviour* b = list[i];
+            if (b && b->started_) call(*b);
+        }
+    for (; i < n; ++i) {
         Behaviour* b = list[i];
         if (b && b->started_) call(*b);
     }
