@@ -198,15 +198,14 @@ Vector2 Canvas::ScreenSize() const {
     return s.x > 0 && s.y > 0 ? s : referenceResolution;
 }
 
-Canvas::Sizing Canvas::SizingNow(Vector2 screen) const {
-    const Input::Insets in = Input::SafeAreaInsets();
-    return {{screen.x, screen.y, in.left, in.top, in.right, in.bottom, referenceResolution.x,
-             referenceResolution.y, matchWidthOrHeight},
-            static_cast<int>(screenMatchMode)};
+void Canvas::UpdateSizing(Vector2 screen) const {
+    UpdateSizing(screen, Input::SafeAreaInsets());
 }
 
-void Canvas::UpdateSizing(Vector2 screen) const {
-    const Sizing now = SizingNow(screen);
+void Canvas::UpdateSizing(Vector2 screen, const Input::Insets& in) const {
+    const Sizing now{{screen.x, screen.y, in.left, in.top, in.right, in.bottom, referenceResolution.x,
+                      referenceResolution.y, matchWidthOrHeight},
+                     static_cast<int>(screenMatchMode)};
     if (hasSized_ && std::memcmp(&now, &sized_, sizeof now) == 0) return;
     scale_ = ScaleFactor(screen);
     size_ = screen / scale_;
@@ -221,13 +220,14 @@ Vector2 Canvas::Size() const {
 
 void Canvas::Place() {
     if (renderMode == CanvasRenderMode::WorldSpace || !isRootCanvas()) return;
-    Vector2 screen = ScreenSize();
-    UpdateSizing(screen);
+    const Vector2 screen = ScreenSize();
+    const Input::Insets insets = Input::SafeAreaInsets();
+    UpdateSizing(screen, insets);
     float f = scale_;
     transform().SetPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
     transform().SetRotation(Quaternion::Identity());
     transform().SetLocalScale({f, f, f});
-    LayOut();
+    LayOut(screen, insets);
 }
 
 namespace {
@@ -256,7 +256,7 @@ void Canvas::CollectNodes(const Transform& node, int parent) {
     }
 }
 
-void Canvas::LayOut() {
+void Canvas::LayOut(Vector2 screen, const Input::Insets& in) {
     const RectTransform* own = GetComponent<RectTransform>();
     if (!own) return;
     const bool first = !laidOut_;
@@ -275,8 +275,6 @@ void Canvas::LayOut() {
         nodesRoot_ = root;
     }
     const Rect rootRect = own->rect();
-    const Vector2 screen = ScreenSize();
-    const Input::Insets in = Input::SafeAreaInsets();
     const float insets[4] = {in.left, in.top, in.right, in.bottom};
     if (!first && laidOutVersion_ == version && laidOutRoot_ == rootRect && laidOutScreen_ == screen &&
         std::equal(insets, insets + 4, laidOutInsets_))

@@ -17,6 +17,7 @@
 
 #include "engine/Calls.h"
 #include "engine/Component.h"
+#include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Render.h"
 
@@ -162,16 +163,16 @@ private:
         float values[9];
         int mode;
     };
-    Sizing SizingNow(Vector2 screen) const;
     mutable Sizing sized_{};
     mutable bool hasSized_ = false;
     mutable float scale_ = 1;
     mutable Vector2 size_;
     void UpdateSizing(Vector2 screen) const;
+    void UpdateSizing(Vector2 screen, const Input::Insets& insets) const;
     // Every element under the canvas (shown or not) follows its anchors for the current sizes; only
     // when one of the inputs changed since the last pass: the hierarchy (shape, anchors, pivots,
     // sizes), the canvas's size, the screen or its safe area.
-    void LayOut();
+    void LayOut(Vector2 screen, const Input::Insets& insets);
     bool laidOut_ = false;
     // The layout walk's order, kept while the hierarchy does not change: each object below the
     // canvas (its rectangle and safe area, if any) after its parent, with the parent's place (-1:

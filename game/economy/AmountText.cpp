@@ -275,15 +275,50 @@ void UseEnvironmentLocale() {
     UseSeparator(SeparatorOfLanguage(name.empty() ? "C" : name));
 }
 
+namespace {
+
+// The last text of one form, for the value's bits and the separator it was written with: the same
+// price or pop-up amount is asked for at every credit. One per thread, as worlds step on many.
+struct LastText {
+    uint32_t bits = 0;
+    bool valid = false;
+    std::string separator, text;
+};
+
+template <class Write>
+std::string Remembered(LastText& last, float value, Write write) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    std::string separator = DecimalSeparator();
+    if (last.valid && last.bits == bits && last.separator == separator) return last.text;
+    last.text = write(value);
+    last.bits = bits;
+    last.separator = std::move(separator);
+    last.valid = true;
+    return last.text;
+}
+
+std::string WrittenGeneral(float value);
+
+}  // namespace
+
 std::string UpToTwoDecimals(float value) {
-    return WithDecimals(value, 2, true);
+    thread_local LastText last;
+    return Remembered(last, value, [](float v) { return WithDecimals(v, 2, true); });
 }
 
 std::string UpToOneDecimal(float value) {
-    return WithDecimals(value, 1, false);
+    thread_local LastText last;
+    return Remembered(last, value, [](float v) { return WithDecimals(v, 1, false); });
 }
 
 std::string General(float value) {
+    thread_local LastText last;
+    return Remembered(last, value, WrittenGeneral);
+}
+
+namespace {
+
+std::string WrittenGeneral(float value) {
     std::string special;
     if (NotFinite(value, special)) return special;
     const Decimal d = Reduce(value);
@@ -303,5 +338,7 @@ std::string General(float value) {
     text += magnitude;
     return text;
 }
+
+}  // namespace
 
 }  // namespace AmountText
