@@ -673,8 +673,7 @@ TEST_F(UiTest, ARectangleReadBeforeAChangeIsReadAfterItAsNew) {
         EXPECT_NE(after, before) << "the case changes the rectangle";
         world.Step(0.016f);
         EXPECT_EQ(item.rect(), RectFromScratch(item)) << "and after a frame's layout";
-        world.DestroyImmediate(*s.canvas);
-        world.DestroyImmediate(*s.item);
+        world.DestroyImmediate(*s.canvas);  // and everything under it
     }
     Input::SetScreenSize({0, 0});
     Input::SetSafeAreaInsets({});
