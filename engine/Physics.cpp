@@ -1,6 +1,7 @@
 #include "engine/Physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -174,16 +175,22 @@ float Largest(float x, float y, float z) {
     return std::max(std::max(x, y), z);
 }
 
-void MeasureSphere(const SphereCollider& c, const Transform& t, ColliderShape& s) {
+// x, y and z all zero (of either sign): turning by such a rotation gives back the same vector.
+bool Unturned(const Quaternion& q) {
+    return ((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.y) | std::bit_cast<uint32_t>(q.z)) &
+            0x7fffffffu) == 0;
+}
+
+[[gnu::always_inline]] inline void MeasureSphere(const SphereCollider& c, const Transform& t,
+                                                 ColliderShape& s) {
     s.kind = ColliderShape::Kind::Sphere;
     if (!t.Parent()) {
         // At the top of its hierarchy (every ball) the lossy scale is the object's own, and an
-        // unturned object needs no turning of the centre: the turn would only add zeros.
+        // unturned object needs no turning of the centre: the turn would only add zeros, as
+        // TransformPoint itself leaves them out.
         const Vector3 scale = t.LocalScale();
-        const Quaternion q = t.LocalRotation();
-        s.center = q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f
-                       ? t.LocalPosition() + Vector3::Scale(scale, c.center)
-                       : t.TransformPoint(c.center);
+        s.center = Unturned(t.LocalRotation()) ? t.LocalPosition() + Vector3::Scale(scale, c.center)
+                                               : t.TransformPoint(c.center);
         s.radius = std::fabs(c.radius) * Largest(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
         return;
     }
