@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -303,6 +304,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
         colliders_.push_back(&c);
         transforms_.push_back(&c.gameObject().transform());
     }
+    // A reused slot must not hand the new collider the shape of the old one.
+    if (slot < memoOfSlot_.size() && memoOfSlot_[slot] != UINT32_MAX) memos_[memoOfSlot_[slot]].depth = 0;
     c.physics_ = this;
     c.slot_ = slot;
     c.sequence_ = nextSequence_++;  // 2^32 registrations in one world would wrap: far beyond any scene
@@ -429,18 +432,15 @@ void PhysicsWorld::FindCandidates() {
     const bool measure = measureUpFront_;
     auto measureShape = [this](Live& l) {
         const Transform& t = *transforms_[l.slot];
-        if (l.collider->kind_ == ColliderShape::Kind::Sphere) {
-            MeasureSphere(static_cast<const SphereCollider&>(*l.collider), t, l.shape);
-            // As SphereBounds has it, without the box in between.
-            const float r = l.shape.radius * 2.0f, e = std::fabs(r) * 0.5f;
-            l.min = l.shape.center - Vector3{e, e, e};
-            l.max = l.shape.center + Vector3{e, e, e};
-        } else {
-            MeasureBox(static_cast<const BoxCollider&>(*l.collider), t, l.shape);
-            Bounds box = l.shape.bounds();
-            l.min = box.min();
-            l.max = box.max();
+        if (l.collider->kind_ != ColliderShape::Kind::Sphere || t.Parent()) {
+            MeasureRemembered(l, t);
+            return;
         }
+        MeasureSphere(static_cast<const SphereCollider&>(*l.collider), t, l.shape);
+        // As SphereBounds has it, without the box in between.
+        const float r = l.shape.radius * 2.0f, e = std::fabs(r) * 0.5f;
+        l.min = l.shape.center - Vector3{e, e, e};
+        l.max = l.shape.center + Vector3{e, e, e};
     };
     // Thousands of colliders live all over the heap: their memory is asked for a few slots ahead,
     // so that the waits overlap instead of coming one after another.
@@ -513,6 +513,78 @@ void PhysicsWorld::FindCandidates() {
         if (live_[index].active) sweep(openStatic_);
         (live_[index].active ? openActive_ : openStatic_).push_back(index);
     }
+}
+
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+// A shape is a function of the collider's own fields and of the local position, rotation and
+// scale of each transform from its object up to the root, and of nothing else: while all of them
+// hold the same bits, the shape measured last time is the one measuring would give again.
+bool PhysicsWorld::ShapeMemo::Holds(const Collider& c, const Transform& t) const {
+    if (depth == 0 || !SameBits(center, c.center)) return false;
+    if (c.kind_ == ColliderShape::Kind::Sphere) {
+        if (!SameBits(radius, static_cast<const SphereCollider&>(c).radius)) return false;
+    } else if (!SameBits(size, static_cast<const BoxCollider&>(c).size)) {
+        return false;
+    }
+    const Transform* at = &t;
+    for (int i = 0; i < depth; ++i, at = at->Parent()) {
+        const Level& level = levels[i];
+        if (at != level.transform || !SameBits(level.position, at->LocalPosition()) ||
+            !SameBits(level.rotation, at->LocalRotation()) || !SameBits(level.scale, at->LocalScale()))
+            return false;
+    }
+    return at == nullptr;
+}
+
+void PhysicsWorld::ShapeMemo::Keep(const Collider& c, const Transform& t, const Live& l) {
+    depth = 0;
+    int levelCount = 0;
+    for (const Transform* at = &t; at; at = at->Parent(), ++levelCount) {
+        if (levelCount == kDepth) return;  // too deep to keep: measured every time
+        levels[levelCount] = {at, at->LocalPosition(), at->LocalRotation(), at->LocalScale()};
+    }
+    center = c.center;
+    if (c.kind_ == ColliderShape::Kind::Sphere)
+        radius = static_cast<const SphereCollider&>(c).radius;
+    else
+        size = static_cast<const BoxCollider&>(c).size;
+    shape = l.shape;
+    min = l.min;
+    max = l.max;
+    depth = levelCount;
+}
+
+void PhysicsWorld::MeasureRemembered(Live& l, const Transform& t) {
+    constexpr uint32_t kNone = UINT32_MAX;
+    if (memoOfSlot_.size() <= l.slot) memoOfSlot_.resize(colliders_.size(), kNone);
+    uint32_t& index = memoOfSlot_[l.slot];
+    if (index == kNone) {
+        index = static_cast<uint32_t>(memos_.size());
+        memos_.emplace_back();
+    }
+    ShapeMemo& memo = memos_[index];
+    if (memo.Holds(*l.collider, t)) {
+        l.shape = memo.shape;
+        l.min = memo.min;
+        l.max = memo.max;
+        return;
+    }
+    if (l.collider->kind_ == ColliderShape::Kind::Sphere)
+        MeasureSphere(static_cast<const SphereCollider&>(*l.collider), t, l.shape);
+    else
+        MeasureBox(static_cast<const BoxCollider&>(*l.collider), t, l.shape);
+    Bounds box = l.shape.bounds();
+    l.min = box.min();
+    l.max = box.max();
+    memo.Keep(*l.collider, t, l);
 }
 
 // The sweep's axis: the one on which the centres of the boxes spread the most.

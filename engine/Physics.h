@@ -279,6 +279,30 @@ private:
     std::vector<uint32_t> slotStart_, slotContacts_;
     bool slotIndexValid_ = false;
 
+    // The shape of a collider below another object or of a box (what costs more than a top-level
+    // sphere to measure), with what it was measured from; kept between steps, one per slot that
+    // ever had such a collider.
+    struct ShapeMemo {
+        static constexpr int kDepth = 4;  // transforms up to the root; deeper ones are always measured
+        struct Level {
+            const Transform* transform;
+            Vector3 position;
+            Quaternion rotation;
+            Vector3 scale;
+        };
+        Level levels[kDepth];
+        int depth = 0;  // levels kept; 0 while nothing is
+        Vector3 center, size;
+        float radius = 0;
+        ColliderShape shape;
+        Vector3 min, max;
+        bool Holds(const Collider& c, const Transform& t) const;
+        void Keep(const Collider& c, const Transform& t, const Live& l);
+    };
+    void MeasureRemembered(Live& l, const Transform& t);
+    std::vector<uint32_t> memoOfSlot_;  // into memos_, by slot
+    std::vector<ShapeMemo> memos_;
+
     // Scratch of each step.
     std::vector<Live> live_;
     bool measureUpFront_ = false;
