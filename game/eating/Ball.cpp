@@ -1,8 +1,5 @@
 #include "game/eating/Ball.h"
 
-#include <bit>
-#include <cstdint>
-
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -14,13 +11,6 @@ namespace {
 float Pace() {
     MergeableController* pace = LevelManager::Instance()->MergeableController.get();
     return pace ? pace->SpeedMultiplier() : 1.0f;
-}
-
-// q == Quaternion::Identity(), by the bits of x, y and z (either zero counts) and w.
-bool IsIdentity(const engine::Quaternion& q) {
-    return ((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.y) | std::bit_cast<uint32_t>(q.z)) &
-            0x7fffffffu) == 0 &&
-           q.w == 1.0f;
 }
 
 }  // namespace
@@ -39,7 +29,9 @@ void Ball::OnFrame() {
     // (every ball the game makes) steps along world x as it is: turning the step would only add
     // zeros to it, at a tenth of the frame's cost per ball.
     engine::Vector3 step{_distance * _speed * Pace() * object.world().DeltaTime(), 0, 0};
-    if (engine::Quaternion q = root ? t.LocalRotation() : t.Rotation(); !IsIdentity(q)) step = q * step;
+    if (engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
+        !(q == engine::Quaternion::Identity()))
+        step = q * step;
     if (root)
         t.SetLocalPosition(p + step);
     else
