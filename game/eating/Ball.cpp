@@ -16,8 +16,11 @@ float Pace() {
 }  // namespace
 
 void Ball::OnFrame() {
-    engine::GameObject& object = gameObject();
-    engine::Transform& t = object.transform();
+    if (!_transform) {
+        _transform = &transform();
+        _world = &world();
+    }
+    engine::Transform& t = *_transform;
     // A ball at the top of its hierarchy (every ball the game makes) is where its local position
     // says and turned as its local rotation says; reading them directly spares the walk up the
     // hierarchy, and gives the same numbers.
@@ -28,7 +31,7 @@ void Ball::OnFrame() {
     // Along the ball's own axis: the template's x axis points along world +x. An unturned ball
     // (every ball the game makes) steps along world x as it is: turning the step would only add
     // zeros to it, at a tenth of the frame's cost per ball.
-    engine::Vector3 step{_distance * _speed * Pace() * object.world().DeltaTime(), 0, 0};
+    engine::Vector3 step{_distance * _speed * Pace() * _world->DeltaTime(), 0, 0};
     if (engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
         !(q == engine::Quaternion::Identity()))
         step = q * step;
