@@ -5,7 +5,9 @@
 
 namespace engine {
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+GameObject::GameObject(World& world, std::string name, size_t components)
+    : world_(&world), name_(std::move(name)) {
+    components_.reserve(components);
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->SetOwner(*this);

@@ -109,7 +109,8 @@ public:
 private:
     friend class World;
     friend class SceneBuilder;
-    GameObject(World& world, std::string name);
+    // `components`: how many the object will have, transform included (room is made at once).
+    GameObject(World& world, std::string name, size_t components = 1);
     Component& Attach(std::unique_ptr<Component> component);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {

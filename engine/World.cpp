@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -232,6 +233,28 @@ void World::ComponentAttached(Component& component) {
 
 // ---------------------------------------------------------------- destruction
 
+namespace {
+// A list of objects kept between removals, so that a pop-up's removal allocates none.
+class SpareList {
+public:
+    SpareList(std::vector<std::unique_ptr<std::vector<GameObject*>>>& lists, size_t& depth) : depth_(depth) {
+        if (depth_ == lists.size()) lists.push_back(std::make_unique<std::vector<GameObject*>>());
+        list_ = lists[depth_++].get();
+    }
+    ~SpareList() {
+        list_->clear();
+        --depth_;
+    }
+    SpareList(const SpareList&) = delete;
+    SpareList& operator=(const SpareList&) = delete;
+    std::vector<GameObject*>& operator*() const { return *list_; }
+
+private:
+    size_t& depth_;
+    std::vector<GameObject*>* list_;
+};
+}  // namespace
+
 void World::Destroy(GameObject& object, float delay) {
     if (object.isTemplate_ || object.destroyed_) return;
     if (delay > 0.0f) {
@@ -265,7 +288,8 @@ void World::DestroyImmediate(Component& component) {
 
 void World::DestroyNow(GameObject& root) {
     if (root.destroyed_) return;
-    std::vector<GameObject*> subtree;
+    SpareList spare(spareSubtrees_, destroyDepth_);  // callbacks may destroy more: one list per depth
+    std::vector<GameObject*>& subtree = *spare;
     auto collect = [&](auto& self, GameObject& o) -> void {
         if (o.destroyed_) return;
         o.destroyed_ = true;
@@ -348,15 +372,22 @@ void World::FlushDestroyQueue() {
         }
     std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
 
+    // The queues are swapped with buffers kept for the purpose, so that neither allocates again at
+    // the next frame's removals.
+    // Taken into locals, so a callback that queues more (or steps a world) never sees them change.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        auto components = std::move(componentDestroyQueue_);
-        componentDestroyQueue_.clear();
+        std::vector<Ref<Component>> components = std::move(componentsGoing_);
+        std::swap(components, componentDestroyQueue_);
         for (auto& c : components)
             if (c) DestroyComponentNow(*c);
-        auto objects = std::move(destroyQueue_);
-        destroyQueue_.clear();
+        components.clear();
+        componentsGoing_ = std::move(components);
+        std::vector<Ref<GameObject>> objects = std::move(objectsGoing_);
+        std::swap(objects, destroyQueue_);
         for (auto& o : objects)
             if (o) DestroyNow(*o);
+        objects.clear();
+        objectsGoing_ = std::move(objects);
     }
 }
 
@@ -394,9 +425,12 @@ void World::RunStartPass() {
     if (startList_.empty()) return;
     // Pending ones in creation order (enabling order can differ: a behaviour created disabled and
     // enabled later still starts in its creation place).
-    std::stable_sort(startList_.begin(), startList_.end(), [](const Behaviour* a, const Behaviour* b) {
+    // Usually in order already (made one after another), and the sort allocates its buffer.
+    auto byCreation = [](const Behaviour* a, const Behaviour* b) {
         return (a ? a->creationOrder_ : 0) < (b ? b->creationOrder_ : 0);
-    });
+    };
+    if (!std::is_sorted(startList_.begin(), startList_.end(), byCreation))
+        std::stable_sort(startList_.begin(), startList_.end(), byCreation);
     for (size_t i = 0; i < startList_.size(); ++i)
         if (startList_[i]) startList_[i]->startSlot_ = static_cast<int>(i);
     // By index and re-reading the size: behaviours made or enabled by a first-frame step join this

@@ -245,9 +245,11 @@ private:
     int runningRoutine_ = -1;
     std::vector<InvokeRecord> invokes_;
 
-    std::vector<Ref<GameObject>> destroyQueue_;
-    std::vector<Ref<Component>> componentDestroyQueue_;
+    std::vector<Ref<GameObject>> destroyQueue_, objectsGoing_;
+    std::vector<Ref<Component>> componentDestroyQueue_, componentsGoing_;
     std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<std::unique_ptr<std::vector<GameObject*>>> spareSubtrees_;  // DestroyNow's lists
+    size_t destroyDepth_ = 0;
 
     std::vector<WorldSystem*> systems_;
     std::vector<std::shared_ptr<void>> state_;  // by StateId

@@ -41,9 +41,16 @@ void RemapRefs(FieldRef field, const Mapping& mapping) {
             return;
         }
         case FieldKind::Struct: {
-            FieldList list;
+            // A list per nesting depth, kept between clones: most structs are asset names, met
+            // at every copy of a graphic.
+            thread_local std::vector<std::unique_ptr<FieldList>> lists;
+            thread_local size_t depth = 0;
+            if (depth == lists.size()) lists.push_back(std::make_unique<FieldList>());
+            FieldList& list = *lists[depth++];
+            list.entries.clear();
             field.ops->visit(field.ptr, list);
-            for (auto& e : list.entries) RemapRefs(e.field, mapping);
+            for (size_t i = 0; i < list.entries.size(); ++i) RemapRefs(list.entries[i].field, mapping);
+            --depth;
             return;
         }
         default:
@@ -130,8 +137,8 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
     auto& made = buffers.made;
 
     auto clone = [&](auto& self, const GameObject& src, GameObject* dstParent) -> GameObject& {
-        auto owned =
-            std::unique_ptr<GameObject>(new GameObject(*this, dstParent ? src.name_ : src.name_ + "(Clone)"));
+        auto owned = std::unique_ptr<GameObject>(
+            new GameObject(*this, dstParent ? src.name_ : src.name_ + "(Clone)", src.components_.size()));
         GameObject& dst = *owned;
         made.push_back(std::move(owned));
         dst.tag_ = src.tag_;
@@ -146,7 +153,6 @@ GameObject& World::CloneHierarchy(const GameObject& original, Transform* parent)
         }
         mapping.emplace_back(&src, &dst);
         mapping.emplace_back(src.transform_, dst.transform_);
-        dst.components_.reserve(src.components_.size());
         for (size_t i = 1; i < src.components_.size(); ++i) {
             Component* c = src.components_[i].get();
             const TypeInfo* info = RegisteredType(*c);
