@@ -61,6 +61,8 @@
     },
     // Clicks that taps (or the mouse) have delivered to the game's buttons.
     clicks: function () { return Module._munch_clicks(); },
+    // Whether the game has opened its sound (with its second frame; it may have found no device).
+    soundOpened: function () { return !!Module.munchSoundOpened; },
     // The game's sound: its Web Audio context ('suspended' until the first touch, then 'running').
     audio: function () { return Module.munchAudioContext ? Module.munchAudioContext() : null; },
     playingSounds: function () { return Module.munchPlayingSounds ? Module.munchPlayingSounds() : 0; },

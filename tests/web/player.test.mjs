@@ -24,7 +24,8 @@ async function touchElement(page, element) {
 // pixels from the bottom left).
 const controlNamed = (s, name) => s.controls.find((c) => c.name === name);
 
-test('the feeding game is heard once the first touch has let the browser start its sound, and a tap on the food plays one',
+test('the feeding game is heard once the first touch has let the browser start its sound, a tap on the food plays one, ' +
+  'and with the music switched off the tune waits for the switch',
   { timeout: 60000 }, async () => {
     const browser = new Browser();
     try {
@@ -40,6 +41,21 @@ test('the feeding game is heard once the first touch has let the browser start i
       await touch(page, 'tap');
       await page.waitForFunction((n) => window.munch.soundsStarted() > n, started, { timeout: 5000 });
       assert.ok(await page.evaluate(() => window.munch.playingSounds()) > 0, 'the tune stopped');
+
+      // With the music switched off (kept in the preferences) the next start is silent until the
+      // switch is on again; then the tune plays.
+      await touchElement(page, 'Canvas/Settings/Gear');
+      await touchElement(page, 'Canvas/Settings/Panel/Music');
+      await page.waitForFunction(() => window.munch.playingSounds() === 0, null, { timeout: 5000 });
+      await page.evaluate(() => Module._munch_pause(1));
+      await loadGame(page, server.url);
+      await touch(page, 'start');
+      await frames(page, 10);
+      assert.equal(await page.evaluate(() => window.munch.playingSounds()), 0, 'the tune plays with the music off');
+      await touchElement(page, 'Canvas/Settings/Gear');
+      await touchElement(page, 'Canvas/Settings/Panel/Music');
+      await page.waitForFunction(() => window.munch.audio().state === 'running' && window.munch.playingSounds() > 0,
+        null, { timeout: 5000 });
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.dispose();
