@@ -20,6 +20,8 @@ const PAGE_TIMEOUT_MS = 4000;
 const LATEST = new URL('latest-build', self.registration.scope).href;
 // How long a newer build's page waits for the reload it causes.
 const FRESH_MS = 10000;
+// The page's own addresses; a navigation to any other (a file opened by its address) asks the network.
+const PAGES = [new URL('./', self.registration.scope).pathname, new URL('index.html', self.registration.scope).pathname];
 
 // Per page started from the cached copy (by its client id): the network's answer to its navigation.
 const checks = new Map();
@@ -76,16 +78,17 @@ function networkPage(event) {
 }
 
 async function page(event) {
-  if (fresh && Date.now() - fresh.at < FRESH_MS) {
+  const isPage = PAGES.includes(new URL(event.request.url).pathname);
+  if (isPage && fresh && Date.now() - fresh.at < FRESH_MS) {
     const answer = fresh.answer;
     fresh = null;
     event.waitUntil(event.preloadResponse.catch(() => {})); // that start has its page already
     return answer;
   }
-  fresh = null;
+  if (isPage) fresh = null;
   const network = networkPage(event);
   const cached = await cachedPage();
-  if (cached && event.resultingClientId) {
+  if (isPage && cached && event.resultingClientId) {
     // Which build the network serves, once it says (null: offline, failing, or too slow).
     const check = Promise.race([network, timeout()]).then(async (answer) => {
       if (!answer || !answer.ok) return null;
@@ -97,7 +100,7 @@ async function page(event) {
       .then(() => checks.delete(event.resultingClientId)));
     return cached;
   }
-  // No copy yet (or it is gone): the network's page, as long as it comes in time.
+  // Another address, or no copy yet: the network's answer, as long as it comes in time.
   try {
     const answer = await Promise.race([network, timeout()]);
     if (answer && answer.ok) return answer;

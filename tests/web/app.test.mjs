@@ -154,18 +154,37 @@ test('Chromium finds the page installable, the icons load at their sizes, and th
     }
   });
 
-// Packs the build again with a changed page script: a new version with new file names.
-function packAnotherBuild(dir) {
+// Packs the build again with one of the page's sources changed (by default the page script: a new
+// version with new file names; null: none).
+function packAnotherBuild(dir, changed = 'page.js') {
   const source = path.join(dir, 'source');
   fs.mkdirSync(source);
   for (const f of ['index.html', 'sw.js', 'page.js']) fs.copyFileSync(path.join(root, 'web', f), path.join(source, f));
-  fs.appendFileSync(path.join(source, 'page.js'), '\n// Another build.\n');
+  if (changed) {
+    fs.appendFileSync(path.join(source, changed), changed.endsWith('.html') ? '\n<!-- Another build. -->\n' : '\n// Another build.\n');
+  }
   const out = path.join(dir, 'page');
   execFileSync('python3', [path.join(root, 'web/pack.py'), '--source', source,
     '--built', path.join(pageDir, '../raw'), '--out', out], { stdio: 'pipe' });
   const version = /name="munch-version" content="([0-9a-f]+)"/.exec(fs.readFileSync(path.join(out, 'index.html'), 'utf8'))[1];
   return { out, version };
 }
+
+// A later start plays the kept page while the network names its version: a build that changed only
+// the page or the worker (neither named after its content) must name another.
+test('a build whose page or worker alone changed is another version', { timeout: 90000 }, () => {
+  const versions = {};
+  for (const changed of [null, 'index.html', 'sw.js']) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-pack-'));
+    try {
+      versions[changed] = packAnotherBuild(dir, changed).version;
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+  assert.notEqual(versions['index.html'], versions[null], 'the page changed, the version did not');
+  assert.notEqual(versions['sw.js'], versions[null], 'the worker changed, the version did not');
+});
 
 const sent = (answers) => answers.reduce((n, a) => n + a.bytes, 0);
 const workerReady = (page, version) => page.waitForFunction(async (v) => {
@@ -305,6 +324,10 @@ test('a later start loads the kept page and files without waiting on the network
       'the page loaded again although its build is the one served');
     await touch(page, 'start');
     await touch(page, 'tap');
+    // Only the page's own address is given from the copy: another file opened by its address is
+    // the network's.
+    const opened = await page.goto(proxy.url + 'sw.js');
+    assert.match(opened.headers()['content-type'], /javascript/);
     await browser.close();
 
     // A network that never answers: the kept build plays after a few seconds.
