@@ -44,22 +44,52 @@ public:
     bool IsChildOf(const Transform& ancestor) const;
 
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Moved();
+    }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = Quaternion::Normalize(q); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = Quaternion::Normalize(q);
+        Moved();
+    }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Moved();
+    }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::Euler(e);
+        Moved();
+    }
 
-    Vector3 Position() const;
-    void SetPosition(Vector3 p);
-    Quaternion Rotation() const;
-    void SetRotation(Quaternion q);
+    // The world values of an object below another are kept from the last time they were asked for
+    // until it or an ancestor moves, turns, scales or changes parent; each is exactly what walking
+    // up the hierarchy computes, so a kept value and a fresh one never differ in a single bit.
+    Vector3 Position() const {
+        if (!parent_) return localPosition_;
+        return (cached_ & kPositionCached) ? worldPosition_ : WorldPosition();
+    }
+    void SetPosition(Vector3 p) {
+        localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+        Moved();
+    }
+    Quaternion Rotation() const {
+        if (!parent_) return localRotation_;
+        return (cached_ & kRotationCached) ? worldRotation_ : WorldRotation();
+    }
+    void SetRotation(Quaternion q) {
+        localRotation_ = Quaternion::Normalize(parent_ ? Quaternion::Inverse(parent_->Rotation()) * q : q);
+        Moved();
+    }
     Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
     // The product of the scales up the hierarchy (exact without rotated, non-uniform parents).
-    Vector3 LossyScale() const;
+    Vector3 LossyScale() const {
+        if (!parent_) return localScale_;
+        return (cached_ & kScaleCached) ? worldScale_ : WorldScale();
+    }
 
     Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
     Vector3 Up() const { return Rotation() * Vector3::Up(); }
@@ -73,7 +103,11 @@ public:
     // Forward towards the target, up as close to world up as possible.
     void LookAt(Vector3 target, Vector3 up = Vector3::Up());
 
-    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 TransformPoint(Vector3 local) const {
+        if (parent_) return ChainTransformPoint(local);
+        Vector3 scaled = Vector3::Scale(localScale_, local);
+        return localPosition_ + (Unrotated(localRotation_) ? scaled : localRotation_ * scaled);
+    }
     Vector3 InverseTransformPoint(Vector3 world) const;
     Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
     Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(Rotation()) * world; }
@@ -93,6 +127,24 @@ private:
     void DetachFromParent();
     void AppendChild(Transform* child);
     void CloseHoles() const;
+
+    // Most of a scene is unrotated; rotating by such a quaternion gives back the same vector exactly.
+    static bool Unrotated(const Quaternion& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; }
+    Vector3 ChainTransformPoint(Vector3 local) const;
+    Vector3 WorldPosition() const;
+    Quaternion WorldRotation() const;
+    Vector3 WorldScale() const;
+    // This object's own values changed: what was kept below it no longer holds.
+    void Moved() {
+        if (holdsKept_) Forget();
+    }
+    void Forget();
+    // Marks this object and its ancestors as holding kept values, so a move above reaches them.
+    void NoteKept() const {
+        for (const Transform* t = this; t && !t->holdsKept_; t = t->parent_) t->holdsKept_ = true;
+    }
+
+    enum : uint8_t { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4 };
     Transform* parent_ = nullptr;
     // A detached child leaves a null in its place, closed up in one pass (keeping the order) when
     // the list is next read: an object with thousands of short-lived children (pop-ups) would
@@ -104,6 +156,13 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
+    // Kept world values (see Position). holdsKept_: this object or one below it keeps some; when
+    // false nothing in its subtree does, so forgetting stops there.
+    mutable uint8_t cached_ = 0;
+    mutable bool holdsKept_ = false;
+    mutable Vector3 worldPosition_;
+    mutable Quaternion worldRotation_;
+    mutable Vector3 worldScale_;
 };
 
 }  // namespace engine
