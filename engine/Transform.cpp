@@ -125,21 +125,10 @@ Vector3 Transform::ChainTransformPoint(Vector3 local) const {
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    // From the top down: gathered first rather than recursed into, as most chains are short.
-    constexpr int kGathered = 16;
-    const Transform* chain[kGathered];
-    int n = 0;
-    const Transform* t = this;
-    for (; t && n < kGathered; t = t->parent_) chain[n++] = t;
-    Vector3 p = t ? t->InverseTransformPoint(world) : world;
-    auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-    while (n > 0) {
-        const Transform& level = *chain[--n];
-        p -= level.localPosition_;
-        if (!Unrotated(level.localRotation_)) p = Quaternion::Inverse(level.localRotation_) * p;
-        p = {div(p.x, level.localScale_.x), div(p.y, level.localScale_.y), div(p.z, level.localScale_.z)};
-    }
-    return p;
+    // From the top down; the usual one or two levels above without a call.
+    if (!parent_) return InverseStep(world);
+    if (!parent_->parent_) return InverseStep(parent_->InverseStep(world));
+    return InverseStep(parent_->InverseTransformPoint(world));
 }
 
 Vector3 Transform::WorldPosition() const {
@@ -165,11 +154,13 @@ Vector3 Transform::WorldScale() const {
     return s;
 }
 
-void Transform::Forget() {
-    holdsKept_ = false;
-    cached_ = 0;
+void Transform::ForgetBelow() {
+    keptBelow_ = false;
     for (Transform* c : children_)
-        if (c && c->holdsKept_) c->Forget();
+        if (c) {
+            c->cached_ = 0;
+            if (c->keptBelow_) c->ForgetBelow();
+        }
 }
 
 void Transform::Translate(Vector3 delta, Space space) {

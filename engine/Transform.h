@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, local to its parent, and the hierarchy.
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -129,19 +130,33 @@ private:
     void CloseHoles() const;
 
     // Most of a scene is unrotated; rotating by such a quaternion gives back the same vector exactly.
-    static bool Unrotated(const Quaternion& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; }
+    // Compared as bits (either zero, no other value) to spare the float compares and their branches.
+    static bool Unrotated(const Quaternion& q) {
+        return ((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.y) | std::bit_cast<uint32_t>(q.z)) &
+                0x7fffffffu) == 0;
+    }
     Vector3 ChainTransformPoint(Vector3 local) const;
     Vector3 WorldPosition() const;
     Quaternion WorldRotation() const;
     Vector3 WorldScale() const;
-    // This object's own values changed: what was kept below it no longer holds.
-    void Moved() {
-        if (holdsKept_) Forget();
+    Vector3 InverseStep(Vector3 p) const {
+        p -= localPosition_;
+        if (!Unrotated(localRotation_)) p = Quaternion::Inverse(localRotation_) * p;
+        auto div = [](float a, float b) {
+            float q = a / b;
+            return (std::bit_cast<uint32_t>(b) & 0x7fffffffu) != 0 ? q : 0.0f;  // b != 0
+        };
+        return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(p.z, localScale_.z)};
     }
-    void Forget();
-    // Marks this object and its ancestors as holding kept values, so a move above reaches them.
+    // This object's own values changed: its kept values and those below it no longer hold.
+    void Moved() {
+        cached_ = 0;
+        if (keptBelow_) ForgetBelow();
+    }
+    void ForgetBelow();
+    // Marks the ancestors as having kept values below them, so a move above reaches this one.
     void NoteKept() const {
-        for (const Transform* t = this; t && !t->holdsKept_; t = t->parent_) t->holdsKept_ = true;
+        for (const Transform* t = parent_; t && !t->keptBelow_; t = t->parent_) t->keptBelow_ = true;
     }
 
     enum : uint8_t { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4 };
@@ -156,10 +171,10 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
-    // Kept world values (see Position). holdsKept_: this object or one below it keeps some; when
-    // false nothing in its subtree does, so forgetting stops there.
+    // Kept world values (see Position). keptBelow_: something below this object keeps some; when
+    // false nothing below does, so forgetting stops there.
     mutable uint8_t cached_ = 0;
-    mutable bool holdsKept_ = false;
+    mutable bool keptBelow_ = false;
     mutable Vector3 worldPosition_;
     mutable Quaternion worldRotation_;
     mutable Vector3 worldScale_;
