@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 namespace platform {
 
@@ -47,6 +48,45 @@ uint32_t MeshData::Append(const MeshData& other) {
     uvs.insert(uvs.end(), other.uvs.begin(), other.uvs.end());
     for (uint32_t i : other.indices) indices.push_back(base + i);
     return base;
+}
+
+Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
+    if (count < 3 || count % 3 != 0 || static_cast<size_t>(first) + count > mesh.indices.size())
+        return Closure::Open;
+    // Places on a grid a millionth of the mesh's size: a lathe's seam closes within rounding.
+    const Bounds box = mesh.ComputeBounds();
+    const Vector3 size = box.size();
+    const float cell = std::max({size.x, size.y, size.z, 1e-6f}) * 1e-6f;
+    std::unordered_map<uint64_t, uint32_t> places;
+    std::vector<uint32_t> placeOf(mesh.positions.size(), UINT32_MAX);
+    auto place = [&](uint32_t v) {
+        if (placeOf[v] != UINT32_MAX) return placeOf[v];
+        const Vector3 p = mesh.positions[v] - box.min();
+        auto q = [&](float x) { return static_cast<uint64_t>(std::llround(x / cell)) & 0x1FFFFF; };
+        const uint64_t key = q(p.x) << 42 | q(p.y) << 21 | q(p.z);
+        return placeOf[v] = places.try_emplace(key, static_cast<uint32_t>(places.size())).first->second;
+    };
+    // Each directed edge once; a closed, consistently wound surface holds its reverse as often.
+    std::unordered_map<uint64_t, int> edges;
+    double volume = 0;
+    for (uint32_t i = first; i < first + count; i += 3) {
+        const uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+        if (std::max({a, b, c}) >= mesh.positions.size()) return Closure::Open;
+        const uint32_t pa = place(a), pb = place(b), pc = place(c);
+        if (pa == pb || pb == pc || pa == pc) continue;
+        for (auto [from, to] : {std::pair{pa, pb}, {pb, pc}, {pc, pa}}) {
+            ++edges[static_cast<uint64_t>(from) << 32 | to];
+            --edges[static_cast<uint64_t>(to) << 32 | from];
+        }
+        const Vector3 p = mesh.positions[a] - box.center, q = mesh.positions[b] - box.center,
+                      r = mesh.positions[c] - box.center;
+        volume += static_cast<double>(Vector3::Dot(p, Vector3::Cross(q, r)));
+    }
+    if (edges.empty()) return Closure::Open;
+    for (const auto& [edge, balance] : edges)
+        if (balance != 0) return Closure::Open;
+    if (volume == 0) return Closure::Open;
+    return volume > 0 ? Closure::Outward : Closure::Inward;
 }
 
 namespace {
