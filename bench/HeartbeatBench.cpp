@@ -118,7 +118,8 @@ size_t CountPopups(const engine::World& world) {
 void BM_HourOfPlay(benchmark::State& state) {
     const bool inMemory = state.range(0) != 0;
     Feeding game(10, inMemory);
-    if (state.range(1) == 0) game.Show("Canvas/Hud/ShopPanel", false);
+    // The scene starts with the bag closed: the open-bag figure opens it, as BAG does.
+    game.Show("Canvas/Hud/ShopPanel", state.range(1) != 0);
     WriteCounter counter;
     const long savesBefore = game.memory ? game.memory->Replaces() : 0;
     size_t maxObjects = 0, maxTweens = 0, maxPopups = 0;

@@ -1,7 +1,9 @@
 #include "engine/Physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -151,8 +153,57 @@ bool RayShape(const Ray& ray, const ColliderShape& s, float& t, Vector3& normal)
 
 // ---------------------------------------------------------------- shapes
 
+namespace {
+
+Bounds SphereBounds(Vector3 center, float radius) {
+    return Bounds(center, Vector3{radius, radius, radius} * 2.0f);
+}
+
+// The world shape of each kind, written into `s` (a sphere leaves the box fields as they were). The
+// step measures through these without a virtual call; worldShape gives the same numbers.
+void MeasureBox(const BoxCollider& c, const Transform& t, ColliderShape& s) {
+    Quaternion q = t.Rotation();
+    s.kind = ColliderShape::Kind::Box;
+    s.center = t.TransformPoint(c.center);
+    s.axes[0] = q * Vector3::Right();
+    s.axes[1] = q * Vector3::Up();
+    s.axes[2] = q * Vector3::Forward();
+    s.halfExtents = Abs(Vector3::Scale(c.size, t.LossyScale())) * 0.5f;
+}
+
+// The largest of three magnitudes, the first of equals as std::max({x, y, z}) picks.
+float Largest(float x, float y, float z) {
+    return std::max(std::max(x, y), z);
+}
+
+// x, y and z all zero (of either sign): turning by such a rotation gives back the same vector.
+bool Unturned(const Quaternion& q) {
+    return ((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.y) | std::bit_cast<uint32_t>(q.z)) &
+            0x7fffffffu) == 0;
+}
+
+[[gnu::always_inline]] inline void MeasureSphere(const SphereCollider& c, const Transform& t,
+                                                 ColliderShape& s) {
+    s.kind = ColliderShape::Kind::Sphere;
+    if (!t.Parent()) {
+        // At the top of its hierarchy (every ball) the lossy scale is the object's own, and an
+        // unturned object needs no turning of the centre: the turn would only add zeros, as
+        // TransformPoint itself leaves them out.
+        const Vector3 scale = t.LocalScale();
+        s.center = Unturned(t.LocalRotation()) ? t.LocalPosition() + Vector3::Scale(scale, c.center)
+                                               : t.TransformPoint(c.center);
+        s.radius = std::fabs(c.radius) * Largest(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+        return;
+    }
+    Vector3 scale = Abs(t.LossyScale());
+    s.center = t.TransformPoint(c.center);
+    s.radius = std::fabs(c.radius) * Largest(scale.x, scale.y, scale.z);
+}
+
+}  // namespace
+
 Bounds ColliderShape::bounds() const {
-    if (kind == Kind::Sphere) return Bounds(center, Vector3{radius, radius, radius} * 2.0f);
+    if (kind == Kind::Sphere) return SphereBounds(center, radius);
     Vector3 e = Abs(axes[0]) * halfExtents.x + Abs(axes[1]) * halfExtents.y + Abs(axes[2]) * halfExtents.z;
     return Bounds(center, e * 2.0f);
 }
@@ -174,30 +225,14 @@ Vector3 ColliderShape::ClosestPoint(Vector3 p) const {
 }
 
 ColliderShape BoxCollider::worldShape() const {
-    const Transform& t = transform();
-    Quaternion q = t.Rotation();
     ColliderShape s;
-    s.kind = ColliderShape::Kind::Box;
-    s.center = t.TransformPoint(center);
-    s.axes[0] = q * Vector3::Right();
-    s.axes[1] = q * Vector3::Up();
-    s.axes[2] = q * Vector3::Forward();
-    s.halfExtents = Abs(Vector3::Scale(size, t.LossyScale())) * 0.5f;
+    MeasureBox(*this, transform(), s);
     return s;
 }
 
 ColliderShape SphereCollider::worldShape() const {
-    const Transform& t = transform();
-    Vector3 scale = Abs(t.LossyScale());
     ColliderShape s;
-    s.kind = ColliderShape::Kind::Sphere;
-    // An unturned object at the top of its hierarchy (every ball) needs no turning of the centre:
-    // the turn would only add zeros.
-    if (!t.Parent() && t.LocalRotation() == Quaternion::Identity())
-        s.center = t.LocalPosition() + Vector3::Scale(t.LocalScale(), center);
-    else
-        s.center = t.TransformPoint(center);
-    s.radius = std::fabs(radius) * std::max({scale.x, scale.y, scale.z});
+    MeasureSphere(*this, transform(), s);
     return s;
 }
 
@@ -263,10 +298,14 @@ void PhysicsWorld::AddCollider(Collider& c) {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
         colliders_[slot] = &c;
+        transforms_[slot] = &c.gameObject().transform();
     } else {
         slot = static_cast<uint32_t>(colliders_.size());
         colliders_.push_back(&c);
+        transforms_.push_back(&c.gameObject().transform());
     }
+    // A reused slot must not hand the new collider the shape of the old one.
+    if (slot < memoOfSlot_.size() && memoOfSlot_[slot] != UINT32_MAX) memos_[memoOfSlot_[slot]].depth = 0;
     c.physics_ = this;
     c.slot_ = slot;
     c.sequence_ = nextSequence_++;  // 2^32 registrations in one world would wrap: far beyond any scene
@@ -293,6 +332,7 @@ void PhysicsWorld::RemoveCollider(Collider& c, bool tell) {
         }
     }
     colliders_[slot] = nullptr;
+    transforms_[slot] = nullptr;
     // Not reused before the next merge has dropped the dead contacts that name it.
     releasedSlots_.push_back(slot);
     c.physics_ = nullptr;
@@ -380,28 +420,49 @@ const Rigidbody* PhysicsWorld::BodyOf(const GameObject& object) const {
 
 void PhysicsWorld::FindCandidates() {
     bodyIndex_.clear();
-    for (Rigidbody* b : bodies_)
-        if (b && b->isActiveAndEnabled()) bodyIndex_.emplace_back(&b->gameObject(), b);
-    std::stable_sort(bodyIndex_.begin(), bodyIndex_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (bodyCount_) {
+        for (Rigidbody* b : bodies_)
+            if (b && b->isActiveAndEnabled()) bodyIndex_.emplace_back(&b->gameObject(), b);
+        std::stable_sort(bodyIndex_.begin(), bodyIndex_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
 
-    size_t activeCount = 0;
     // Shapes are measured in the same pass while colliders are in the cache when the last step had
     // an active collider (this one most likely has too), else only once one turns up.
     const bool measure = measureUpFront_;
-    auto measureShape = [](Live& l) {
-        l.shape = l.collider->worldShape();
-        Bounds box = l.shape.bounds();
-        l.min = box.min();
-        l.max = box.max();
+    auto measureShape = [this](Live& l) {
+        const Transform& t = *transforms_[l.slot];
+        if (l.collider->kind_ != ColliderShape::Kind::Sphere || t.Parent()) {
+            MeasureRemembered(l, t);
+            return;
+        }
+        MeasureSphere(static_cast<const SphereCollider&>(*l.collider), t, l.shape);
+        // As SphereBounds has it, without the box in between.
+        const float r = l.shape.radius * 2.0f, e = std::fabs(r) * 0.5f;
+        l.min = l.shape.center - Vector3{e, e, e};
+        l.max = l.shape.center + Vector3{e, e, e};
     };
+    // Thousands of colliders live all over the heap: their memory is asked for a few slots ahead,
+    // so that the waits overlap instead of coming one after another.
+    constexpr uint32_t kAhead = 8;
+    const uint32_t slots = static_cast<uint32_t>(colliders_.size());
+    const bool prefetching = slots > 4 * kAhead;
+    auto prefetch = [](const void* p, size_t bytes) {
+        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+    };
+    if (live_.size() < slots) live_.resize(slots);
     // live_ keeps its entries between steps; each is filled in place, nothing is cleared first.
-    size_t count = 0;
-    for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
+    Live* const live = live_.data();
+    uint32_t count = 0;
+    activeIndex_.clear();
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+        if (prefetching && slot + kAhead < slots && colliders_[slot + kAhead]) {
+            prefetch(colliders_[slot + kAhead], sizeof(SphereCollider));
+            if (measure) prefetch(transforms_[slot + kAhead], sizeof(Transform));
+        }
         Collider* c = colliders_[slot];
         if (!c || !c->isActiveAndEnabled()) continue;
-        if (count == live_.size()) live_.emplace_back();
-        Live& l = live_[count++];
+        Live& l = live[count];
         l.object = &c->gameObject();
         l.body = BodyOf(*l.object);
         l.collider = c;
@@ -409,10 +470,12 @@ void PhysicsWorld::FindCandidates() {
         l.sequence = c->sequence_;
         l.trigger = c->isTrigger;
         l.active = l.trigger || l.body;
-        activeCount += l.active;
+        if (l.active) activeIndex_.push_back(count);
         if (measure) measureShape(l);
+        ++count;
     }
     live_.resize(count);
+    const size_t activeCount = activeIndex_.size();
     measureUpFront_ = activeCount > 0;
     candidates_.clear();
     // Static solids never pair with each other: without an active collider nothing can touch, and
@@ -421,23 +484,12 @@ void PhysicsWorld::FindCandidates() {
     if (!measure)
         for (Live& l : live_) measureShape(l);
 
-    // The sweep's axis: the one on which the boxes spread the most.
-    Vector3 sum, sumSqr;
-    for (const Live& l : live_) {
-        Vector3 c = (l.min + l.max) * 0.5f;
-        sum += c;
-        sumSqr += Vector3::Scale(c, c);
-    }
-    float n = static_cast<float>(live_.size());
-    Vector3 mean = sum / n;
-    Vector3 spread = sumSqr / n - Vector3::Scale(mean, mean);
-    int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-
     if (activeCount <= kFewActive) {
-        TestFewActive(axis);
+        TestFewActive();
         return;
     }
 
+    const int axis = SweepAxis();
     SortForSweep(axis);
 
     // Boxes whose interval on the axis is still open, kept apart so that a static solid is only
@@ -463,14 +515,105 @@ void PhysicsWorld::FindCandidates() {
     }
 }
 
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+// A shape is a function of the collider's own fields and of the local position, rotation and
+// scale of each transform from its object up to the root, and of nothing else: while all of them
+// hold the same bits, the shape measured last time is the one measuring would give again.
+bool PhysicsWorld::ShapeMemo::Holds(const Collider& c, const Transform& t) const {
+    if (depth == 0 || !SameBits(center, c.center)) return false;
+    if (c.kind_ == ColliderShape::Kind::Sphere) {
+        if (!SameBits(radius, static_cast<const SphereCollider&>(c).radius)) return false;
+    } else if (!SameBits(size, static_cast<const BoxCollider&>(c).size)) {
+        return false;
+    }
+    const Transform* at = &t;
+    for (int i = 0; i < depth; ++i, at = at->Parent()) {
+        const Level& level = levels[i];
+        if (at != level.transform || !SameBits(level.position, at->LocalPosition()) ||
+            !SameBits(level.rotation, at->LocalRotation()) || !SameBits(level.scale, at->LocalScale()))
+            return false;
+    }
+    return at == nullptr;
+}
+
+void PhysicsWorld::ShapeMemo::Keep(const Collider& c, const Transform& t, const Live& l) {
+    depth = 0;
+    int levelCount = 0;
+    for (const Transform* at = &t; at; at = at->Parent(), ++levelCount) {
+        if (levelCount == kDepth) return;  // too deep to keep: measured every time
+        levels[levelCount] = {at, at->LocalPosition(), at->LocalRotation(), at->LocalScale()};
+    }
+    center = c.center;
+    if (c.kind_ == ColliderShape::Kind::Sphere)
+        radius = static_cast<const SphereCollider&>(c).radius;
+    else
+        size = static_cast<const BoxCollider&>(c).size;
+    shape = l.shape;
+    min = l.min;
+    max = l.max;
+    depth = levelCount;
+}
+
+void PhysicsWorld::MeasureRemembered(Live& l, const Transform& t) {
+    constexpr uint32_t kNone = UINT32_MAX;
+    if (memoOfSlot_.size() <= l.slot) memoOfSlot_.resize(colliders_.size(), kNone);
+    uint32_t& index = memoOfSlot_[l.slot];
+    if (index == kNone) {
+        index = static_cast<uint32_t>(memos_.size());
+        memos_.emplace_back();
+    }
+    ShapeMemo& memo = memos_[index];
+    if (memo.Holds(*l.collider, t)) {
+        l.shape = memo.shape;
+        l.min = memo.min;
+        l.max = memo.max;
+        return;
+    }
+    if (l.collider->kind_ == ColliderShape::Kind::Sphere)
+        MeasureSphere(static_cast<const SphereCollider&>(*l.collider), t, l.shape);
+    else
+        MeasureBox(static_cast<const BoxCollider&>(*l.collider), t, l.shape);
+    Bounds box = l.shape.bounds();
+    l.min = box.min();
+    l.max = box.max();
+    memo.Keep(*l.collider, t, l);
+}
+
+// The sweep's axis: the one on which the centres of the boxes spread the most.
+int PhysicsWorld::SweepAxis() const {
+    Vector3 sum, sumSqr;
+    for (const Live& l : live_) {
+        Vector3 c = (l.min + l.max) * 0.5f;
+        sum += c;
+        sumSqr += Vector3::Scale(c, c);
+    }
+    float n = static_cast<float>(live_.size());
+    Vector3 mean = sum / n;
+    Vector3 spread = sumSqr / n - Vector3::Scale(mean, mean);
+    return spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+}
+
 // A handful of triggers and bodies among many static colliders (the money zone among the balls):
-// every collider is tested against each active one, which needs no sort at all. Each pair is
-// tested in the order the sweep would meet them, so a contact's point comes out the same.
-void PhysicsWorld::TestFewActive(int axis) {
-    activeIndex_.clear();
-    for (uint32_t i = 0; i < live_.size(); ++i)
-        if (live_[i].active) activeIndex_.push_back(i);
+// every collider is tested against each active one, which needs no sort at all. A pair whose
+// result depends on which side comes first (two spheres, two boxes) is tested in the order the
+// sweep would meet them, so a contact's point comes out the same; a sphere and a box give the
+// same either way, and then the sweep's axis is not even needed.
+void PhysicsWorld::TestFewActive() {
+    int axis = -1;
     auto ordered = [&](uint32_t a, uint32_t b) {
+        if (live_[a].shape.kind != live_[b].shape.kind) {
+            TestPair(a, b);
+            return;
+        }
+        if (axis < 0) axis = SweepAxis();
         const float ka = AxisOf(live_[a].min, axis), kb = AxisOf(live_[b].min, axis);
         if (ka < kb || (ka == kb && a < b))
             TestPair(a, b);
@@ -481,15 +624,16 @@ void PhysicsWorld::TestFewActive(int axis) {
         return x.min.x > y.max.x || x.max.x < y.min.x || x.min.y > y.max.y || x.max.y < y.min.y ||
                x.min.z > y.max.z || x.max.z < y.min.z;
     };
+    const Live* const live = live_.data();
+    const uint32_t n = static_cast<uint32_t>(live_.size());
     for (size_t k = 0; k < activeIndex_.size(); ++k) {
         const uint32_t a = activeIndex_[k];
         for (size_t m = k + 1; m < activeIndex_.size(); ++m)
-            if (!apart(live_[a], live_[activeIndex_[m]])) ordered(a, activeIndex_[m]);
+            if (!apart(live[a], live[activeIndex_[m]])) ordered(a, activeIndex_[m]);
         // The static colliders, one active at a time: its box stays at hand for the whole run.
-        const Vector3 lo = live_[a].min, hi = live_[a].max;
-        const uint32_t n = static_cast<uint32_t>(live_.size());
+        const Vector3 lo = live[a].min, hi = live[a].max;
         for (uint32_t i = 0; i < n; ++i) {
-            const Live& l = live_[i];
+            const Live& l = live[i];
             if (l.active || lo.x > l.max.x || hi.x < l.min.x || lo.y > l.max.y || hi.y < l.min.y ||
                 lo.z > l.max.z || hi.z < l.min.z)
                 continue;

@@ -90,10 +90,11 @@ public:
     void OnDestroyed() final;
 
 protected:
-    Collider() = default;
+    explicit Collider(ColliderShape::Kind kind) : kind_(kind) {}
 
 private:
     friend class PhysicsWorld;
+    ColliderShape::Kind kind_;         // which of the two final kinds this is, for calls without a virtual
     PhysicsWorld* physics_ = nullptr;  // set while registered with its world's physics
     uint32_t slot_ = 0;
     uint32_t sequence_ = 0;  // registration order in its world
@@ -101,6 +102,7 @@ private:
 
 class BoxCollider final : public Collider {
 public:
+    BoxCollider() : Collider(ColliderShape::Kind::Box) {}
     Vector3 size = Vector3::One();
     ColliderShape worldShape() const override;
     void Fields(FieldVisitor& v) override {
@@ -112,6 +114,7 @@ public:
 // Scaled by the largest of the object's three lossy scale factors.
 class SphereCollider final : public Collider {
 public:
+    SphereCollider() : Collider(ColliderShape::Kind::Sphere) {}
     float radius = 0.5f;
     ColliderShape worldShape() const override;
     void Fields(FieldVisitor& v) override {
@@ -246,7 +249,8 @@ private:
     void FindCandidates();
     // Up to this many triggers and bodies, each is tested against every collider instead of sweeping.
     static constexpr size_t kFewActive = 8;
-    void TestFewActive(int axis);
+    void TestFewActive();
+    int SweepAxis() const;
     void TestPair(uint32_t i, uint32_t j);
     void Merge();
     void Deliver();
@@ -259,6 +263,9 @@ private:
 
     World* world_;
     std::vector<Collider*> colliders_;  // by slot; null where free
+    // Each collider's transform, by slot: an object keeps its transform for life, and the step reads
+    // it without going through the collider and its object.
+    std::vector<const Transform*> transforms_;
     std::vector<uint32_t> freeSlots_, releasedSlots_;
     std::vector<Rigidbody*> bodies_;
     std::vector<uint32_t> freeBodySlots_;
@@ -272,10 +279,35 @@ private:
     std::vector<uint32_t> slotStart_, slotContacts_;
     bool slotIndexValid_ = false;
 
+    // The shape of a collider below another object or of a box (what costs more than a top-level
+    // sphere to measure), with what it was measured from; kept between steps, one per slot that
+    // ever had such a collider.
+    struct ShapeMemo {
+        static constexpr int kDepth = 4;  // transforms up to the root; deeper ones are always measured
+        struct Level {
+            const Transform* transform;
+            Vector3 position;
+            Quaternion rotation;
+            Vector3 scale;
+        };
+        Level levels[kDepth];
+        int depth = 0;  // levels kept; 0 while nothing is
+        Vector3 center, size;
+        float radius = 0;
+        ColliderShape shape;
+        Vector3 min, max;
+        bool Holds(const Collider& c, const Transform& t) const;
+        void Keep(const Collider& c, const Transform& t, const Live& l);
+    };
+    void MeasureRemembered(Live& l, const Transform& t);
+    std::vector<uint32_t> memoOfSlot_;  // into memos_, by slot
+    std::vector<ShapeMemo> memos_;
+
     // Scratch of each step.
     std::vector<Live> live_;
     bool measureUpFront_ = false;
-    std::vector<uint32_t> order_, openActive_, openStatic_, activeIndex_;
+    std::vector<uint32_t> order_, openActive_, openStatic_;
+    std::vector<uint32_t> activeIndex_;  // into live_, in its order
     // The sweep's order of the last step, by slot: the next step starts from it, nearly sorted.
     std::vector<uint32_t> sweepSlots_, liveOfSlot_;
     std::vector<float> sweepKeys_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/EnabledList.h"
 #include "engine/GameObject.h"
@@ -15,6 +16,12 @@ namespace {
 
 Vector2 LerpUnclamped(Vector2 a, Vector2 b, Vector2 t) {
     return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
+}
+
+// Equal to the bit: a cache keyed on floats must not take -0 for 0 or lose a NaN.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
@@ -52,16 +59,36 @@ Rect RectTransform::ParentRect() const {
 }
 
 Rect RectTransform::rect() const {
+    // Asked for many times a frame (hints, grids, scrolling, the layout): the chain up to the canvas
+    // is walked again only when something in it changed.
+    const uint64_t version = transform().HierarchyVersion();
+    if (rectVersion_ == version && (!rectCanvas_ || SameBits(rectCanvas_->Size(), rectCanvasSize_)))
+        return rect_;
+    return ComputeRect();
+}
+
+Rect RectTransform::ComputeRect() const {
     Vector2 size;
+    const Canvas* top = nullptr;
     const Canvas* canvas = GetComponent<Canvas>();
     if (canvas && canvas->isRootCanvas()) {
         size = canvas->Size();
+        top = canvas;
     } else {
-        Vector2 parent = ParentRect().size();
+        Vector2 parent;
+        if (const Transform* p = transform().Parent())
+            if (const RectTransform* rt = p->gameObject().GetComponent<RectTransform>()) {
+                parent = rt->rect().size();
+                top = rt->rectCanvas_;
+            }
         size = {(anchorMax_.x - anchorMin_.x) * parent.x + sizeDelta_.x,
                 (anchorMax_.y - anchorMin_.y) * parent.y + sizeDelta_.y};
     }
-    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rectVersion_ = transform().HierarchyVersion();
+    rectCanvas_ = top;
+    rectCanvasSize_ = top ? top->Size() : Vector2{};
+    return rect_;
 }
 
 Rect RectTransform::RectIn(const Rect& parent) const {
@@ -171,19 +198,36 @@ Vector2 Canvas::ScreenSize() const {
     return s.x > 0 && s.y > 0 ? s : referenceResolution;
 }
 
+void Canvas::UpdateSizing(Vector2 screen) const {
+    UpdateSizing(screen, Input::SafeAreaInsets());
+}
+
+void Canvas::UpdateSizing(Vector2 screen, const Input::Insets& in) const {
+    const Sizing now{{screen.x, screen.y, in.left, in.top, in.right, in.bottom, referenceResolution.x,
+                      referenceResolution.y, matchWidthOrHeight},
+                     static_cast<int>(screenMatchMode)};
+    if (hasSized_ && std::memcmp(&now, &sized_, sizeof now) == 0) return;
+    scale_ = ScaleFactor(screen);
+    size_ = screen / scale_;
+    sized_ = now;
+    hasSized_ = true;
+}
+
 Vector2 Canvas::Size() const {
-    Vector2 screen = ScreenSize();
-    return screen / ScaleFactor(screen);
+    UpdateSizing(ScreenSize());
+    return size_;
 }
 
 void Canvas::Place() {
     if (renderMode == CanvasRenderMode::WorldSpace || !isRootCanvas()) return;
-    Vector2 screen = ScreenSize();
-    float f = ScaleFactor(screen);
+    const Vector2 screen = ScreenSize();
+    const Input::Insets insets = Input::SafeAreaInsets();
+    UpdateSizing(screen, insets);
+    float f = scale_;
     transform().SetPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
     transform().SetRotation(Quaternion::Identity());
     transform().SetLocalScale({f, f, f});
-    LayOut();
+    LayOut(screen, insets);
 }
 
 namespace {
@@ -212,7 +256,7 @@ void Canvas::CollectNodes(const Transform& node, int parent) {
     }
 }
 
-void Canvas::LayOut() {
+void Canvas::LayOut(Vector2 screen, const Input::Insets& in) {
     const RectTransform* own = GetComponent<RectTransform>();
     if (!own) return;
     const bool first = !laidOut_;
@@ -231,8 +275,6 @@ void Canvas::LayOut() {
         nodesRoot_ = root;
     }
     const Rect rootRect = own->rect();
-    const Vector2 screen = ScreenSize();
-    const Input::Insets in = Input::SafeAreaInsets();
     const float insets[4] = {in.left, in.top, in.right, in.bottom};
     if (!first && laidOutVersion_ == version && laidOutRoot_ == rootRect && laidOutScreen_ == screen &&
         std::equal(insets, insets + 4, laidOutInsets_))
@@ -315,34 +357,82 @@ int GridLayoutGroup::ColumnCount(int childCount) const {
     return std::max(1, fit);
 }
 
-void GridLayoutGroup::Layout() {
-    std::vector<Transform*>& items = items_;  // kept: laid out every late frame
-    items.clear();
-    for (Transform* child : transform().Children()) {
-        GameObject& go = child->gameObject();
-        if (!go.activeSelf()) continue;
-        if (const LayoutElement* le = go.GetComponent<LayoutElement>(); le && le->ignoreLayout) continue;
-        items.push_back(child);
+bool GridLayoutGroup::UpToDate(uint64_t version, const Rect& area) {
+    if (version != laidOutVersion_ || !SameBits(area, laidOutArea_) || padding.left != laidOutPadding_.left ||
+        padding.right != laidOutPadding_.right || padding.top != laidOutPadding_.top ||
+        padding.bottom != laidOutPadding_.bottom || !SameBits(cellSize, laidOutCellSize_) ||
+        !SameBits(spacing, laidOutSpacing_) || constraint != laidOutConstraint_ ||
+        constraintCount != laidOutConstraintCount_)
+        return false;
+    // Shown or hidden and ignoring layout or not do not tell the hierarchy.
+    size_t next = 0;
+    for (const Child& c : children_) {
+        if (!c.transform->gameObject().activeSelf() || (c.element && c.element->ignoreLayout)) continue;
+        if (next == items_.size() || items_[next] != &c) return false;
+        ++next;
     }
-    if (items.empty()) return;
-    int columns = ColumnCount(static_cast<int>(items.size()));
+    if (next != items_.size()) return false;
+    // Moved by someone else since: put back.
+    for (size_t i = 0; i < items_.size(); ++i) {
+        Vector3 at = items_[i]->transform->LocalPosition();
+        if (!SameBits(Vector2{at.x, at.y}, placed_[i])) return false;
+    }
+    return true;
+}
+
+void GridLayoutGroup::Layout() {
+    const uint64_t version = transform().HierarchyVersion();
+    if (version != childrenVersion_) {
+        // The children and their components stay as they are while the version does.
+        children_.clear();
+        for (Transform* child : transform().Children()) {
+            GameObject& go = child->gameObject();
+            children_.push_back({child, go.GetComponent<LayoutElement>(), go.GetComponent<RectTransform>()});
+        }
+        childrenVersion_ = version;
+        items_.clear();
+    }
     const RectTransform* own = GetComponent<RectTransform>();
     Rect area = own ? own->rect() : Rect{};
-    float left = area.xMin() + static_cast<float>(padding.left);
-    float top = area.yMax() - static_cast<float>(padding.top);
-    for (size_t i = 0; i < items.size(); ++i) {
-        int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
-        Transform* t = items[i];
-        Vector2 pivot{0.5f, 0.5f};
-        if (RectTransform* rt = t->gameObject().GetComponent<RectTransform>()) {
-            rt->SetAnchors({0, 1}, {0, 1});
-            rt->SetSizeDelta(cellSize);
-            pivot = rt->pivot();
-        }
-        float x = left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x * pivot.x;
-        float y = top - static_cast<float>(row) * (cellSize.y + spacing.y) - cellSize.y * (1.0f - pivot.y);
-        t->SetLocalPosition({x, y, t->LocalPosition().z});
+    if (UpToDate(version, area)) return;
+    items_.clear();
+    for (const Child& c : children_) {
+        if (!c.transform->gameObject().activeSelf()) continue;
+        if (c.element && c.element->ignoreLayout) continue;
+        items_.push_back(&c);
     }
+    placed_.clear();
+    if (!items_.empty()) {
+        int columns = ColumnCount(static_cast<int>(items_.size()));
+        float left = area.xMin() + static_cast<float>(padding.left);
+        float top = area.yMax() - static_cast<float>(padding.top);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+            Transform* t = items_[i]->transform;
+            Vector2 pivot{0.5f, 0.5f};
+            if (RectTransform* rt = items_[i]->rect) {
+                rt->SetAnchors({0, 1}, {0, 1});
+                rt->SetSizeDelta(cellSize);
+                pivot = rt->pivot();
+            }
+            float x = left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x * pivot.x;
+            float y =
+                top - static_cast<float>(row) * (cellSize.y + spacing.y) - cellSize.y * (1.0f - pivot.y);
+            t->SetLocalPosition({x, y, t->LocalPosition().z});
+            placed_.push_back({x, y});
+        }
+    }
+    // The cells given above changed only the children's rectangles, not who the children are; the
+    // rectangle is read again in case they did (a grid inside its own children's sizes).
+    const uint64_t after = transform().HierarchyVersion();
+    if (childrenVersion_ == version) childrenVersion_ = after;
+    laidOutVersion_ = after;
+    laidOutArea_ = own ? own->rect() : Rect{};
+    laidOutPadding_ = padding;
+    laidOutCellSize_ = cellSize;
+    laidOutSpacing_ = spacing;
+    laidOutConstraint_ = constraint;
+    laidOutConstraintCount_ = constraintCount;
 }
 
 // ---------------------------------------------------------------- scrolling

@@ -17,6 +17,7 @@
 
 #include "engine/Calls.h"
 #include "engine/Component.h"
+#include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Render.h"
 
@@ -32,6 +33,8 @@ struct Rect {
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     constexpr bool operator==(const Rect&) const = default;
 };
+
+class Canvas;
 
 class RectTransform : public Component {
 public:
@@ -83,6 +86,14 @@ private:
     Vector2 sizeDelta_{100, 100};
     Rect placedIn_;
     bool hasPlacedIn_ = false;
+    // rect() as last worked out: it holds while the hierarchy's version is the same (every field of
+    // every rectangle up the chain, the chain's shape and its components) and the root canvas at its
+    // top, if any, still has the size it had.
+    mutable Rect rect_;
+    mutable uint64_t rectVersion_ = 0;  // 0: none yet (versions start at 1)
+    mutable const Canvas* rectCanvas_ = nullptr;
+    mutable Vector2 rectCanvasSize_;
+    Rect ComputeRect() const;
 };
 
 // Keeps an element (a child of a root screen-space canvas) over the part of the screen that no notch,
@@ -146,10 +157,22 @@ public:
     }
 
 private:
+    // The scale and size as last worked out, and the inputs they were worked out from (the screen,
+    // its insets and the settings above: public fields, so compared rather than told), bit for bit.
+    struct Sizing {
+        float values[9];
+        int mode;
+    };
+    mutable Sizing sized_{};
+    mutable bool hasSized_ = false;
+    mutable float scale_ = 1;
+    mutable Vector2 size_;
+    void UpdateSizing(Vector2 screen) const;
+    void UpdateSizing(Vector2 screen, const Input::Insets& insets) const;
     // Every element under the canvas (shown or not) follows its anchors for the current sizes; only
     // when one of the inputs changed since the last pass: the hierarchy (shape, anchors, pivots,
     // sizes), the canvas's size, the screen or its safe area.
-    void LayOut();
+    void LayOut(Vector2 screen, const Input::Insets& insets);
     bool laidOut_ = false;
     // The layout walk's order, kept while the hierarchy does not change: each object below the
     // canvas (its rectangle and safe area, if any) after its parent, with the parent's place (-1:
@@ -400,7 +423,25 @@ public:
     }
 
 private:
-    std::vector<Transform*> items_;
+    // What the last layout was made for; a late frame that finds every input as it was (the
+    // hierarchy's version, the rectangle, the settings, which children take part) and every child
+    // still where it was put has nothing to do.
+    struct Child {
+        Transform* transform;
+        const LayoutElement* element;
+        RectTransform* rect;
+    };
+    std::vector<Child> children_;  // this object's children with their components, for childrenVersion_
+    uint64_t childrenVersion_ = 0;
+    std::vector<const Child*> items_;
+    std::vector<Vector2> placed_;  // where each item was put (its local x and y)
+    uint64_t laidOutVersion_ = 0;
+    Rect laidOutArea_;
+    RectOffset laidOutPadding_;
+    Vector2 laidOutCellSize_, laidOutSpacing_;
+    GridConstraint laidOutConstraint_ = GridConstraint::Flexible;
+    int laidOutConstraintCount_ = 0;
+    bool UpToDate(uint64_t version, const Rect& area);
 };
 
 enum class ScrollMovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };

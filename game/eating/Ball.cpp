@@ -1,5 +1,6 @@
 #include "game/eating/Ball.h"
 
+#include "engine/GameObject.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
 #include "game/eating/MergeableController.h"
@@ -15,16 +16,29 @@ float Pace() {
 }  // namespace
 
 void Ball::OnFrame() {
-    engine::Transform& t = transform();
-    engine::Vector3 p = t.Position();
+    if (!_transform) {
+        _transform = &transform();
+        _world = &world();
+    }
+    engine::Transform& t = *_transform;
+    // A ball at the top of its hierarchy (every ball the game makes) is where its local position
+    // says and turned as its local rotation says; reading them directly spares the walk up the
+    // hierarchy, and gives the same numbers.
+    const bool root = !t.Parent();
+    engine::Vector3 p = root ? t.LocalPosition() : t.Position();
     if (p.x > Bound) _distance = -1;
     if (p.x < -Bound) _distance = 1;
     // Along the ball's own axis: the template's x axis points along world +x. An unturned ball
     // (every ball the game makes) steps along world x as it is: turning the step would only add
     // zeros to it, at a tenth of the frame's cost per ball.
-    engine::Vector3 step{_distance * _speed * Pace() * world().DeltaTime(), 0, 0};
-    if (engine::Quaternion q = t.Rotation(); !(q == engine::Quaternion::Identity())) step = q * step;
-    t.SetPosition(p + step);
+    engine::Vector3 step{_distance * _speed * Pace() * _world->DeltaTime(), 0, 0};
+    if (engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
+        !(q == engine::Quaternion::Identity()))
+        step = q * step;
+    if (root)
+        t.SetLocalPosition(p + step);
+    else
+        t.SetPosition(p + step);
 }
 
 engine::Routine Ball::GeneralBehaviour() {

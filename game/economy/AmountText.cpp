@@ -74,6 +74,27 @@ void ExactDigitsByConversion(float magnitude, Decimal& d) {
 // as an integer (e >= 0) or as m x 5^-e over 10^-e: every amount the game shows. False for the rest.
 __extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's, on every target we build
 
+// 5^k for k = 0..44, the largest power a float's fraction needs (5^44 < 2^103).
+constexpr auto kPowersOfFive = [] {
+    struct Table {
+        Wide p[45];
+    } t{};
+    t.p[0] = 1;
+    for (int k = 1; k < 45; ++k) t.p[k] = t.p[k - 1] * 5;
+    return t;
+}();
+
+// Writes v's decimal digits backwards from `end` (at least `width` of them, zero-padded); returns
+// the new start.
+char* DigitsBackwards(uint64_t v, char* end, int width) {
+    while (v != 0 || width > 0) {
+        *--end = static_cast<char>('0' + static_cast<int>(v % 10));
+        v /= 10;
+        --width;
+    }
+    return end;
+}
+
 bool ExactDigitsByIntegers(float magnitude, Decimal& d) {
     const uint32_t bits = std::bit_cast<uint32_t>(magnitude);
     const int biased = static_cast<int>(bits >> 23);
@@ -89,16 +110,21 @@ bool ExactDigitsByIntegers(float magnitude, Decimal& d) {
         n <<= exponent;
     } else {
         if (-exponent > 44) return false;
-        for (int i = 0; i < -exponent; ++i) n *= 5;
+        n *= kPowersOfFive.p[-exponent];
         scale = -exponent;
     }
-    char reversed[40];
-    int count = 0;
-    while (n != 0) {
-        reversed[count++] = static_cast<char>('0' + static_cast<int>(n % 10));
-        n /= 10;
+    // In 19-digit pieces, so that all but the (at most two) wide divisions are 64-bit ones.
+    constexpr uint64_t kPiece = 10000000000000000000ull;
+    char buffer[48];
+    char* const end = buffer + sizeof buffer;
+    char* at = end;
+    while (n >= kPiece) {
+        at = DigitsBackwards(static_cast<uint64_t>(n % kPiece), at, 19);
+        n /= kPiece;
     }
-    d.digits.assign(std::make_reverse_iterator(reversed + count), std::make_reverse_iterator(reversed));
+    at = DigitsBackwards(static_cast<uint64_t>(n), at, 0);
+    const int count = static_cast<int>(end - at);
+    d.digits.assign(at, end);
     d.point = count - scale;
     return true;
 }
@@ -249,15 +275,50 @@ void UseEnvironmentLocale() {
     UseSeparator(SeparatorOfLanguage(name.empty() ? "C" : name));
 }
 
+namespace {
+
+// The last text of one form, for the value's bits and the separator it was written with: the same
+// price or pop-up amount is asked for at every credit. One per thread, as worlds step on many.
+struct LastText {
+    uint32_t bits = 0;
+    bool valid = false;
+    std::string separator, text;
+};
+
+template <class Write>
+std::string Remembered(LastText& last, float value, Write write) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    std::string separator = DecimalSeparator();
+    if (last.valid && last.bits == bits && last.separator == separator) return last.text;
+    last.text = write(value);
+    last.bits = bits;
+    last.separator = std::move(separator);
+    last.valid = true;
+    return last.text;
+}
+
+std::string WrittenGeneral(float value);
+
+}  // namespace
+
 std::string UpToTwoDecimals(float value) {
-    return WithDecimals(value, 2, true);
+    thread_local LastText last;
+    return Remembered(last, value, [](float v) { return WithDecimals(v, 2, true); });
 }
 
 std::string UpToOneDecimal(float value) {
-    return WithDecimals(value, 1, false);
+    thread_local LastText last;
+    return Remembered(last, value, [](float v) { return WithDecimals(v, 1, false); });
 }
 
 std::string General(float value) {
+    thread_local LastText last;
+    return Remembered(last, value, WrittenGeneral);
+}
+
+namespace {
+
+std::string WrittenGeneral(float value) {
     std::string special;
     if (NotFinite(value, special)) return special;
     const Decimal d = Reduce(value);
@@ -277,5 +338,7 @@ std::string General(float value) {
     text += magnitude;
     return text;
 }
+
+}  // namespace
 
 }  // namespace AmountText

@@ -65,7 +65,7 @@ void FirstMinuteHint::OnFirstFrame() {
 void FirstMinuteHint::OnLateFrame() {
     // A sale is the weight going back to nothing; the player has sold once.
     float weight = Weight();
-    if (!Done(PpkSellDone) && lastWeight_ > 0 && weight <= 0) MarkDone(PpkSellDone);
+    if (lastWeight_ > 0 && weight <= 0 && !Done(PpkSellDone)) MarkDone(PpkSellDone);
     lastWeight_ = weight;
     Show();
 }
@@ -73,13 +73,15 @@ void FirstMinuteHint::OnLateFrame() {
 void FirstMinuteHint::Show() {
     engine::RectTransform* bubble = _bubble.get();
     if (!bubble) return;
+    // A panel over the hint hides it whatever the step, which is then not asked for.
+    bool covered = false;
+    for (const engine::Ref<engine::GameObject>& panel : _coveredBy)
+        if (panel && panel->activeInHierarchy()) covered = true;
     // The step is read once: it comes from the preferences, asked for every frame.
-    const Step step = Current();
+    const Step step = covered ? Step::Done : Current();
     engine::RectTransform* target = TargetFor(step);
     // A target the player cannot see now (a closed panel) gets no hint either.
     bool shown = target && target->gameObject().activeInHierarchy();
-    for (const engine::Ref<engine::GameObject>& panel : _coveredBy)
-        if (panel && panel->activeInHierarchy()) shown = false;
     if (bubble->gameObject().activeSelf() != shown) {
         bubble->gameObject().SetActive(shown);
         shownSince_ = world().Time();

@@ -19,22 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::Listing;
 using testsupport::Munch;
 using testsupport::Outcome;
-
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(dir, ec))
-        names.push_back(fs::relative(e.path(), dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::WriteFile;
 
 const std::string kDeep = std::string(100'000, '[') + std::string(100'000, ']');
 
@@ -169,9 +157,9 @@ TEST(BadInput, EachClassGivesOneLineNamingWhereTheExitCodeAndWritesNothing) {
         // The usual data folder of this process is a temp folder too: "nothing written" covers it.
         testsupport::TempDataFolder usual;
         testsupport::TempDir data, assets;
-        if (!c.prefs.empty()) Write(data.path() / "prefs.json", c.prefs);
+        if (!c.prefs.empty()) WriteFile(data.path() / "prefs.json", c.prefs);
         if (!c.scene.empty()) {
-            Write(assets.path() / "scenes" / "Bad.json", c.scene);
+            WriteFile(assets.path() / "scenes" / "Bad.json", c.scene);
             fs::create_directories(assets.path() / "resources");
         }
         std::vector<std::string> args = c.args;
@@ -198,7 +186,7 @@ TEST(BadInput, EachClassGivesOneLineNamingWhereTheExitCodeAndWritesNothing) {
 TEST(BadInput, ARefusedPreferencesEntryCountsAsMissingAndTheRestIsKept) {
     testsupport::TempDataFolder usual;
     testsupport::TempDir data;
-    Write(data.path() / "prefs.json", R"({"ints": {"MusicPreference": 3.7, "SoundPreference": 0}})");
+    WriteFile(data.path() / "prefs.json", R"({"ints": {"MusicPreference": 3.7, "SoundPreference": 0}})");
     Outcome o = Munch({"--headless", "--seconds", "0.1", "--json", "--data-dir", data.str()});
     EXPECT_EQ(o.code, 0);
     ASSERT_EQ(o.lines.size(), 1u);

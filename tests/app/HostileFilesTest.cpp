@@ -23,27 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::Listing;
 using testsupport::Munch;
 using testsupport::Outcome;
-
-// Every entry under `dir` with its kind, so a FIFO turned into a file shows.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(dir, ec))
-        names.push_back(fs::relative(e.path(), dir).string() + ":" +
-                        std::to_string(static_cast<int>(fs::symlink_status(e.path()).type())));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::WriteFile;
 
 void Sparse(const fs::path& path, uintmax_t size) {
-    Write(path, "");
+    WriteFile(path, "");
     fs::resize_file(path, size);
 }
 
@@ -176,7 +162,7 @@ TEST(HostileFiles, EachClassGivesOneLineTheExitCodeAndTouchesNothingElse) {
          false},
         {"a path as the designer's save file name",
          [](const fs::path& r) {
-             Write(r / "in" / "Feeding.json", FeedingWithSaveName("../../outside/escape.dat"));
+             WriteFile(r / "in" / "Feeding.json", FeedingWithSaveName("../../outside/escape.dat"));
              return fs::create_directories(r / "data");
          },
          {"--headless", "--seconds", "0.1", "--data-dir", "ROOT/data", "--scene-file",
@@ -194,7 +180,7 @@ TEST(HostileFiles, EachClassGivesOneLineTheExitCodeAndTouchesNothingElse) {
          false},
         {"a theme line of 10 MB with an escape sequence",
          [](const fs::path& r) {
-             Write(r / "in" / "themes.txt", "\x1b[2J" + std::string(10 << 20, 'w') + "\n");
+             WriteFile(r / "in" / "themes.txt", "\x1b[2J" + std::string(10 << 20, 'w') + "\n");
              return true;
          },
          {"themes", "load", "ROOT/in/themes.txt"},
@@ -208,7 +194,7 @@ TEST(HostileFiles, EachClassGivesOneLineTheExitCodeAndTouchesNothingElse) {
         // The usual data folder of this process is a temp folder too: "touches nothing" covers it.
         testsupport::TempDataFolder usual;
         testsupport::TempDir root;
-        Write(root.path() / "outside" / "victim", "not the game's");
+        WriteFile(root.path() / "outside" / "victim", "not the game's");
         if (!c.setup(root.path())) {
             std::cout << "[ skipped  ] " << c.name << ": cannot be set up here\n";
             continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -305,6 +306,86 @@ TEST_F(PhysicsTest, SphereCentresFollowPositionScaleTurnAndParent) {
         ColliderShape shape = sphere.worldShape();
         ExpectNear(shape.center, c.expectedCenter);
         EXPECT_NEAR(shape.radius, c.expectedRadius, 1e-5f);
+    }
+}
+
+// A zone two levels down keeps its shape between steps while nothing it depends on changes; any
+// change anywhere up its hierarchy, or to the collider itself, must move it at the next step.
+TEST_F(PhysicsTest, ShapesBelowOtherObjectsFollowEveryChangeUpTheHierarchy) {
+    GameObject& grandparent = world.CreateObject("grandparent");
+    GameObject& parent = world.CreateObject("parent", &grandparent.transform());
+    parent.transform().SetLocalPosition({0, 3, 0});
+    GameObject& zone = world.CreateObject("zone", &parent.transform());
+    auto& box = zone.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    zone.AddComponent<ContactLog>();
+    GameObject& ball = Ball("ball", {3, 0, 0});  // the zone starts at (0, 3, 0), apart from it
+    Step(3);
+    ASSERT_EQ(Take(), Events{});
+
+    struct Case {
+        const char* what;
+        std::function<void()> apply, undo;  // apply brings the zone over the ball
+    };
+    Transform& g = grandparent.transform();
+    Transform& p = parent.transform();
+    Transform& z = zone.transform();
+    const std::vector<Case> cases{
+        {"the grandparent moves",
+         [&] {
+             g.SetLocalPosition({3, -3, 0});
+         },
+         [&] { g.SetLocalPosition({}); }},
+        {"the parent moves",
+         [&] {
+             p.SetLocalPosition({3, 0, 0});
+         },
+         [&] {
+             p.SetLocalPosition({0, 3, 0});
+         }},
+        {"the zone moves",
+         [&] {
+             z.SetLocalPosition({3, -3, 0});
+         },
+         [&] { z.SetLocalPosition({}); }},
+        {"the grandparent turns",
+         [&] {
+             g.SetLocalEulerAngles({0, 0, -90});
+         },
+         [&] { g.SetLocalRotation(Quaternion::Identity()); }},
+        {"the parent grows",
+         [&] {
+             p.SetLocalScale({7, 7, 1});
+         },
+         [&] { p.SetLocalScale(Vector3::One()); }},
+        {"the zone grows",
+         [&] {
+             z.SetLocalScale({7, 7, 1});
+         },
+         [&] { z.SetLocalScale(Vector3::One()); }},
+        {"the box grows",
+         [&] {
+             box.size = {7, 7, 1};
+         },
+         [&] { box.size = Vector3::One(); }},
+        {"the box's centre moves",
+         [&] {
+             box.center = {3, -3, 0};
+         },
+         [&] { box.center = {}; }},
+        {"the zone goes under the ball", [&] { z.SetParent(&ball.transform(), false); },
+         [&] { z.SetParent(&p, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        Step();
+        EXPECT_EQ(Take(), (Events{"zone enter ball", "ball enter zone"}));
+        Step();
+        EXPECT_EQ(Take(), Events{}) << "nothing changed";
+        c.undo();
+        Step();
+        EXPECT_EQ(Take(), (Events{"zone exit ball", "ball exit zone"}));
     }
 }
 

@@ -559,3 +559,233 @@ TEST_F(UiTest, ALetGoScrollViewGlidesSlowsDownAndStopsAtTheEnd) {
     world.Step(1.0f / 60);
     ExpectNear(scroll.normalizedPosition(), {0, 1}, "no inertia");
 }
+
+namespace {
+
+// What a rectangle is, worked out from scratch up the chain to the root canvas (the canvas's size
+// from its public scale), for comparing with what rect() keeps between reads.
+Rect RectFromScratch(const RectTransform& rt) {
+    Vector2 size;
+    const Canvas* canvas = rt.GetComponent<Canvas>();
+    if (canvas && canvas->isRootCanvas()) {
+        Vector2 screen = canvas->ScreenSize();
+        size = screen / canvas->ScaleFactor(screen);
+    } else {
+        Vector2 parent;
+        if (const Transform* p = rt.transform().Parent())
+            if (const RectTransform* prt = p->gameObject().GetComponent<RectTransform>())
+                parent = RectFromScratch(*prt).size();
+        size = {(rt.anchorMax().x - rt.anchorMin().x) * parent.x + rt.sizeDelta().x,
+                (rt.anchorMax().y - rt.anchorMin().y) * parent.y + rt.sizeDelta().y};
+    }
+    return {-rt.pivot().x * size.x, -rt.pivot().y * size.y, size.x, size.y};
+}
+
+}  // namespace
+
+// A rectangle read once (and so kept) is read again as new after any change of what it depends on:
+// its own fields, its parents', the chain's shape and components, the screen, its safe area, and the
+// root canvas's settings written directly.
+TEST_F(UiTest, ARectangleReadBeforeAChangeIsReadAfterItAsNew) {
+    struct Scene {
+        GameObject* canvas;
+        GameObject* panel;
+        GameObject* other;
+        GameObject* item;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(World& world, Scene& s);
+    } cases[] = {
+        {"its own size",
+         [](World&, Scene& s) {
+             s.item->GetComponent<RectTransform>()->SetSizeDelta({7, 9});
+         }},
+        {"its own pivot",
+         [](World&, Scene& s) {
+             s.item->GetComponent<RectTransform>()->SetPivot({0, 1});
+         }},
+        {"its parent's anchors",
+         [](World&, Scene& s) {
+             s.panel->GetComponent<RectTransform>()->SetAnchors({0.25f, 0}, {1, 0.5f});
+         }},
+        {"a new parent",
+         [](World&, Scene& s) { s.item->transform().SetParent(&s.other->transform(), false); }},
+        {"its parent's rectangle removed",
+         [](World& w, Scene& s) { w.DestroyImmediate(*s.panel->GetComponent<RectTransform>()); }},
+        {"the canvas removed",
+         [](World& w, Scene& s) { w.DestroyImmediate(*s.canvas->GetComponent<Canvas>()); }},
+        {"the screen",
+         [](World&, Scene&) {
+             Input::SetScreenSize({390, 844});
+         }},
+        {"the safe area",
+         [](World&, Scene&) {
+             Input::SetSafeAreaInsets({0, 47, 0, 34});
+         }},
+        {"the reference resolution",
+         [](World&, Scene& s) {
+             s.canvas->GetComponent<Canvas>()->referenceResolution = {720, 1280};
+         }},
+        {"the match mode",
+         [](World&, Scene& s) {
+             Canvas& c = *s.canvas->GetComponent<Canvas>();
+             c.screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+             c.matchWidthOrHeight = 0.5f;
+         }},
+        {"the match weight",
+         [](World&, Scene& s) {
+             Canvas& c = *s.canvas->GetComponent<Canvas>();
+             c.screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+             c.matchWidthOrHeight = 1;
+             (void)s.item->GetComponent<RectTransform>()->rect();  // kept for the height's scale
+             c.matchWidthOrHeight = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input::SetScreenSize({600, 960});  // not the reference's shape: every match mode differs
+        Input::SetSafeAreaInsets({});
+        Scene s;
+        s.canvas = &world.CreateObject("Canvas");
+        s.canvas->AddComponent<RectTransform>();
+        Canvas& canvas = s.canvas->AddComponent<Canvas>();
+        canvas.referenceResolution = {1080, 1920};
+        canvas.screenMatchMode = ScreenMatchMode::Expand;
+        auto add = [&](const char* name, GameObject& parent, Vector2 min, Vector2 max, Vector2 delta) {
+            GameObject& go = world.CreateObject(name, &parent.transform());
+            auto& rt = go.AddComponent<RectTransform>();
+            rt.SetAnchors(min, max);
+            rt.SetSizeDelta(delta);
+            return &go;
+        };
+        s.panel = add("Panel", *s.canvas, {0, 0}, {1, 0.5f}, {-40, 0});
+        s.other = add("Other", *s.canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 200});
+        s.item = add("Item", *s.panel, {0, 0}, {0.5f, 1}, {10, -20});
+        world.Step(0.016f);
+        const RectTransform& item = *s.item->GetComponent<RectTransform>();
+        const Rect before = item.rect();
+        ASSERT_EQ(before, RectFromScratch(item));
+
+        c.change(world, s);
+        const Rect after = item.rect();
+        EXPECT_EQ(after, RectFromScratch(item));
+        EXPECT_NE(after, before) << "the case changes the rectangle";
+        world.Step(0.016f);
+        EXPECT_EQ(item.rect(), RectFromScratch(item)) << "and after a frame's layout";
+        world.DestroyImmediate(*s.canvas);  // and everything under it
+    }
+    Input::SetScreenSize({0, 0});
+    Input::SetSafeAreaInsets({});
+}
+
+// A grid laid out once lays out again for whatever changed since (a child shown, hidden, added,
+// removed or told to ignore layout, its settings, its width, a child moved by something else), and
+// puts its children where a grid built fresh in that state puts them.
+TEST_F(UiTest, AGridLaidOutOnceFollowsEveryChangeOfWhatItPlaces) {
+    struct State {
+        int children = 5;
+        std::vector<int> hidden, ignoring;
+        Vector2 cell{100, 50}, spacing{5, 5};
+        int padLeft = 10;
+        float width = 320;
+    };
+    struct Built {
+        GameObject* grid;
+        std::vector<GameObject*> kids;
+    };
+    auto build = [&](const State& st) {
+        Built b;
+        b.grid = &world.CreateObject("Grid");
+        b.grid->AddComponent<RectTransform>().SetSizeDelta({st.width, 400});
+        auto& grid = b.grid->AddComponent<GridLayoutGroup>();
+        grid.cellSize = st.cell;
+        grid.spacing = st.spacing;
+        grid.padding.left = st.padLeft;
+        for (int i = 0; i < st.children; ++i) {
+            GameObject& k = world.CreateObject("Item", &b.grid->transform());
+            k.AddComponent<RectTransform>();
+            k.AddComponent<LayoutElement>();
+            b.kids.push_back(&k);
+        }
+        for (int i : st.hidden) b.kids[static_cast<size_t>(i)]->SetActive(false);
+        for (int i : st.ignoring)
+            b.kids[static_cast<size_t>(i)]->GetComponent<LayoutElement>()->ignoreLayout = true;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(World& w, Built& b, State& st);
+    } cases[] = {
+        {"a child hidden",
+         [](World&, Built& b, State& st) {
+             b.kids[1]->SetActive(false);
+             st.hidden = {1};
+         }},
+        {"a child ignoring layout",
+         [](World&, Built& b, State& st) {
+             b.kids[0]->GetComponent<LayoutElement>()->ignoreLayout = true;
+             st.ignoring = {0};
+         }},
+        {"a child added",
+         [](World& w, Built& b, State& st) {
+             GameObject& k = w.CreateObject("Item", &b.grid->transform());
+             k.AddComponent<RectTransform>();
+             k.AddComponent<LayoutElement>();
+             b.kids.push_back(&k);
+             st.children = 6;
+         }},
+        {"a child removed",
+         [](World& w, Built& b, State& st) {
+             w.DestroyImmediate(*b.kids[0]);
+             b.kids.erase(b.kids.begin());
+             st.children = 4;
+         }},
+        {"a child moved by something else",
+         [](World&, Built& b, State&) {
+             b.kids[2]->transform().SetLocalPosition({1, 2, 0});
+         }},
+        {"the cell size",
+         [](World&, Built& b, State& st) {
+             b.grid->GetComponent<GridLayoutGroup>()->cellSize = st.cell = {80, 60};
+         }},
+        {"the spacing",
+         [](World&, Built& b, State& st) {
+             b.grid->GetComponent<GridLayoutGroup>()->spacing = st.spacing = {0, 9};
+         }},
+        {"the padding",
+         [](World&, Built& b, State& st) {
+             b.grid->GetComponent<GridLayoutGroup>()->padding.left = st.padLeft = 40;
+         }},
+        {"the width (columns that fit)",
+         [](World&, Built& b, State& st) {
+             b.grid->GetComponent<RectTransform>()->SetSizeDelta({st.width = 210, 400});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        State st;
+        Built a = build(st);
+        world.Step(0.016f);
+        std::vector<Vector3> before;
+        for (GameObject* k : a.kids) before.push_back(k->transform().LocalPosition());
+        c.change(world, a, st);
+        world.Step(0.016f);
+        Built fresh = build(st);
+        fresh.grid->GetComponent<GridLayoutGroup>()->Layout();
+        ASSERT_EQ(a.kids.size(), fresh.kids.size());
+        bool moved = a.kids.size() != before.size();
+        for (size_t i = 0; i < a.kids.size(); ++i) {
+            const Vector3 at = a.kids[i]->transform().LocalPosition();
+            Vector3 expected = fresh.kids[i]->transform().LocalPosition();
+            if (!a.kids[i]->activeSelf() || a.kids[i]->GetComponent<LayoutElement>()->ignoreLayout)
+                expected = at;  // left where it was
+            EXPECT_EQ(at, expected) << "child " << i;
+            if (i < before.size() && !(at == before[i])) moved = true;
+        }
+        EXPECT_TRUE(moved || std::string(c.what) == "a child moved by something else")
+            << "the case moves a child";
+        world.DestroyImmediate(*a.grid);
+        world.DestroyImmediate(*fresh.grid);
+    }
+}

@@ -1,9 +1,13 @@
 #pragma once
 // A fresh folder under the system temp dir, removed again at the end of the test; optionally the
 // persistent data folder for the duration.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
@@ -54,5 +58,24 @@ class TempRunFolder : public TempDataFolder {
 private:
     AssetsRoot root_;
 };
+
+// Every entry under `dir`, relative to it and sorted, each with its kind (so a FIFO or a link turned
+// into a plain file shows); empty when there is no such folder.
+inline std::vector<std::string> Listing(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(dir, ec))
+        names.push_back(fs::relative(e.path(), dir).string() + ":" +
+                        std::to_string(static_cast<int>(fs::symlink_status(e.path()).type())));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes `bytes` as the whole file, making its folders.
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 }  // namespace testsupport

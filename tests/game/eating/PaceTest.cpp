@@ -114,3 +114,42 @@ TEST_F(Pace, BallTurnsBeyondABoundInTheSameFrame) {
     EXPECT_NEAR(ball.transform().Position().x, before - 2.0f / 60.0f, 1e-5f)
         << "the speed follows the pace at once";
 }
+
+// A ball at the top of the scene and one below an object left where it was made must move by the
+// same numbers to the last bit; a turned ball steps along its own x axis, and so does one below a
+// turned, moved object.
+TEST_F(Pace, BallsStepAlongTheirOwnAxisAtTheTopOrBelowAnotherObject) {
+    pace().CreateNewMergeable(4);
+    auto ball = [&](int i) -> Ball& {
+        return static_cast<Ball&>(*pace().Mergeables[static_cast<size_t>(i)]);
+    };
+    engine::Transform& plain = w.world->CreateObject("plain holder").transform();
+    engine::Transform& turned = w.world->CreateObject("turned holder").transform();
+    turned.SetPosition({0, 1, 0});  // world x inside the bounds, where the ball keeps its way
+    turned.SetEulerAngles({0, 90, 0});
+    for (int i = 0; i < 4; ++i) ball(i).transform().SetPosition({0.25f, 0.5f, 0});
+    ball(1).transform().SetParent(&plain);
+    ball(2).transform().SetEulerAngles({0, 90, 0});
+    ball(3).transform().SetParent(&turned, false);
+    ball(3).transform().SetLocalPosition({0.25f, 0, 0});
+    for (int i = 0; i < 4; ++i) ball(i)._distance = 1;
+    const engine::Vector3 start2 = ball(2).transform().Position(), start3 = ball(3).transform().Position();
+
+    w.Step(30);
+    const engine::Vector3 top = ball(0).transform().Position(), below = ball(1).transform().Position();
+    EXPECT_EQ(top.x, below.x);
+    EXPECT_EQ(top.y, below.y);
+    EXPECT_EQ(top.z, below.z);
+    EXPECT_NEAR(top.x, 0.25f + 0.5f, 1e-5f) << "half a second at pace 1";
+    struct Case {
+        const char* what;
+        engine::Vector3 start, end;
+    };
+    for (const Case& c : {Case{"turned", start2, ball(2).transform().Position()},
+                          Case{"below a turned object", start3, ball(3).transform().Position()}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(c.end.x, c.start.x, 1e-5f);
+        EXPECT_NEAR(c.end.y, c.start.y, 1e-5f);
+        EXPECT_NEAR(c.end.z, c.start.z - 0.5f, 1e-5f) << "its x axis points along world -z";
+    }
+}
