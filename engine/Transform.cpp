@@ -18,6 +18,7 @@ void Transform::NoteHierarchyChanged() {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
+    Moved();  // the whole subtree's world values change with the parent
     NoteHierarchyChanged();
     // Now a root of its own: a version no cache has seen.
     hierarchyVersion_ = NextStructureVersion();
@@ -65,13 +66,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = parent;
     if (parent) parent->AppendChild(this);
+    Moved();
     NoteHierarchyChanged();
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);
         Vector3 ps = parent ? parent->LossyScale() : Vector3::One();
         auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
-        localScale_ = {div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)};
+        SetLocalScale({div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)});
     }
 }
 
@@ -113,14 +115,7 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
     return false;
 }
 
-namespace {
-// Most of a scene is unrotated; rotating by such a quaternion gives back the same vector exactly.
-bool Unrotated(const Quaternion& q) {
-    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f;
-}
-}  // namespace
-
-Vector3 Transform::TransformPoint(Vector3 local) const {
+Vector3 Transform::ChainTransformPoint(Vector3 local) const {
     Vector3 p = local;
     for (const Transform* t = this; t; t = t->parent_) {
         Vector3 scaled = Vector3::Scale(t->localScale_, p);
@@ -130,33 +125,42 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-    p -= localPosition_;
-    if (!Unrotated(localRotation_)) p = Quaternion::Inverse(localRotation_) * p;
-    auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-    return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(p.z, localScale_.z)};
+    // From the top down; the usual one or two levels above without a call.
+    if (!parent_) return InverseStep(world);
+    if (!parent_->parent_) return InverseStep(parent_->InverseStep(world));
+    return InverseStep(parent_->InverseTransformPoint(world));
 }
 
-Vector3 Transform::Position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+Vector3 Transform::WorldPosition() const {
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    cached_ |= kPositionCached;
+    NoteKept();
+    return worldPosition_;
 }
 
-void Transform::SetPosition(Vector3 p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+Quaternion Transform::WorldRotation() const {
+    worldRotation_ = Quaternion::Normalize(parent_->Rotation() * localRotation_);
+    cached_ |= kRotationCached;
+    NoteKept();
+    return worldRotation_;
 }
 
-Quaternion Transform::Rotation() const {
-    return parent_ ? Quaternion::Normalize(parent_->Rotation() * localRotation_) : localRotation_;
-}
-
-void Transform::SetRotation(Quaternion q) {
-    localRotation_ = Quaternion::Normalize(parent_ ? Quaternion::Inverse(parent_->Rotation()) * q : q);
-}
-
-Vector3 Transform::LossyScale() const {
+Vector3 Transform::WorldScale() const {
     Vector3 s = localScale_;
     for (const Transform* t = parent_; t; t = t->parent_) s = Vector3::Scale(s, t->localScale_);
+    worldScale_ = s;
+    cached_ |= kScaleCached;
+    NoteKept();
     return s;
+}
+
+void Transform::ForgetBelow() {
+    keptBelow_ = false;
+    for (Transform* c : children_)
+        if (c) {
+            c->cached_ = 0;
+            if (c->keptBelow_) c->ForgetBelow();
+        }
 }
 
 void Transform::Translate(Vector3 delta, Space space) {
@@ -166,10 +170,12 @@ void Transform::Translate(Vector3 delta, Space space) {
 
 void Transform::Rotate(Vector3 euler, Space space) {
     Quaternion q = Quaternion::Euler(euler);
-    if (space == Space::Self)
+    if (space == Space::Self) {
         localRotation_ = Quaternion::Normalize(localRotation_ * q);
-    else
+        Moved();
+    } else {
         SetRotation(q * Rotation());
+    }
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {

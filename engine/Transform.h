@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, local to its parent, and the hierarchy.
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -44,22 +45,52 @@ public:
     bool IsChildOf(const Transform& ancestor) const;
 
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Moved();
+    }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = Quaternion::Normalize(q); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = Quaternion::Normalize(q);
+        Moved();
+    }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Moved();
+    }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::Euler(e);
+        Moved();
+    }
 
-    Vector3 Position() const;
-    void SetPosition(Vector3 p);
-    Quaternion Rotation() const;
-    void SetRotation(Quaternion q);
+    // The world values of an object below another are kept from the last time they were asked for
+    // until it or an ancestor moves, turns, scales or changes parent; each is exactly what walking
+    // up the hierarchy computes, so a kept value and a fresh one never differ in a single bit.
+    Vector3 Position() const {
+        if (!parent_) return localPosition_;
+        return (cached_ & kPositionCached) ? worldPosition_ : WorldPosition();
+    }
+    void SetPosition(Vector3 p) {
+        localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+        Moved();
+    }
+    Quaternion Rotation() const {
+        if (!parent_) return localRotation_;
+        return (cached_ & kRotationCached) ? worldRotation_ : WorldRotation();
+    }
+    void SetRotation(Quaternion q) {
+        localRotation_ = Quaternion::Normalize(parent_ ? Quaternion::Inverse(parent_->Rotation()) * q : q);
+        Moved();
+    }
     Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
     // The product of the scales up the hierarchy (exact without rotated, non-uniform parents).
-    Vector3 LossyScale() const;
+    Vector3 LossyScale() const {
+        if (!parent_) return localScale_;
+        return (cached_ & kScaleCached) ? worldScale_ : WorldScale();
+    }
 
     Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
     Vector3 Up() const { return Rotation() * Vector3::Up(); }
@@ -73,7 +104,11 @@ public:
     // Forward towards the target, up as close to world up as possible.
     void LookAt(Vector3 target, Vector3 up = Vector3::Up());
 
-    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 TransformPoint(Vector3 local) const {
+        if (parent_) return ChainTransformPoint(local);
+        Vector3 scaled = Vector3::Scale(localScale_, local);
+        return localPosition_ + (Unrotated(localRotation_) ? scaled : localRotation_ * scaled);
+    }
     Vector3 InverseTransformPoint(Vector3 world) const;
     Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
     Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(Rotation()) * world; }
@@ -93,6 +128,38 @@ private:
     void DetachFromParent();
     void AppendChild(Transform* child);
     void CloseHoles() const;
+
+    // Most of a scene is unrotated; rotating by such a quaternion gives back the same vector exactly.
+    // Compared as bits (either zero, no other value) to spare the float compares and their branches.
+    static bool Unrotated(const Quaternion& q) {
+        return ((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.y) | std::bit_cast<uint32_t>(q.z)) &
+                0x7fffffffu) == 0;
+    }
+    Vector3 ChainTransformPoint(Vector3 local) const;
+    Vector3 WorldPosition() const;
+    Quaternion WorldRotation() const;
+    Vector3 WorldScale() const;
+    Vector3 InverseStep(Vector3 p) const {
+        p -= localPosition_;
+        if (!Unrotated(localRotation_)) p = Quaternion::Inverse(localRotation_) * p;
+        auto div = [](float a, float b) {
+            float q = a / b;
+            return (std::bit_cast<uint32_t>(b) & 0x7fffffffu) != 0 ? q : 0.0f;  // b != 0
+        };
+        return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(p.z, localScale_.z)};
+    }
+    // This object's own values changed: its kept values and those below it no longer hold.
+    void Moved() {
+        cached_ = 0;
+        if (keptBelow_) ForgetBelow();
+    }
+    void ForgetBelow();
+    // Marks the ancestors as having kept values below them, so a move above reaches this one.
+    void NoteKept() const {
+        for (const Transform* t = parent_; t && !t->keptBelow_; t = t->parent_) t->keptBelow_ = true;
+    }
+
+    enum : uint8_t { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4 };
     Transform* parent_ = nullptr;
     // A detached child leaves a null in its place, closed up in one pass (keeping the order) when
     // the list is next read: an object with thousands of short-lived children (pop-ups) would
@@ -104,6 +171,13 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
+    // Kept world values (see Position). keptBelow_: something below this object keeps some; when
+    // false nothing below does, so forgetting stops there.
+    mutable uint8_t cached_ = 0;
+    mutable bool keptBelow_ = false;
+    mutable Vector3 worldPosition_;
+    mutable Quaternion worldRotation_;
+    mutable Vector3 worldScale_;
 };
 
 }  // namespace engine

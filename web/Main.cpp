@@ -16,10 +16,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/HeadlessRun.h"
 #include "app/Script.h"
 #include "engine/AtomicFile.h"
+#include "engine/Audio.h"
+#include "engine/EnabledList.h"
 #include "engine/Gui.h"
 #include "engine/Haptics.h"
 #include "engine/Input.h"
@@ -57,6 +60,7 @@ struct Game {
     double lastMs = 0;
     bool paused = false;
     bool firstFrameDone = false;
+    bool soundOpened = false;
 };
 Game* game = nullptr;
 
@@ -90,8 +94,30 @@ void FitCanvas() {
     if (w != game->window.FramebufferWidth() || h != game->window.FramebufferHeight()) ResizeCanvas(w, h);
 }
 
+// Sound opens with the second frame, not before the first: making the scene's tune is a tenth of
+// the start on a slow phone, and the browser keeps sound off until the player's first touch anyway.
+// What the scene started playing (or started and paused: music switched off) is started again from
+// its beginning, one frame in, before any of it can have been heard.
+void OpenSound() {
+    game->soundOpened = true;
+    EM_ASM(Module.munchSoundOpened = true;);
+    if (std::string why; !game->audio.Open(why)) {
+        std::cerr << "munch: " << why << "; playing without sound.\n";
+        return;
+    }
+    const std::vector<engine::AudioSource*> sources =
+        engine::EnabledList<engine::AudioSource>::Of(game->session.world());
+    for (engine::AudioSource* source : sources) {
+        if (!source || (!source->isPlaying() && !source->isPaused())) continue;
+        const bool paused = source->isPaused();
+        source->Play();
+        if (paused) source->Pause();
+    }
+}
+
 void Frame() {
     if (!game || game->paused) return;
+    if (game->firstFrameDone && !game->soundOpened) OpenSound();
     engine::World& world = game->session.world();
     FitCanvas();
     game->window.PollEvents();
@@ -247,10 +273,8 @@ int main(int argc, char** argv) {
     options.assetsDir = kAssets;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--scene") options.scene = argv[i + 1];
-    // Sound opens before the scene loads, so what the scene starts (its tune) is heard. Browsers
-    // start sound only after a touch; web/pre.js resumes it then.
-    if (std::string why; !game->audio.Open(why))
-        std::cerr << "munch: " << why << "; playing without sound.\n";
+    // Sound opens after the first frame (OpenSound). Browsers start it only after a touch;
+    // web/pre.js resumes it then.
     // Vibration where the phone has it (browsers without it, and desktops, ignore the call).
     engine::Haptics::SetHandler([](int ms) { emscripten_vibrate(ms); });
     if (game->session.Load(options, std::cerr) != 0) return fail("the game could not start");

@@ -81,10 +81,12 @@ def pack(source, built, out):
     contents["manifest.webmanifest"] = data
     names["manifest.webmanifest"] = hashed_name("manifest.webmanifest", data)
 
-    # The build's version: every file it is made of, by content.
-    version = hashlib.sha256(" ".join(sorted(names.values())).encode()).hexdigest()[:HASH_LENGTH]
-
+    # The build's version: every file it is made of, by content, the page and the worker included
+    # (a later start plays the kept page as long as the network names the same version).
     page = (source / "index.html").read_text()
+    worker = (source / "sw.js").read_text()
+    version = hashlib.sha256("\n".join(sorted(names.values()) + [page, worker]).encode()).hexdigest()[:HASH_LENGTH]
+
     for name, target in names.items():
         page = page.replace(f'"{name}"', f'"{target}"')
     # The files the game's loader asks for by their build names (Module.locateFile in page.js).
@@ -95,7 +97,6 @@ def pack(source, built, out):
     if version not in page:
         sys.exit("pack.py: index.html has no <!-- build: files --> marker")
 
-    worker = (source / "sw.js").read_text()
     worker = worker.replace("'@VERSION@'", json.dumps(version))
     worker = worker.replace("['@FILES@']", json.dumps(sorted(names.values())))
     if version not in worker:

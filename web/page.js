@@ -61,6 +61,8 @@
     },
     // Clicks that taps (or the mouse) have delivered to the game's buttons.
     clicks: function () { return Module._munch_clicks(); },
+    // Whether the game has opened its sound (with its second frame; it may have found no device).
+    soundOpened: function () { return !!Module.munchSoundOpened; },
     // The game's sound: its Web Audio context ('suspended' until the first touch, then 'running').
     audio: function () { return Module.munchAudioContext ? Module.munchAudioContext() : null; },
     playingSounds: function () { return Module.munchPlayingSounds ? Module.munchPlayingSounds() : 0; },
@@ -74,6 +76,8 @@
     persisted: null,
     // The service worker: 'none' (plain HTTP, or no support), 'registering', 'ready' or 'failed'.
     worker: 'none',
+    // The newer build this page is loading again for (it does not start then), or null.
+    reloading: null,
   };
   window.munch = munch;
 
@@ -93,6 +97,28 @@
     summary.textContent = lines.join('\n');
   }
 
+  // A page the service worker gave from its copy loads the game's files at once, but the game
+  // starts (web/pre.js holds main) only once the worker has heard which build the network serves:
+  // when it is another build, the page loads again (the worker then gives that build's page) and
+  // this one never starts, so it neither shows nor writes anything. A reload for a build that then
+  // does not come (a worker ended meanwhile) is not tried twice in a row.
+  var buildCheck = null, tried = null;
+  try {
+    tried = sessionStorage.getItem('munch-reloaded-for');
+    sessionStorage.removeItem('munch-reloaded-for');
+  } catch (e) {}
+  if (navigator.serviceWorker && navigator.serviceWorker.controller && munch.version) {
+    buildCheck = fetch('latest-build?page=' + munch.version, { cache: 'no-store' }).then(function (answer) {
+      return answer.ok ? answer.json() : { version: null };
+    }).then(function (latest) {
+      if (!latest.version || latest.version === munch.version || latest.version === tried) return true;
+      try { sessionStorage.setItem('munch-reloaded-for', latest.version); } catch (e) {}
+      munch.reloading = latest.version;
+      location.reload();
+      return false;
+    }, function () { return true; });
+  }
+
   var scene = new URLSearchParams(location.search).get('scene');
   window.Module = {
     canvas: canvas,
@@ -103,6 +129,8 @@
     },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
+    // Resolves to whether this page's build is to start (see above), or null: start at once.
+    munchBuildCheck: buildCheck,
     onRuntimeInitialized: function () { performance.mark('munch:runtime'); },
     onFirstFrame: function () {
       munch.started = true;

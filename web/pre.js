@@ -7,7 +7,8 @@
 // The data folder is small (the save file, the preferences): each write carries all of it, and
 // what was there but is gone now is deleted.
 // The marks name the stages of the start for bench/web_profile.mjs: this script runs, the game's
-// files are in (wasm and data), the saved progress is read, main returns, the first frame.
+// files are in (wasm and data), the saved progress is read, the build is known to be the one to
+// start (a start from the service worker's copy), main returns, the first frame.
 performance.mark('munch:script');
 
 (function () {
@@ -134,6 +135,15 @@ performance.mark('munch:script');
     if (!finished) {
       waiting = true;
       addRunDependency('munch-data');
+    }
+    // And for the page's word that its build is the one to start (web/page.js): a page that loads
+    // again for a newer build never starts, so it shows and writes nothing.
+    if (Module.munchBuildCheck) {
+      addRunDependency('munch-build');
+      Module.munchBuildCheck.then(function (start) {
+        performance.mark('munch:build');
+        if (start) removeRunDependency('munch-build');
+      });
     }
   });
 })();

@@ -154,18 +154,37 @@ test('Chromium finds the page installable, the icons load at their sizes, and th
     }
   });
 
-// Packs the build again with a changed page script: a new version with new file names.
-function packAnotherBuild(dir) {
+// Packs the build again with one of the page's sources changed (by default the page script: a new
+// version with new file names; null: none).
+function packAnotherBuild(dir, changed = 'page.js') {
   const source = path.join(dir, 'source');
   fs.mkdirSync(source);
   for (const f of ['index.html', 'sw.js', 'page.js']) fs.copyFileSync(path.join(root, 'web', f), path.join(source, f));
-  fs.appendFileSync(path.join(source, 'page.js'), '\n// Another build.\n');
+  if (changed) {
+    fs.appendFileSync(path.join(source, changed), changed.endsWith('.html') ? '\n<!-- Another build. -->\n' : '\n// Another build.\n');
+  }
   const out = path.join(dir, 'page');
   execFileSync('python3', [path.join(root, 'web/pack.py'), '--source', source,
     '--built', path.join(pageDir, '../raw'), '--out', out], { stdio: 'pipe' });
   const version = /name="munch-version" content="([0-9a-f]+)"/.exec(fs.readFileSync(path.join(out, 'index.html'), 'utf8'))[1];
   return { out, version };
 }
+
+// A later start plays the kept page while the network names its version: a build that changed only
+// the page or the worker (neither named after its content) must name another.
+test('a build whose page or worker alone changed is another version', { timeout: 90000 }, () => {
+  const versions = {};
+  for (const changed of [null, 'index.html', 'sw.js']) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-pack-'));
+    try {
+      versions[changed] = packAnotherBuild(dir, changed).version;
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+  assert.notEqual(versions['index.html'], versions[null], 'the page changed, the version did not');
+  assert.notEqual(versions['sw.js'], versions[null], 'the worker changed, the version did not');
+});
 
 const sent = (answers) => answers.reduce((n, a) => n + a.bytes, 0);
 const workerReady = (page, version) => page.waitForFunction(async (v) => {
@@ -224,9 +243,12 @@ test('a first visit sends at most 700 KB and a second only the page; offline it 
     const another = packAnotherBuild(dir);
     assert.notEqual(another.version, version1);
     v2 = await servePage({ dir: another.out, port: v1.port });
+    // The start takes the kept page of the old build, which hears of the new one and loads again
+    // before its game starts.
     const updated = await browser.open({ watch: false });
     await loadGame(updated, v2.url);
     assert.equal(await updated.evaluate(() => window.munch.version), another.version, 'the old build started');
+    assert.equal(await updated.evaluate(() => performance.getEntriesByType('navigation')[0].type), 'reload');
     const after = await summary(updated);
     assert.equal(after.upgrades.Income.level, kept.upgrades.Income.level);
     assert.ok(after.money >= kept.money, `money after the update: ${after.money}, saved ${kept.money}`);
@@ -247,6 +269,78 @@ test('a first visit sends at most 700 KB and a second only the page; offline it 
     await v1.stop();
     if (v2) await v2.stop();
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A stand-in for a slow network in front of a server: it passes every request on, except that
+// while `hold` is set it keeps the answers for the page (the address '/') until `release()`.
+function holdingProxy(target) {
+  const held = [];
+  const proxy = { hold: false, held, url: null };
+  const server = http.createServer((req, res) => {
+    const pass = () => {
+      const out = http.request({ host: '127.0.0.1', port: target.port, path: req.url, method: req.method,
+        headers: req.headers }, (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+      });
+      out.on('error', () => res.destroy());
+      req.pipe(out);
+    };
+    if (proxy.hold && req.url.split('?')[0] === '/') held.push(pass);
+    else pass();
+  });
+  proxy.release = () => { proxy.hold = false; held.splice(0).forEach((pass) => pass()); };
+  proxy.stop = () => new Promise((done) => { proxy.release(); server.closeAllConnections(); server.close(done); });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    proxy.url = `http://127.0.0.1:${server.address().port}/`;
+    resolve(proxy);
+  }));
+}
+
+test('a later start loads the kept page and files without waiting on the network, and the game starts ' +
+  'once the network has named the build, or after a few seconds of silence', { timeout: 120000 }, async () => {
+  const proxy = await holdingProxy(server);
+  const browser = new Browser();
+  try {
+    let page = await browser.open({ watch: false });
+    await loadGame(page, proxy.url);
+    const version = await page.evaluate(() => window.munch.version);
+    await workerReady(page, version);
+    await browser.close();
+
+    // The network's page is held: the kept page and the game's files are in, the game waits.
+    proxy.hold = true;
+    page = await browser.open({ watch: false });
+    await page.goto(proxy.url);
+    await page.waitForFunction(() => performance.getEntriesByName('munch:files').length > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(300);
+    assert.equal(proxy.held.length, 1, 'the network was not asked for the page');
+    assert.deepEqual(await page.evaluate(() => [window.munch.version, window.munch.started]), [version, false],
+      'the game started before the network named the build');
+    proxy.release();
+    await page.waitForFunction(() => window.munch.started, null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => performance.getEntriesByType('navigation')[0].type), 'navigate',
+      'the page loaded again although its build is the one served');
+    await touch(page, 'start');
+    await touch(page, 'tap');
+    // Only the page's own address is given from the copy: another file opened by its address is
+    // the network's.
+    const opened = await page.goto(proxy.url + 'sw.js');
+    assert.match(opened.headers()['content-type'], /javascript/);
+    await browser.close();
+
+    // A network that never answers: the kept build plays after a few seconds.
+    proxy.hold = true;
+    page = await browser.open({ watch: false });
+    await page.goto(proxy.url);
+    await page.waitForFunction(() => window.munch && window.munch.started, null, { timeout: 15000 });
+    assert.equal(await page.evaluate(() => window.munch.version), version);
+    assert.equal(proxy.held.length, 1);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+    await proxy.stop();
   }
 });
 

@@ -24,7 +24,8 @@ async function touchElement(page, element) {
 // pixels from the bottom left).
 const controlNamed = (s, name) => s.controls.find((c) => c.name === name);
 
-test('the feeding game is heard once the first touch has let the browser start its sound, and a tap on the food plays one',
+test('the feeding game is heard once the first touch has let the browser start its sound, a tap on the food plays one, ' +
+  'and with the music switched off the tune waits for the switch',
   { timeout: 60000 }, async () => {
     const browser = new Browser();
     try {
@@ -40,6 +41,26 @@ test('the feeding game is heard once the first touch has let the browser start i
       await touch(page, 'tap');
       await page.waitForFunction((n) => window.munch.soundsStarted() > n, started, { timeout: 5000 });
       assert.ok(await page.evaluate(() => window.munch.playingSounds()) > 0, 'the tune stopped');
+
+      // With the music switched off (kept in the preferences) the next start has no tune until the
+      // switch is on again; then it plays. (The tune is the one sound that loops; the feeding's own
+      // sounds come and go meanwhile.)
+      const tune = () => page.evaluate(() => Object.values(AL.currentCtx.sources)
+        .some((s) => s.state === 0x1012 && s.looping)); // AL_PLAYING
+      assert.ok(await tune(), 'no tune before the music is switched off');
+      await touchElement(page, 'Canvas/Settings/Gear');
+      await touchElement(page, 'Canvas/Settings/Panel/Music');
+      await page.waitForFunction(() => !Object.values(AL.currentCtx.sources).some((s) => s.state === 0x1012 && s.looping),
+        null, { timeout: 5000 });
+      await page.evaluate(() => Module._munch_pause(1));
+      await loadGame(page, server.url);
+      await touch(page, 'start');
+      await frames(page, 10);
+      assert.equal(await tune(), false, 'the tune plays with the music off');
+      await touchElement(page, 'Canvas/Settings/Gear');
+      await touchElement(page, 'Canvas/Settings/Panel/Music');
+      await frames(page, 3);
+      assert.ok(await tune(), 'the tune does not play once the music is switched on');
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.dispose();

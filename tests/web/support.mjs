@@ -121,12 +121,15 @@ export async function loadGame(page, url) {
   return waitForGame(page);
 }
 
-// Waits for the first frame of the game the page is loading.
+// Waits for the first frame of the game the page is loading, and for the frame after it, which opens
+// the sound.
 export async function waitForGame(page) {
   await page.waitForFunction(() => window.munch && (window.munch.started || window.munch.failure),
     null, { timeout: 30000 });
   const failure = await page.evaluate(() => window.munch.failure);
   if (failure) throw new Error(`the game did not start: ${failure}`);
+  // The sound opens with the frame after the first.
+  await page.waitForFunction(() => window.munch.soundOpened(), null, { timeout: 10000 });
   return page.evaluate(() => window.munch.firstFrameMs);
 }
 
