@@ -161,8 +161,8 @@ void main() {
 }
 )";
 
-// A plain nearest lookup at each pixel's centre, which is the pixel itself: a software rasteriser
-// copies such a draw along its rows instead of running the shader per pixel.
+// A plain nearest lookup at each pixel's centre, which is the pixel itself: the same pixels as an
+// integer fetch, and about a third cheaper in a software rasteriser.
 constexpr const char* kPresentFragment = R"(
 in vec2 vUV;
 uniform sampler2D uFrame;
