@@ -65,6 +65,12 @@ public:
                         const std::vector<engine::Vector3>& normals);
     void Draw(uint32_t first, uint32_t count) const;
     const std::vector<MeshData::Submesh>& submeshes() const { return submeshes_; }
+    // How submesh i encloses space, worked out once at upload (moved vertices keep their triangles).
+    Closure closure(size_t submesh) const {
+        return submesh < closures_.size() ? closures_[submesh] : Closure::Open;
+    }
+    // The box around the uploaded positions.
+    const engine::Bounds& bounds() const { return bounds_; }
     uint32_t indexCount() const { return indexCount_; }
 
 private:
@@ -72,6 +78,8 @@ private:
     uint32_t indexCount_ = 0;
     size_t vertexCount_ = 0;
     std::vector<MeshData::Submesh> submeshes_;
+    std::vector<Closure> closures_;
+    engine::Bounds bounds_;
 };
 
 // Vertex-coloured triangles built on the CPU each frame (interface, text, sprites, strokes, particles).

@@ -49,6 +49,61 @@ uint32_t MeshData::Append(const MeshData& other) {
     return base;
 }
 
+Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
+    if (count < 3 || count % 3 != 0 || static_cast<size_t>(first) + count > mesh.indices.size())
+        return Closure::Open;
+    for (uint32_t i = first; i < first + count; ++i)
+        if (mesh.indices[i] >= mesh.positions.size()) return Closure::Open;
+    // Places on a grid a millionth of the part's size: a lathe's seam closes within rounding. Sorted
+    // vectors rather than hash maps: this runs for every mesh on the first frame.
+    Vector3 lo = mesh.positions[mesh.indices[first]], hi = lo;
+    for (uint32_t i = first; i < first + count; ++i) {
+        const Vector3& p = mesh.positions[mesh.indices[i]];
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const Vector3 centre = (lo + hi) * 0.5f;
+    const float cell = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1e-6f}) * 1e-6f;
+    std::vector<std::pair<uint64_t, uint32_t>> keyed;  // (grid key, corner of the range)
+    keyed.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vector3 p = mesh.positions[mesh.indices[first + i]] - lo;
+        auto q = [&](float x) { return static_cast<uint64_t>(std::llround(x / cell)) & 0x1FFFFF; };
+        keyed.push_back({q(p.x) << 42 | q(p.y) << 21 | q(p.z), i});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> placeAt(count);
+    uint32_t places = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i].first != keyed[i - 1].first) ++places;
+        placeAt[keyed[i].second] = places;
+    }
+    // Every directed edge; a closed, consistently wound surface runs each as often the other way.
+    std::vector<uint64_t> edges;
+    edges.reserve(count);
+    double volume = 0;
+    for (uint32_t i = 0; i < count; i += 3) {
+        const uint64_t pa = placeAt[i], pb = placeAt[i + 1], pc = placeAt[i + 2];
+        if (pa == pb || pb == pc || pa == pc) continue;  // no area
+        edges.insert(edges.end(), {pa << 32 | pb, pb << 32 | pc, pc << 32 | pa});
+        const uint32_t* t = &mesh.indices[first + i];
+        const Vector3 p = mesh.positions[t[0]] - centre, q = mesh.positions[t[1]] - centre,
+                      r = mesh.positions[t[2]] - centre;
+        volume += static_cast<double>(Vector3::Dot(p, Vector3::Cross(q, r)));
+    }
+    if (edges.empty() || volume == 0) return Closure::Open;
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i]) ++j;
+        const uint64_t reverse = (edges[i] & 0xFFFFFFFFu) << 32 | edges[i] >> 32;
+        auto [from, to] = std::equal_range(edges.begin(), edges.end(), reverse);
+        if (to - from != static_cast<std::ptrdiff_t>(j - i)) return Closure::Open;
+        i = j;
+    }
+    return volume > 0 ? Closure::Outward : Closure::Inward;
+}
+
 namespace {
 
 // Triangles pointing their front (counter-clockwise seen from outside) along the normals.

@@ -32,6 +32,14 @@ struct MeshData {
     uint32_t Append(const MeshData& other);
 };
 
+// How the triangles of an index range enclose space. Open: some edge is not shared by exactly two
+// triangles running along it in opposite directions (or the range is empty), so a back face may
+// show. Otherwise closed surfaces, Outward when the side the right-hand rule gives, (b - a) x (c - a),
+// faces out of them, Inward when it faces in. Vertices at the same place (a face's seam, a cube's
+// edges) count as one; triangles of no area are left out.
+enum class Closure { Open, Outward, Inward };
+Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count);
+
 // The unit primitives, with the sizes MeshFilter::PrimitiveBounds gives: cube, sphere and quad 1,
 // cylinder and capsule 1 x 2 x 1, plane 10 x 10 in x and z. Flat faces are subdivided so that the
 // world's bending (a per-vertex effect) curves long boxes and planes too. The quad faces -z.

@@ -71,8 +71,28 @@ engine::Material* SlotMaterial(const engine::Renderer* r, size_t submesh) {
     return slots[std::min(submesh, slots.size() - 1)].get();
 }
 
+float NearPlane(const engine::Camera* cam) {
+    return cam ? std::max(0.001f, cam->nearClipPlane) : 0.3f;
+}
+
+float Determinant(const Mat4& m) {
+    auto a = [&](int r, int c) { return static_cast<double>(m.at(r, c)); };
+    double det = 0;
+    for (int c = 0; c < 4; ++c) {
+        // The minor without row 0 and column c.
+        int k[3], n = 0;
+        for (int j = 0; j < 4; ++j)
+            if (j != c) k[n++] = j;
+        double minor = a(1, k[0]) * (a(2, k[1]) * a(3, k[2]) - a(2, k[2]) * a(3, k[1])) -
+                       a(1, k[1]) * (a(2, k[0]) * a(3, k[2]) - a(2, k[2]) * a(3, k[0])) +
+                       a(1, k[2]) * (a(2, k[0]) * a(3, k[1]) - a(2, k[1]) * a(3, k[0]));
+        det += (c % 2 == 0 ? 1 : -1) * a(0, c) * minor;
+    }
+    return static_cast<float>(det);
+}
+
 Mat4 CameraProjection(const engine::Camera& cam, float aspect) {
-    float n = std::max(0.001f, cam.nearClipPlane), f = std::max(n + 0.01f, cam.farClipPlane);
+    float n = NearPlane(&cam), f = std::max(n + 0.01f, cam.farClipPlane);
     return cam.orthographic ? Mat4::Orthographic(cam.orthographicSize, aspect, n, f)
                             : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, n, f);
 }
@@ -89,6 +109,8 @@ struct Renderer::MeshDraw {
     bool unlit;
     const Texture* texture;
     float distance;  // from the camera, for sorting transparent draws
+    Closure closure = Closure::Open;
+    engine::Bounds box;  // around the mesh's positions, in the space `model` takes them from
 };
 
 Renderer::Renderer() = default;
@@ -387,7 +409,7 @@ void Renderer::DrawCamera(const engine::World& world, const engine::Camera* came
     SetLighting(world, lit_, viewProj, camPos);
     SetLighting(world, litTextured_, viewProj, camPos);
     const bool sky = clear == engine::CameraClearFlags::Skybox && engine::RenderSettings::Current();
-    DrawMeshes(world, viewProj, camPos, sky ? camera : nullptr, sky);
+    DrawMeshes(world, viewProj, view, NearPlane(camera), camPos, sky ? camera : nullptr, sky);
 
     // Sprites, strokes, particles and world-space interface: blended, depth-tested, not depth-written.
     glEnable(GL_BLEND);
@@ -477,8 +499,25 @@ void Renderer::SetLighting(const engine::World& world, Program& lit, const Mat4&
     if (GLint loc = lit.Uniform("uTex"); loc >= 0) glUniform1i(loc, 0);
 }
 
-void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vector3 camPos,
-                          const engine::Camera* skyCamera, bool sky) {
+bool Renderer::WhollyAhead(const engine::Bounds& box, const Mat4& model, const Mat4& view, float nearPlane,
+                           Vector3 camPos) const {
+    // Every point of the box lies between its corners, so the corners bound its depth and its
+    // distance ahead. The bend lowers a point by curve * ahead^2, which moves its depth by at most
+    // that times how much the view's depth follows height.
+    const Mat4 toView = view * model;
+    const Vector3 lo = box.min(), hi = box.max();
+    float nearest = 1e30f, ahead = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Vector3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+        nearest = std::min(nearest, toView.TransformPoint(corner).z);
+        ahead = std::max(ahead, std::fabs(model.TransformPoint(corner).z - camPos.z));
+    }
+    const float bend = std::fabs(curve_) * ahead * ahead * std::fabs(view.at(2, 1));
+    return nearest > nearPlane * 1.01f + bend;
+}
+
+void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, const Mat4& view, float nearPlane,
+                          Vector3 camPos, const engine::Camera* skyCamera, bool sky) {
     std::vector<MeshDraw> opaque, transparent;
     auto collect = [&](const GpuMesh* mesh, const Mat4& model, const engine::Renderer* r,
                        const std::vector<Color>& defaults) {
@@ -489,8 +528,8 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
             const engine::Material* m = SlotMaterial(r, i);
             // A renderer with fewer slots than the mesh has parts leaves the rest in their own colours.
             if (r && i >= static_cast<size_t>(r->materialCount()) && i < defaults.size()) m = nullptr;
-            MeshDraw d{mesh,           model, sm.first, sm.count, Color::White(),
-                       Color::Clear(), 0.2f,  false,    nullptr,  distance};
+            MeshDraw d{mesh, model, sm.first, sm.count, Color::White(),   Color::Clear(),
+                       0.2f, false, nullptr,  distance, mesh->closure(i), mesh->bounds()};
             if (m) {
                 d.color = m->color();
                 if (m->HasColor("_EmissionColor")) d.emission = m->GetColor("_EmissionColor");
@@ -525,6 +564,7 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
     }
 
     Program* current = nullptr;
+    bool culling = false;
     auto draw = [&](const MeshDraw& d) {
         Program& lit = d.texture ? litTextured_ : lit_;
         if (current != &lit) {
@@ -547,7 +587,28 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, Vect
     // Nearest first, so hidden fragments fail the depth test before they are shaded.
     std::sort(opaque.begin(), opaque.end(),
               [](const MeshDraw& a, const MeshDraw& b) { return a.distance < b.distance; });
-    for (const MeshDraw& d : opaque) draw(d);
+    for (const MeshDraw& d : opaque) {
+        // The far side of a closed opaque surface is always behind its near side: not drawing it
+        // leaves every pixel as it was and halves what a box or a ball costs to fill.
+        GLenum front = 0;
+        if (d.closure != Closure::Open && WhollyAhead(d.box, d.model, view, nearPlane, camPos)) {
+            const bool turned = Determinant(viewProj * d.model) < 0;
+            // A closed surface whose right-hand side faces out shows its clockwise side to the camera
+            // (window space runs x right, y up, depth away) unless the transform turns it inside out.
+            front = (d.closure == Closure::Outward) != turned ? GL_CW : GL_CCW;
+        }
+        if ((front != 0) != culling) {
+            culling = front != 0;
+            if (culling)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+        }
+        if (front) glFrontFace(front);
+        draw(d);
+    }
+    if (culling) glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     if (sky) {
         DrawSky(skyCamera, viewProj);
         current = nullptr;
@@ -625,6 +686,7 @@ void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& dr
             modelMatrix = Mat4::Identity();
         }
         state.posed.positions = state.positions;
+        const engine::Bounds posedBox = state.posed.ComputeBounds();
         state.posed.RecomputeNormals();
         state.gpu->UpdateVertices(state.posed.positions, state.posed.normals);
 
@@ -633,8 +695,9 @@ void Renderer::DrawSkinned(const engine::World& world, std::vector<MeshDraw>& dr
             const MeshData::Submesh& sm = state.gpu->submeshes()[i];
             const engine::Material* m =
                 r && i < static_cast<size_t>(r->materialCount()) ? SlotMaterial(r, i) : nullptr;
-            MeshDraw d{state.gpu.get(), modelMatrix, sm.first, sm.count, model.defaultColors[i],
-                       Color::Clear(),  0.3f,        false,    nullptr,  0};
+            MeshDraw d{state.gpu.get(),       modelMatrix, sm.first, sm.count, model.defaultColors[i],
+                       Color::Clear(),        0.3f,        false,    nullptr,  0,
+                       state.gpu->closure(i), posedBox};
             if (m) {
                 d.color = m->color();
                 if (m->HasColor("_EmissionColor")) d.emission = m->GetColor("_EmissionColor");

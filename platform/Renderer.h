@@ -97,8 +97,12 @@ private:
     void SetLighting(const engine::World& world, Program& lit, const Mat4& viewProj, engine::Vector3 camPos);
     // Opaque meshes nearest first, then the sky when asked (it fills what they leave), then the
     // see-through ones farthest first.
-    void DrawMeshes(const engine::World& world, const Mat4& viewProj, engine::Vector3 camPos,
-                    const engine::Camera* skyCamera, bool sky);
+    // Opaque closed surfaces are drawn without their far side when their box lies wholly beyond the
+    // near plane (the world's bend included), so no cut shows their inside.
+    void DrawMeshes(const engine::World& world, const Mat4& viewProj, const Mat4& view, float nearPlane,
+                    engine::Vector3 camPos, const engine::Camera* skyCamera, bool sky);
+    bool WhollyAhead(const engine::Bounds& box, const Mat4& model, const Mat4& view, float nearPlane,
+                     engine::Vector3 camPos) const;
     void BuildWorldStrokes(const engine::World& world, const Mat4& view, engine::Vector3 camPos,
                            const ParticleSim& particles);
     void DrawSkinned(const engine::World& world, std::vector<MeshDraw>& draws);

@@ -140,6 +140,80 @@ TEST(MeshesTest, RecomputedNormalsPointOutOfClosedMeshes) {
     }
 }
 
+platform::Closure ClosureOfAll(const platform::MeshData& m) {
+    return platform::ClosureOf(m, 0, static_cast<uint32_t>(m.indices.size()));
+}
+
+TEST(MeshesTest, ClosedPrimitivesAreToldFromOpenOrBrokenOnes) {
+    using platform::Closure;
+    auto reversed = [](platform::MeshData m) {
+        for (size_t i = 0; i + 2 < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
+        return m;
+    };
+    auto withoutLast = [](platform::MeshData m) {
+        m.indices.resize(m.indices.size() - 3);
+        return m;
+    };
+    auto oneFlipped = [](platform::MeshData m) {
+        std::swap(m.indices[1], m.indices[2]);
+        return m;
+    };
+    // Two separate boxes still close; a box and a plane do not.
+    platform::MeshData twoBoxes = platform::MakeCube(), boxAndPlane = platform::MakeCube();
+    platform::MeshData moved = platform::MakeCube();
+    for (Vector3& p : moved.positions) p.x += 3;
+    twoBoxes.Append(moved);
+    boxAndPlane.Append(platform::MakePlane());
+    const struct {
+        const char* name;
+        platform::MeshData mesh;
+        Closure want;
+    } cases[] = {
+        {"cube", platform::MakeCube(), Closure::Inward},
+        {"undivided cube", platform::MakeCube(1), Closure::Inward},
+        {"sphere (seam and poles)", platform::MakeSphere(), Closure::Inward},
+        {"cylinder", platform::MakeCylinder(), Closure::Inward},
+        {"capsule", platform::MakeCapsule(), Closure::Inward},
+        {"reversed cube", reversed(platform::MakeCube()), Closure::Outward},
+        {"two boxes", twoBoxes, Closure::Inward},
+        {"plane", platform::MakePlane(), Closure::Open},
+        {"quad", platform::MakeQuad(), Closure::Open},
+        {"box and plane", boxAndPlane, Closure::Open},
+        {"cube with a hole", withoutLast(platform::MakeCube()), Closure::Open},
+        {"cube with one triangle turned", oneFlipped(platform::MakeCube()), Closure::Open},
+        {"no triangles", platform::MeshData{}, Closure::Open},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClosureOfAll(c.mesh), c.want) << c.name;
+
+    // A range: each half of the two boxes is closed on its own, a range cutting a box is not.
+    const auto half = static_cast<uint32_t>(twoBoxes.indices.size() / 2);
+    EXPECT_EQ(platform::ClosureOf(twoBoxes, half, half), Closure::Inward);
+    EXPECT_EQ(platform::ClosureOf(twoBoxes, 3, half), Closure::Open);
+    EXPECT_EQ(platform::ClosureOf(twoBoxes, 0, half + 1), Closure::Open) << "not whole triangles";
+    EXPECT_EQ(platform::ClosureOf(twoBoxes, half, half + 3), Closure::Open) << "past the end";
+}
+
+TEST(MeshesTest, TheSceneModelsAndTheCharacterAreClosedPartByPart) {
+    // What the renderer skips the far side of: every part of the foods, the table and the body. The
+    // sandwich's slices are the exception: their caps meet the divided sides at T-junctions, which
+    // the check cannot prove closed, so they are drawn whole.
+    for (std::string_view recipe : platform::ModelRecipes()) {
+        platform::MeshData mesh;
+        std::vector<engine::Color> parts;
+        ASSERT_TRUE(platform::MakeModel(recipe, Bounds{}, mesh, parts));
+        for (size_t i = 0; i < mesh.submeshes.size(); ++i)
+            EXPECT_EQ(platform::ClosureOf(mesh, mesh.submeshes[i].first, mesh.submeshes[i].count) ==
+                          platform::Closure::Open,
+                      recipe == "Sandwich" && i < 3)
+                << recipe << " part " << i;
+    }
+    const platform::MeshData& body = platform::CharacterModel().mesh;
+    for (size_t i = 0; i < body.submeshes.size(); ++i)
+        EXPECT_NE(platform::ClosureOf(body, body.submeshes[i].first, body.submeshes[i].count),
+                  platform::Closure::Open)
+            << "character part " << i;
+}
+
 float WidthOf(const std::vector<Vector3>& points) {
     float lo = 1e9f, hi = -1e9f;
     for (Vector3 p : points) lo = std::min(lo, p.x), hi = std::max(hi, p.x);

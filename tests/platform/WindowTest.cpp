@@ -268,6 +268,57 @@ TEST_F(WindowTest, OtherScenesOpenAndDraw) {
     }
 }
 
+TEST_F(WindowTest, BoxesShowTheirNearSideMirroredOrSeenFromInside) {
+    // Two red boxes side by side, the right one mirrored, inside a room that is a large box around the
+    // camera. Far sides are skipped only where that cannot show: a mirrored box looks like the box, and
+    // the room's inside is drawn all round.
+    fs::path assets = dir_.path() / "assets";
+    fs::create_directories(assets / "scenes");
+    fs::create_directories(assets / "materials");
+    std::ofstream(assets / "materials" / "Red.json") << R"({"shader": "Standard", "color": "#D04030"})";
+    auto box = [](const char* name, float x, const char* scale) {
+        return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) +
+               R"(, 0, 0], "rotation": [25, 35, 0], "scale": )" + scale +
+               R"(, "components": [{"type": "MeshFilter", "fields": {"mesh": {"name": "Cube"}}},)"
+               R"( {"type": "MeshRenderer", "fields": {"materials": [{"name": "Red"}]}}]})";
+    };
+    std::ofstream(assets / "scenes" / "Boxes.json")
+        << R"({"layers": [], "templates": [], "objects": [)"
+        << R"({"name": "Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera",)"
+        << R"( "fields": {"orthographic": true, "orthographicSize": 3, "clearFlags": "SolidColor"}}]},)"
+        << R"({"name": "Sun", "rotation": [30, 20, 0], "components": [{"type": "Light", "fields":)"
+        << R"( {"type": "Directional", "intensity": 0.8}}]},)"
+        << R"({"name": "Room", "scale": [40, 40, 40], "components": [{"type": "MeshFilter", "fields":)"
+        << R"( {"mesh": {"name": "Cube"}}}, {"type": "MeshRenderer", "fields": {}}]},)"
+        << box("Box", -0.8f, "[1, 1, 1]") << "," << box("Mirrored", 0.8f, "[-1, 1, 1]") << "]}";
+    Play("--assets " + assets.string() +
+             " --scene Boxes --seconds 0.2 --screenshot 0.1:" + Shot("boxes").string(),
+         "");
+    Image img = Load("boxes");
+    ASSERT_EQ(img.width, 540);
+    ASSERT_EQ(img.height, 960);
+
+    // The camera's clear colour shows nowhere: the room's walls are all round.
+    int background = 0;
+    for (int y = 0; y < img.height; y += 3)
+        for (int x = 0; x < img.width; x += 3) {
+            const uint8_t* p = img.At(x, y);
+            background += std::abs(p[0] - 48) + std::abs(p[1] - 77) + std::abs(p[2] - 120) < 30 ? 1 : 0;
+        }
+    EXPECT_EQ(background, 0) << "the room's inside is missing";
+
+    // 1.6 units apart at 160 pixels a unit: each pixel of the box has its like 256 pixels to the right.
+    int red = 0, unlike = 0;
+    for (int y = 300; y < 660; ++y)
+        for (int x = 0; x < 270; ++x) {
+            const uint8_t *p = img.At(x, y), *q = img.At(x + 256, y);
+            red += p[0] > 120 && p[1] < 100 ? 1 : 0;
+            unlike += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
+        }
+    EXPECT_GT(red, 10000) << "the box's lit side is not in view";
+    EXPECT_LT(unlike, 600) << "the mirrored box does not look like the box";
+}
+
 TEST_F(WindowTest, TheThemeTestersHelpIsDrawnAtTheTopLeftReadably) {
     // The same scene once more with the tester switched off: only its help should differ.
     fs::path assets = dir_.path() / "assets";
