@@ -193,7 +193,7 @@ bool Tween::IsActive() const {
 
 void Tween::Kill(bool complete) {
     if (auto m = manager_.lock())
-        if (m->Live(index_, generation_)) m->Kill(index_, complete);
+        if (m->Live(index_, generation_)) m->Kill(m->ids_[index_].at, complete);
 }
 
 Tween& Tween::SetEase(Ease ease) {
@@ -213,19 +213,13 @@ Tween& Tween::SetLoops(int count, LoopType type) {
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
     if (auto m = manager_.lock())
-        if (auto* s = m->Live(index_, generation_)) {
-            s->onComplete = std::move(callback);
-            s->callbackOwner.reset();
-        }
+        if (m->Live(index_, generation_)) m->callbacks_[index_] = {std::move(callback), nullptr};
     return *this;
 }
 
 Tween& Tween::OnComplete(const Object& owner, std::function<void()> callback) {
     if (auto m = manager_.lock())
-        if (auto* s = m->Live(index_, generation_)) {
-            s->onComplete = std::move(callback);
-            s->callbackOwner = owner.Life();
-        }
+        if (m->Live(index_, generation_)) m->callbacks_[index_] = {std::move(callback), owner.Life()};
     return *this;
 }
 
@@ -235,40 +229,33 @@ WaitUntil Tween::WaitForCompletion() const {
 
 // ---------------------------------------------------------------- manager
 
-TweenManager::Slot* TweenManager::Live(uint32_t index, uint32_t generation) {
-    if (index >= slots_.size()) return nullptr;
-    Slot& s = slots_[index];
-    if (s.generation != generation || (s.state != State::Waiting && s.state != State::Running))
-        return nullptr;
-    if (!s.target) return nullptr;
+TweenManager::Slot* TweenManager::Live(uint32_t id, uint32_t generation) {
+    if (id >= ids_.size()) return nullptr;
+    const Id& e = ids_[id];
+    if (e.generation != generation || e.at == kNowhere) return nullptr;
+    Slot& s = slots_[e.at];
+    if (s.state == State::Dead || !s.target) return nullptr;
     return &s;
 }
 
 Tween TweenManager::Start(Transform& target, Kind kind, Vector4 to, float seconds) {
-    uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
+    uint32_t id;
+    if (!freeIds_.empty()) {
+        id = freeIds_.back();
+        freeIds_.pop_back();
     } else {
-        index = static_cast<uint32_t>(slots_.size());
-        slots_.emplace_back();
+        id = static_cast<uint32_t>(ids_.size());
+        ids_.emplace_back();
+        callbacks_.emplace_back();
     }
-    Slot& s = slots_[index];
+    ids_[id].at = static_cast<uint32_t>(slots_.size());
+    Slot& s = slots_.emplace_back();
     s.target = &target;
-    s.onComplete = nullptr;
-    s.callbackOwner.reset();
-    s.elapsed = 0;
     s.duration = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
-    s.loops = 1;
-    s.played = 0;
+    s.id = id;
     s.kind = kind;
-    s.ease = Ease::Unset;
-    s.loopType = LoopType::Restart;
-    s.state = State::Waiting;
-    s.from = {};
     s.to = to;
-    active_.push_back(index);
-    return Tween(weak_from_this(), index, s.generation);
+    return Tween(weak_from_this(), id, ids_[id].generation);
 }
 
 void TweenManager::TakeStartValue(Slot& s, Transform& t) {
@@ -367,31 +354,42 @@ void TweenManager::Write(const Slot& s, Transform& t, float u) {
     }
 }
 
-void TweenManager::Finish(uint32_t index, Transform& t) {
-    Slot& s = slots_[index];
+void TweenManager::Finish(size_t at, Transform& t) {
+    Slot& s = slots_[at];
     bool backAtStart = s.loopType == LoopType::Yoyo && s.loops > 0 && s.loops % 2 == 0;
     Write(s, t, backAtStart ? 0.0f : 1.0f);
     s.state = State::Dead;
-    // Moved out first: the callback may start tweens, which can move the slots.
-    std::function<void()> callback = std::move(s.onComplete);
-    std::shared_ptr<ObjectLife> owner = std::move(s.callbackOwner);
-    s.onComplete = nullptr;
-    if (callback && (!owner || owner->target)) callback();
+    // Moved out first: the callback may start tweens, which can move the slots and reuse ids.
+    Callback callback = std::move(callbacks_[s.id]);
+    callbacks_[s.id] = {};
+    if (callback.onComplete && (!callback.owner || callback.owner->target)) callback.onComplete();
 }
 
-void TweenManager::Kill(uint32_t index, bool complete) {
-    Slot& s = slots_[index];
+void TweenManager::Kill(size_t at, bool complete) {
+    Slot& s = slots_[at];
     Transform* t = s.target.get();
     if (!complete || !t) {
         s.state = State::Dead;
         return;
     }
     if (s.state == State::Waiting) TakeStartValue(s, *t);
-    Finish(index, *t);
+    Finish(at, *t);
 }
 
-bool TweenManager::Advance(uint32_t index, float dt) {
-    Slot& s = slots_[index];
+namespace {
+// The default curve without the call and the switch; the same arithmetic as Eased, so the same bits.
+inline float EasedFast(Ease ease, float t) {
+    if (ease != Ease::Unset && ease != Ease::OutQuad && ease != Ease::Linear) return Eased(ease, t);
+    if (!(t > 0.0f)) return 0.0f;
+    if (t >= 1.0f) return 1.0f;
+    if (ease == Ease::Linear) return t;
+    float b = 1.0f - t;
+    return 1.0f - b * b;
+}
+}  // namespace
+
+bool TweenManager::Advance(size_t at, float dt) {
+    Slot& s = slots_[at];
     if (s.state == State::Dead) return false;
     Transform* t = s.target.get();
     if (!t) return false;
@@ -403,7 +401,7 @@ bool TweenManager::Advance(uint32_t index, float dt) {
     while (s.elapsed + kDoneTolerance >= s.duration) {
         ++s.played;
         if (s.loops >= 0 && s.played >= s.loops) {
-            Finish(index, *t);
+            Finish(at, *t);
             return false;
         }
         s.elapsed = std::max(0.0, s.elapsed - static_cast<double>(s.duration));
@@ -411,48 +409,59 @@ bool TweenManager::Advance(uint32_t index, float dt) {
     }
     float f = s.duration > 0.0f ? static_cast<float>(s.elapsed / static_cast<double>(s.duration)) : 1.0f;
     if (s.loopType == LoopType::Yoyo && s.played % 2 == 1) f = 1.0f - f;
-    Write(s, *t, Eased(s.ease, f));
+    Write(s, *t, EasedFast(s.ease, f));
     return true;
 }
 
-void TweenManager::Release(uint32_t index) {
-    Slot& s = slots_[index];
-    s.target.reset();
-    s.onComplete = nullptr;
-    s.callbackOwner.reset();
-    s.state = State::Free;
-    ++s.generation;
-    free_.push_back(index);
+void TweenManager::Release(uint32_t id) {
+    Id& e = ids_[id];
+    e.at = kNowhere;
+    ++e.generation;
+    callbacks_[id] = {};
+    freeIds_.push_back(id);
 }
 
 void TweenManager::Step(float dt) {
-    // Tweens started during this pass (by callbacks) are appended and wait for the next pass.
-    const size_t count = active_.size();
+    // Tweens started during this pass (by callbacks) are appended and wait for the next pass. The
+    // ones that end are dropped as the pass goes, the rest closing up behind them in order; while a
+    // callback runs, the gap between the kept ones and the current one holds only dead slots.
+    const size_t count = slots_.size();
     size_t kept = 0;
+    auto keep = [this, &kept](size_t i) {
+        if (i != kept) {
+            Slot& from = slots_[i];
+            ids_[from.id].at = static_cast<uint32_t>(kept);
+            slots_[kept] = std::move(from);
+            from.state = State::Dead;
+            from.target.reset();
+        }
+        ++kept;
+    };
     for (size_t i = 0; i < count; ++i) {
-        uint32_t index = active_[i];
-        if (Advance(index, dt))
-            active_[kept++] = index;
-        else
-            Release(index);
+        if (Advance(i, dt)) {
+            keep(i);
+        } else {
+            Slot& s = slots_[i];
+            s.state = State::Dead;
+            s.target.reset();
+            Release(s.id);
+        }
     }
-    for (size_t i = count; i < active_.size(); ++i) active_[kept++] = active_[i];
-    active_.resize(kept);
+    for (size_t i = count; i < slots_.size(); ++i) keep(i);
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(kept), slots_.end());
 }
 
 int TweenManager::KillAll(const Transform& target, bool complete) {
-    // By index over a copy: completion callbacks may start or kill tweens.
-    std::vector<uint32_t> candidates;
-    for (uint32_t index : active_) {
-        const Slot& s = slots_[index];
-        if ((s.state == State::Waiting || s.state == State::Running) && s.target.get() == &target)
-            candidates.push_back(index);
-    }
+    // By handle over a copy: completion callbacks may start or kill tweens.
+    std::vector<std::pair<uint32_t, uint32_t>> candidates;
+    for (const Slot& s : slots_)
+        if (s.state != State::Dead && s.target.get() == &target)
+            candidates.emplace_back(s.id, ids_[s.id].generation);
     int killed = 0;
-    for (uint32_t index : candidates) {
-        Slot& s = slots_[index];
-        if ((s.state != State::Waiting && s.state != State::Running) || s.target.get() != &target) continue;
-        Kill(index, complete);
+    for (auto [id, generation] : candidates) {
+        Slot* s = Live(id, generation);
+        if (!s || s->target.get() != &target) continue;
+        Kill(ids_[id].at, complete);
         ++killed;
     }
     return killed;
@@ -460,10 +469,8 @@ int TweenManager::KillAll(const Transform& target, bool complete) {
 
 size_t TweenManager::ActiveCount() const {
     size_t n = 0;
-    for (uint32_t index : active_) {
-        const Slot& s = slots_[index];
-        if ((s.state == State::Waiting || s.state == State::Running) && s.target) ++n;
-    }
+    for (const Slot& s : slots_)
+        if (s.state != State::Dead && s.target) ++n;
     return n;
 }
 

@@ -162,40 +162,51 @@ public:
 
 private:
     friend class Tween;
-    enum class State : uint8_t { Free, Waiting, Running, Dead };
+    enum class State : uint8_t { Waiting, Running, Dead };
+    // A tween as the pass steps it. Kept by value in creation order, so a pass walks one array; the
+    // callback, which only finishing needs, lives beside it by id.
     struct Slot {
         Ref<Transform> target;
-        std::function<void()> onComplete;
-        std::shared_ptr<ObjectLife> callbackOwner;  // empty: no owner to check
-        double elapsed = 0;                         // within the current play
+        double elapsed = 0;  // within the current play
         float duration = 0;
         int loops = 1;
-        int played = 0;  // plays finished so far
-        uint32_t generation = 0;
+        int played = 0;   // plays finished so far
+        uint32_t id = 0;  // the handle's index
         Kind kind = Kind::Move;
         Ease ease = Ease::Unset;
         LoopType loopType = LoopType::Restart;
-        State state = State::Free;
-        Vector4 from, to;
-        // Rotations: the arc between from and to, fixed at the first step (the per-step blend then
-        // needs no inverse cosine), and whether `to` is taken negated to go the shorter way.
-        float arc = 0, sinArc = 0;
+        State state = State::Waiting;
+        // Rotations: whether `to` is taken negated to go the shorter way, and the arc between from
+        // and to, fixed at the first step (the per-step blend then needs no inverse cosine).
         bool negateTo = false;
+        float arc = 0, sinArc = 0;
+        Vector4 from, to;
+    };
+    struct Callback {
+        std::function<void()> onComplete;
+        std::shared_ptr<ObjectLife> owner;  // empty: no owner to check
+    };
+    static constexpr uint32_t kNowhere = UINT32_MAX;
+    // What a handle's index names: the generation it must carry and where its tween is in slots_.
+    struct Id {
+        uint32_t generation = 0;
+        uint32_t at = kNowhere;
     };
 
-    Slot* Live(uint32_t index, uint32_t generation);
-    // False when the tween is over and its slot can be freed.
-    bool Advance(uint32_t index, float dt);
-    void TakeStartValue(Slot& s, Transform& t);
-    void Write(const Slot& s, Transform& t, float u);
-    // Writes the final value, marks the slot dead and runs the callback.
-    void Finish(uint32_t index, Transform& t);
-    void Kill(uint32_t index, bool complete);
-    void Release(uint32_t index);
+    Slot* Live(uint32_t id, uint32_t generation);
+    // False when the tween is over and can be dropped.
+    bool Advance(size_t at, float dt);
+    static void TakeStartValue(Slot& s, Transform& t);
+    static void Write(const Slot& s, Transform& t, float u);
+    // Writes the final value, marks the tween dead and runs the callback.
+    void Finish(size_t at, Transform& t);
+    void Kill(size_t at, bool complete);
+    void Release(uint32_t id);
 
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> free_;
-    std::vector<uint32_t> active_;  // creation order
+    std::vector<Slot> slots_;  // creation order
+    std::vector<Id> ids_;
+    std::vector<Callback> callbacks_;  // by id
+    std::vector<uint32_t> freeIds_;
 };
 
 // Starting tweens. Each works on the target's own world and returns the tween's handle.
