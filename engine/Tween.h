@@ -194,10 +194,11 @@ private:
     };
 
     Slot* Live(uint32_t id, uint32_t generation);
-    // False when the tween is over and can be dropped.
-    bool Advance(size_t at, float dt);
+    // False when the tween is over and can be dropped. Inlined into the pass, as is Write: a call
+    // each would be a good part of a step's cost.
+    [[gnu::always_inline]] inline bool Advance(size_t at, float dt);
     static void TakeStartValue(Slot& s, Transform& t);
-    static void Write(const Slot& s, Transform& t, float u);
+    [[gnu::always_inline]] static inline void Write(const Slot& s, Transform& t, float u);
     // Writes the final value, marks the tween dead and runs the callback.
     void Finish(size_t at, Transform& t);
     void Kill(size_t at, bool complete);
