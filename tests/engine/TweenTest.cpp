@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -202,7 +203,9 @@ struct KindCase {
 };
 
 // Printed by name, so test listings stay short and stable.
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TweenKinds : public ::testing::TestWithParam<KindCase> {};
 
@@ -490,6 +493,89 @@ TEST_F(TweenTest, CallbackMayKillTweensLaterInTheSamePass) {
     EXPECT_EQ(other.transform().Position().x, x);
     Frames(10);
     EXPECT_EQ(other.transform().Position().x, x);
+    EXPECT_EQ(Tweens::Of(world).ActiveCount(), 0u);
+}
+
+// A tween ending in the middle of a row while its callback reaches the others: the pass closes the
+// row up behind the ended one, so every handle must still reach its own tween, and one started by
+// the callback must still write after those started before it.
+struct MidPassCase {
+    const char* name;
+    std::function<void(std::vector<Tween>&, std::vector<Transform*>&, World&)> inCallback;
+    std::vector<bool> activeAfter;  // A, C, D
+    friend void PrintTo(const MidPassCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TweenMidPass : public ::testing::TestWithParam<MidPassCase> {};
+
+TEST_P(TweenMidPass, HandlesKeepReachingTheirOwnTweens) {
+    const MidPassCase& c = GetParam();
+    World world;
+    std::vector<Transform*> targets;
+    for (const char* name : {"a", "b", "c", "d"}) targets.push_back(&world.CreateObject(name).transform());
+    const std::vector<float> ends{10.0f, 20.0f, 30.0f, 40.0f};
+    std::vector<Tween> row;
+    for (size_t i = 0; i < targets.size(); ++i)
+        row.push_back(Tweens::MoveX(*targets[i], ends[i], i == 1 ? 3 * kFrame : 2.0f).SetEase(Ease::Linear));
+    row[1].OnComplete([&] { c.inCallback(row, targets, world); });
+    for (int i = 0; i < 3; ++i) world.Step(kFrame);  // the short one ends in the third pass
+    ASSERT_FALSE(row[1].IsActive());
+    const std::vector<size_t> others{0, 2, 3};
+    for (size_t k = 0; k < others.size(); ++k) EXPECT_EQ(row[others[k]].IsActive(), c.activeAfter[k]) << k;
+
+    // Each handle still steers its own tween: completing one lands only its target on its end.
+    for (size_t k : others) {
+        if (!row[k].IsActive()) continue;
+        float before = targets[k]->Position().x;
+        row[k].Kill(true);
+        EXPECT_EQ(targets[k]->Position().x, ends[k]) << k;
+        EXPECT_NE(before, ends[k]);
+    }
+    world.Step(kFrame);
+    EXPECT_EQ(Tweens::Of(world).ActiveCount(), row.size() > 4 && row[4].IsActive() ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tweens, TweenMidPass,
+    ::testing::Values(
+        MidPassCase{"Nothing", [](auto&, auto&, auto&) {}, {true, true, true}},
+        MidPassCase{"KillsOneAlreadySteppedThisPass",
+                    [](auto& row, auto&, auto&) { row[0].Kill(); },
+                    {false, true, true}},
+        MidPassCase{
+            "KillsOneNotYetStepped", [](auto& row, auto&, auto&) { row[2].Kill(); }, {true, false, true}},
+        MidPassCase{"CompletesOneNotYetStepped",
+                    [](auto& row, auto&, auto&) { row[2].Kill(true); },
+                    {true, false, true}},
+        MidPassCase{"KillsAllOfAnEarlierTarget",
+                    [](auto&, auto& targets, auto&) { Tweens::KillAll(*targets[0]); },
+                    {false, true, true}},
+        MidPassCase{"DestroysALaterTarget",
+                    [](auto&, auto& targets, World& world) { world.Destroy(targets[2]->gameObject()); },
+                    {true, false, true}},
+        MidPassCase{
+            "StartsAnother",
+            [](auto& row, auto& targets, auto&) { row.push_back(Tweens::MoveX(*targets[0], -5.0f, 1.0f)); },
+            {true, true, true}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(TweenTest, TweenStartedMidPassOnABusyTargetWritesAfterTheOlderOnesOnceTheRowClosesUp) {
+    GameObject& brief = world.CreateObject("brief");
+    Tween later;
+    Tweens::MoveX(t, 100.0f, 2.0f).SetEase(Ease::Linear);
+    Tweens::MoveX(brief.transform(), 1.0f, kFrame).OnComplete([&] {
+        later = Tweens::MoveX(t, -100.0f, 2.0f).SetEase(Ease::Linear);
+    });
+    Tweens::MoveX(t, 50.0f, 2.0f).SetEase(Ease::Linear);
+    Frames(1);  // the brief one ends and leaves a gap; the later one waits for the next pass
+    ASSERT_TRUE(later.IsActive());
+    Frames(60);
+    // Three tweens on t: the one started last writes last, heading for -100 while the others rise.
+    EXPECT_LT(t.Position().x, -40.0f);
+    later.Kill();
+    Frames(59);
+    // Both older ones end in the same pass; the one started after the other writes last.
+    EXPECT_EQ(t.Position().x, 50.0f);
     EXPECT_EQ(Tweens::Of(world).ActiveCount(), 0u);
 }
 
