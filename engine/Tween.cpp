@@ -234,7 +234,7 @@ TweenManager::Slot* TweenManager::Live(uint32_t id, uint32_t generation) {
     const Id& e = ids_[id];
     if (e.generation != generation || e.at == kNowhere) return nullptr;
     Slot& s = slots_[e.at];
-    if (s.state == State::Dead || !s.target) return nullptr;
+    if (s.state == State::Dead || s.state == State::Gone || !s.target) return nullptr;
     return &s;
 }
 
@@ -422,40 +422,38 @@ void TweenManager::Release(uint32_t id) {
 }
 
 void TweenManager::Step(float dt) {
-    // Tweens started during this pass (by callbacks) are appended and wait for the next pass. The
-    // ones that end are dropped as the pass goes, the rest closing up behind them in order; while a
-    // callback runs, the gap between the kept ones and the current one holds only dead slots.
+    // Tweens started during this pass (by callbacks) are appended and wait for the next pass.
     const size_t count = slots_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (slots_[i].state == State::Gone) continue;
+        if (Advance(i, dt)) continue;
+        Slot& s = slots_[i];
+        s.state = State::Gone;
+        s.target.reset();
+        Release(s.id);
+        ++gaps_;
+    }
+    // Ended ones leave gaps, skipped cheaply; the row closes up, in order, once they are a good part
+    // of it, so a steady stream of short tweens (pop-ups) does not shift the whole row every pass.
+    if (gaps_ * 4 <= slots_.size()) return;
     size_t kept = 0;
-    auto keep = [this, &kept](size_t i) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].state == State::Gone) continue;
         if (i != kept) {
-            Slot& from = slots_[i];
-            ids_[from.id].at = static_cast<uint32_t>(kept);
-            slots_[kept] = std::move(from);
-            from.state = State::Dead;
-            from.target.reset();
+            slots_[kept] = std::move(slots_[i]);
+            ids_[slots_[kept].id].at = static_cast<uint32_t>(kept);
         }
         ++kept;
-    };
-    for (size_t i = 0; i < count; ++i) {
-        if (Advance(i, dt)) {
-            keep(i);
-        } else {
-            Slot& s = slots_[i];
-            s.state = State::Dead;
-            s.target.reset();
-            Release(s.id);
-        }
     }
-    for (size_t i = count; i < slots_.size(); ++i) keep(i);
     slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(kept), slots_.end());
+    gaps_ = 0;
 }
 
 int TweenManager::KillAll(const Transform& target, bool complete) {
     // By handle over a copy: completion callbacks may start or kill tweens.
     std::vector<std::pair<uint32_t, uint32_t>> candidates;
     for (const Slot& s : slots_)
-        if (s.state != State::Dead && s.target.get() == &target)
+        if (s.state != State::Dead && s.state != State::Gone && s.target.get() == &target)
             candidates.emplace_back(s.id, ids_[s.id].generation);
     int killed = 0;
     for (auto [id, generation] : candidates) {
@@ -470,7 +468,7 @@ int TweenManager::KillAll(const Transform& target, bool complete) {
 size_t TweenManager::ActiveCount() const {
     size_t n = 0;
     for (const Slot& s : slots_)
-        if (s.state != State::Dead && s.target) ++n;
+        if (s.state != State::Dead && s.state != State::Gone && s.target) ++n;
     return n;
 }
 

@@ -162,7 +162,8 @@ public:
 
 private:
     friend class Tween;
-    enum class State : uint8_t { Waiting, Running, Dead };
+    // Dead: over, dropped at the next pass. Gone: dropped, its slot a gap until the row closes up.
+    enum class State : uint8_t { Waiting, Running, Dead, Gone };
     // A tween as the pass steps it. Kept by value in creation order, so a pass walks one array; the
     // callback, which only finishing needs, lives beside it by id.
     struct Slot {
@@ -204,7 +205,8 @@ private:
     void Kill(size_t at, bool complete);
     void Release(uint32_t id);
 
-    std::vector<Slot> slots_;  // creation order
+    std::vector<Slot> slots_;  // creation order, with gaps
+    size_t gaps_ = 0;
     std::vector<Id> ids_;
     std::vector<Callback> callbacks_;  // by id
     std::vector<uint32_t> freeIds_;
