@@ -579,6 +579,37 @@ TEST_F(TweenTest, TweenStartedMidPassOnABusyTargetWritesAfterTheOlderOnesOnceThe
     EXPECT_EQ(Tweens::Of(world).ActiveCount(), 0u);
 }
 
+TEST(TweenStream, HandlesOfAStreamOfShortTweensStayTrueWhileTheRowClosesUpAgainAndAgain) {
+    // Like pop-ups: one started each frame, each living a few frames, so old ones end at the front.
+    World world;
+    constexpr int kLife = 7, kFrames = 200;
+    std::vector<Transform*> targets;
+    std::vector<Tween> handles;
+    std::vector<int> completedAt(kFrames, -1);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        Transform& target = world.CreateObject("pop").transform();
+        targets.push_back(&target);
+        handles.push_back(Tweens::MoveY(target, static_cast<float>(frame), kLife * kFrame)
+                              .OnComplete([&completedAt, &world, frame] {
+                                  completedAt[static_cast<size_t>(frame)] =
+                                      static_cast<int>(world.FrameCount());
+                              }));
+        world.Step(kFrame);
+        for (int k = 0; k <= frame; ++k) {
+            bool live = frame - k < kLife - 1;
+            ASSERT_EQ(handles[static_cast<size_t>(k)].IsActive(), live)
+                << "tween " << k << " in frame " << frame;
+        }
+    }
+    for (int k = 0; k < kFrames; ++k) {
+        Tween& h = handles[static_cast<size_t>(k)];
+        if (h.IsActive()) h.Kill(true);
+        EXPECT_EQ(targets[static_cast<size_t>(k)]->Position().y, static_cast<float>(k)) << k;
+        EXPECT_NE(completedAt[static_cast<size_t>(k)], -1) << k;
+    }
+    EXPECT_EQ(Tweens::Of(world).ActiveCount(), 0u);
+}
+
 // ---------------------------------------------------------------- handles and lifetimes
 
 TEST_F(TweenTest, EmptyHandleIsInactiveAndIgnoresEverything) {
