@@ -170,8 +170,9 @@ uniform vec4 uHorizon;
 uniform vec4 uBottom;
 out vec4 fragColor;
 void main() {
+    // One power for either half: a software rasteriser works out both sides of a choice.
     float y = normalize(vDir).y;
-    vec4 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.6));
+    vec4 c = mix(uHorizon, y > 0.0 ? uTop : uBottom, pow(abs(y), 0.6));
     fragColor = vec4(c.rgb, 1.0);
 }
 )";
