@@ -584,10 +584,24 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, cons
         ++stats_.drawCalls;
         ++stats_.meshes;
     };
-    // Nearest first, so hidden fragments fail the depth test before they are shaded.
-    std::sort(opaque.begin(), opaque.end(),
-              [](const MeshDraw& a, const MeshDraw& b) { return a.distance < b.distance; });
+    // Nearest first, so hidden fragments fail the depth test before they are shaded. Ordered by the
+    // farthest corner of each box: a floor or a wall reaches far behind what stands on or before it,
+    // though its centre may be nearer than theirs.
+    std::vector<std::pair<float, const MeshDraw*>> order;
+    order.reserve(opaque.size());
     for (const MeshDraw& d : opaque) {
+        const Vector3 lo = d.box.min(), hi = d.box.max();
+        float farthest = 0;
+        for (int k = 0; k < 8; ++k) {
+            const Vector3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+            farthest = std::max(farthest, Vector3::Distance(d.model.TransformPoint(corner), camPos));
+        }
+        order.emplace_back(farthest, &d);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, drawn] : order) {
+        const MeshDraw& d = *drawn;
         // The far side of a closed opaque surface is always behind its near side: not drawing it
         // leaves every pixel as it was and halves what a box or a ball costs to fill.
         GLenum front = 0;

@@ -32,10 +32,17 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientEquator;
 uniform vec3 uAmbientGround;
 uniform vec4 uFog;
+uniform vec4 uColor;
+uniform vec4 uEmission;
+uniform float uUnlit;
+#ifdef TEXTURED
 out vec3 vLight;
 out vec3 vSpec;
 out float vFog;
 out vec2 vUV;
+#else
+out vec4 vShade;
+#endif
 BEND
 void main() {
     vec3 world = (uModel * vec4(aPos, 1.0)).xyz;
@@ -60,34 +67,42 @@ void main() {
         vec3 h = normalize(toLight + viewDir);
         specular += uLightColor[i].rgb * pow(max(dot(n, h), 0.0), 8.0 + 120.0 * uGloss) * (uGloss * 0.5 * att);
     }
-    vLight = light;
-    vSpec = specular;
     float dist = length(uCamPos - world);
-    vFog = uFog.x > 0.5 ? clamp((uFog.z - dist) / max(uFog.z - uFog.y, 0.0001), 0.0, 1.0) : 1.0;
+    float fog = uFog.x > 0.5 ? clamp((uFog.z - dist) / max(uFog.z - uFog.y, 0.0001), 0.0, 1.0) : 1.0;
+#ifdef TEXTURED
+    vLight = mix(light, vec3(1.0), uUnlit);
+    vSpec = specular * (1.0 - uUnlit) + uEmission.rgb;
+    vFog = fog;
     vUV = aUV;
+#else
+    vShade = vec4(mix(uColor.rgb * light + specular, uColor.rgb, uUnlit) + uEmission.rgb, fog);
+#endif
     gl_Position = uViewProj * vec4(Bend(world), 1.0);
 }
 )";
 
+// Without a texture the colour before fog is affine in what the vertices carry, so it is finished
+// there and a pixel only interpolates it and mixes in the fog (a product, so it stays per pixel).
 constexpr const char* kLitFragment = R"(
+uniform vec4 uColor;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+#ifdef TEXTURED
 in vec3 vLight;
 in vec3 vSpec;
 in float vFog;
 in vec2 vUV;
-uniform vec4 uColor;
-uniform vec4 uEmission;
 uniform sampler2D uTex;
-uniform float uUnlit;
-uniform vec3 uFogColor;
-out vec4 fragColor;
 void main() {
-    vec4 base = uColor;
-#ifdef TEXTURED
-    base *= texture(uTex, vUV);
-#endif
-    vec3 rgb = mix(base.rgb * vLight + vSpec, base.rgb, uUnlit) + uEmission.rgb;
-    fragColor = vec4(mix(uFogColor, rgb, vFog), base.a);
+    vec4 base = uColor * texture(uTex, vUV);
+    fragColor = vec4(mix(uFogColor, base.rgb * vLight + vSpec, vFog), base.a);
 }
+#else
+in vec4 vShade;
+void main() {
+    fragColor = vec4(mix(uFogColor, vShade.rgb, vShade.a), uColor.a);
+}
+#endif
 )";
 
 constexpr const char* kUnlitVertex = R"(
@@ -155,8 +170,9 @@ uniform vec4 uHorizon;
 uniform vec4 uBottom;
 out vec4 fragColor;
 void main() {
+    // One power for either half: a software rasteriser works out both sides of a choice.
     float y = normalize(vDir).y;
-    vec4 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.6));
+    vec4 c = mix(uHorizon, y > 0.0 ? uTop : uBottom, pow(abs(y), 0.6));
     fragColor = vec4(c.rgb, 1.0);
 }
 )";

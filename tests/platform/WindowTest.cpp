@@ -319,6 +319,60 @@ TEST_F(WindowTest, BoxesShowTheirNearSideMirroredOrSeenFromInside) {
     EXPECT_LT(unlike, 600) << "the mirrored box does not look like the box";
 }
 
+TEST_F(WindowTest, UnlitEmissiveSeeThroughAndFoggedMeshesShowTheirColours) {
+    // Unlit boxes facing an orthographic camera over black, with fog from 3 to 4 units away: the near
+    // row keeps its own colours (plus emission, or blended by its alpha), the far box is all fog.
+    fs::path assets = dir_.path() / "assets";
+    fs::create_directories(assets / "scenes");
+    fs::create_directories(assets / "materials");
+    auto material = [&](const char* name, const char* body) {
+        std::ofstream(assets / "materials" / (std::string(name) + ".json"))
+            << R"({"shader": "Unlit/Color", )" << body << "}";
+    };
+    material("Plain", R"("color": "#D04030")");
+    material("Glow", R"("color": "#804020", "colors": {"_EmissionColor": "#204060"})");
+    material("Glass", R"("color": "#FFFFFF80")");
+    auto box = [](const char* name, float x, float y, float z, const char* mat) {
+        return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) + ", " +
+               std::to_string(y) + ", " + std::to_string(z) +
+               R"(], "components": [{"type": "MeshFilter", "fields": {"mesh": {"name": "Cube"}}},)"
+               R"( {"type": "MeshRenderer", "fields": {"materials": [{"name": ")" +
+               mat + R"("}]}}]})";
+    };
+    std::ofstream(assets / "scenes" / "Colours.json")
+        << R"({"layers": [], "templates": [], "objects": [)"
+        << R"({"name": "Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera",)"
+        << R"( "fields": {"orthographic": true, "orthographicSize": 3, "clearFlags": "SolidColor",)"
+        << R"( "backgroundColor": "#000000"}}]},)"
+        << R"({"name": "Settings", "components": [{"type": "RenderSettings", "fields": {"fog": true,)"
+        << R"( "fogColor": "#30C060", "fogStartDistance": 3, "fogEndDistance": 4}}]},)"
+        << box("Plain", -1.2f, 0, -8, "Plain") << "," << box("Glow", 0, 0, -8, "Glow") << ","
+        << box("Glass", 1.2f, 0, -8, "Glass") << "," << box("Far", 0, 1.5f, 2, "Plain") << "]}";
+    Play("--assets " + assets.string() +
+             " --scene Colours --seconds 0.2 --screenshot 0.1:" + Shot("c").string(),
+         "");
+    Image img = Load("c");
+    ASSERT_EQ(img.width, 540);
+    ASSERT_EQ(img.height, 960);
+    // 160 pixels a unit around the centre (270, 480); the far box is above the near row.
+    struct Case {
+        const char* what;
+        int x, y;
+        int r, g, b;
+    } cases[] = {
+        {"unlit colour", 270 - 192, 480, 0xD0, 0x40, 0x30},
+        {"colour plus emission", 270, 480, 0xA0, 0x80, 0x80},
+        {"two half see-through white faces over black", 270 + 192, 480, 0xC0, 0xC0, 0xC0},
+        {"fog colour far away", 270, 480 - 240, 0x30, 0xC0, 0x60},
+    };
+    for (const Case& c : cases) {
+        const uint8_t* p = img.At(c.x, c.y);
+        EXPECT_NEAR(p[0], c.r, 3) << c.what;
+        EXPECT_NEAR(p[1], c.g, 3) << c.what;
+        EXPECT_NEAR(p[2], c.b, 3) << c.what;
+    }
+}
+
 TEST_F(WindowTest, TheThemeTestersHelpIsDrawnAtTheTopLeftReadably) {
     // The same scene once more with the tester switched off: only its help should differ.
     fs::path assets = dir_.path() / "assets";
