@@ -231,7 +231,9 @@ test('a first visit sends at most 700 KB and a second only the page; offline it 
     await touch(offline, 'start');
     const weight = (await summary(offline)).weight;
     for (let i = 0; i < 12; i++) await touch(offline, 'tap');
-    assert.ok((await summary(offline)).weight > weight, 'offline taps fed nothing');
+    // The weight comes with the bite the taps hurry, some frames later on a busy machine.
+    await offline.waitForFunction((before) => window.munch.summary().weight > before, weight, { timeout: 10000 })
+      .catch(() => assert.fail('offline taps fed nothing'));
     await touch(offline, 'sell');
     await offline.evaluate(() => Module._munch_pause(1));
     await dataStored(offline);
