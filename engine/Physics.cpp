@@ -1,9 +1,7 @@
 #include "engine/Physics.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -176,12 +174,6 @@ float Largest(float x, float y, float z) {
     return std::max(std::max(x, y), z);
 }
 
-// x, y and z all zero (of either sign): turning by such a rotation gives back the same vector.
-bool Unturned(const Quaternion& q) {
-    return ((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.y) | std::bit_cast<uint32_t>(q.z)) &
-            0x7fffffffu) == 0;
-}
-
 [[gnu::always_inline]] inline void MeasureSphere(const SphereCollider& c, const Transform& t,
                                                  ColliderShape& s) {
     s.kind = ColliderShape::Kind::Sphere;
@@ -190,8 +182,8 @@ bool Unturned(const Quaternion& q) {
         // unturned object needs no turning of the centre: the turn would only add zeros, as
         // TransformPoint itself leaves them out.
         const Vector3 scale = t.LocalScale();
-        s.center = Unturned(t.LocalRotation()) ? t.LocalPosition() + Vector3::Scale(scale, c.center)
-                                               : t.TransformPoint(c.center);
+        s.center = t.LocalRotation().Unturned() ? t.LocalPosition() + Vector3::Scale(scale, c.center)
+                                                : t.TransformPoint(c.center);
         s.radius = std::fabs(c.radius) * Largest(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
         return;
     }
@@ -514,15 +506,6 @@ void PhysicsWorld::FindCandidates() {
         (live_[index].active ? openActive_ : openStatic_).push_back(index);
     }
 }
-
-namespace {
-
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-}  // namespace
 
 // A shape is a function of the collider's own fields and of the local position, rotation and
 // scale of each transform from its object up to the root, and of nothing else: while all of them

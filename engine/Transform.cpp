@@ -119,7 +119,7 @@ Vector3 Transform::ChainTransformPoint(Vector3 local) const {
     Vector3 p = local;
     for (const Transform* t = this; t; t = t->parent_) {
         Vector3 scaled = Vector3::Scale(t->localScale_, p);
-        p = t->localPosition_ + (Unrotated(t->localRotation_) ? scaled : t->localRotation_ * scaled);
+        p = t->localPosition_ + (t->localRotation_.Unturned() ? scaled : t->localRotation_ * scaled);
     }
     return p;
 }

@@ -107,7 +107,7 @@ public:
     Vector3 TransformPoint(Vector3 local) const {
         if (parent_) return ChainTransformPoint(local);
         Vector3 scaled = Vector3::Scale(localScale_, local);
-        return localPosition_ + (Unrotated(localRotation_) ? scaled : localRotation_ * scaled);
+        return localPosition_ + (localRotation_.Unturned() ? scaled : localRotation_ * scaled);
     }
     Vector3 InverseTransformPoint(Vector3 world) const;
     Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
@@ -129,19 +129,13 @@ private:
     void AppendChild(Transform* child);
     void CloseHoles() const;
 
-    // Most of a scene is unrotated; rotating by such a quaternion gives back the same vector exactly.
-    // Compared as bits (either zero, no other value) to spare the float compares and their branches.
-    static bool Unrotated(const Quaternion& q) {
-        return ((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.y) | std::bit_cast<uint32_t>(q.z)) &
-                0x7fffffffu) == 0;
-    }
     Vector3 ChainTransformPoint(Vector3 local) const;
     Vector3 WorldPosition() const;
     Quaternion WorldRotation() const;
     Vector3 WorldScale() const;
     Vector3 InverseStep(Vector3 p) const {
         p -= localPosition_;
-        if (!Unrotated(localRotation_)) p = Quaternion::Inverse(localRotation_) * p;
+        if (!localRotation_.Unturned()) p = Quaternion::Inverse(localRotation_) * p;
         auto div = [](float a, float b) {
             float q = a / b;
             return (std::bit_cast<uint32_t>(b) & 0x7fffffffu) != 0 ? q : 0.0f;  // b != 0

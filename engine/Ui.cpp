@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/EnabledList.h"
 #include "engine/GameObject.h"
@@ -16,12 +15,6 @@ namespace {
 
 Vector2 LerpUnclamped(Vector2 a, Vector2 b, Vector2 t) {
     return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
-}
-
-// Equal to the bit: a cache keyed on floats must not take -0 for 0 or lose a NaN.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
@@ -206,7 +199,7 @@ void Canvas::UpdateSizing(Vector2 screen, const Input::Insets& in) const {
     const Sizing now{{screen.x, screen.y, in.left, in.top, in.right, in.bottom, referenceResolution.x,
                       referenceResolution.y, matchWidthOrHeight},
                      static_cast<int>(screenMatchMode)};
-    if (hasSized_ && std::memcmp(&now, &sized_, sizeof now) == 0) return;
+    if (hasSized_ && SameBits(now, sized_)) return;
     scale_ = ScaleFactor(screen);
     size_ = screen / scale_;
     sized_ = now;

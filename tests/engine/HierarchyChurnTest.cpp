@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/EnabledList.h"
+#include "engine/Random.h"
 #include "engine/Render.h"
 #include "engine/World.h"
 
@@ -14,12 +15,12 @@ using namespace engine;
 
 namespace {
 
-// A small deterministic generator: the same churn every run.
-struct Lcg {
-    uint32_t state;
+// The engine's own generator, started alike every run: the same churn every time. A draw below `n`.
+struct Churn {
+    Random::Generator generator;
+    explicit Churn(uint64_t start) : generator(start) {}
     uint32_t Next(uint32_t below) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % below;
+        return static_cast<uint32_t>(generator.Range(0, static_cast<int>(below)));
     }
 };
 
@@ -41,7 +42,7 @@ TEST(HierarchyChurn, ChildrenKeepTheirOrderWhateverWayTheyLeave) {
     struct Case {
         const char* name;
         Leave leave;
-        uint32_t seed;
+        uint64_t start;  // of the churn
     };
     const Case cases[] = {
         {"destroyed at the end of the frame", Leave::EndOfFrame, 1},
@@ -56,7 +57,7 @@ TEST(HierarchyChurn, ChildrenKeepTheirOrderWhateverWayTheyLeave) {
         world.CreateObject("label", &popup.transform());
         world.SetObjectActive(popup, false);
         std::vector<Transform*> model, moved;
-        Lcg random{c.seed};
+        Churn random{c.start};
         int made = 0;
         for (int round = 0; round < 40; ++round) {
             // Joiners: plain objects and copies with a child of their own, as the game makes them.
@@ -100,7 +101,7 @@ TEST(HierarchyChurn, ChildrenKeepTheirOrderWhateverWayTheyLeave) {
 TEST(HierarchyChurn, EnabledListsKeepCreationOrderAsMembersComeAndGo) {
     World world;
     std::vector<Renderer*> model;
-    Lcg random{7};
+    Churn random{7};
     int made = 0;
     for (int round = 0; round < 40; ++round) {
         const uint32_t joining = random.Next(50);

@@ -114,6 +114,7 @@ TEST(KeptWorldValues, FollowEveryChangeAboveOrAtTheObject) {
     struct Case {
         const char* name;
         std::function<void(Scene&)> change;
+        bool destroysMid = false;  // then only the roots are left to read
     };
     const std::vector<Case> cases{
         {"root moved",
@@ -187,14 +188,15 @@ TEST(KeptWorldValues, FollowEveryChangeAboveOrAtTheObject) {
              (void)s.tip.Position();
              s.mid.SetLocalPosition({9, 9, 9});
          }},
-        {"mid destroyed: the other side unchanged", [](Scene& s) { s.world.Destroy(s.mid.gameObject()); }},
+        {"mid destroyed: the other side unchanged", [](Scene& s) { s.world.Destroy(s.mid.gameObject()); },
+         true},
     };
     for (const Case& c : cases) {
         Scene s;
         s.ReadAll();  // everything kept
         s.ExpectAllFresh(Noted(c.name, " (before)"));
         c.change(s);
-        if (std::string(c.name).find("destroyed") != std::string::npos) {
+        if (c.destroysMid) {
             ExpectFresh(s.root, c.name);
             ExpectFresh(s.side, c.name);
             continue;

@@ -125,6 +125,20 @@ protected:
         EXPECT_TRUE(img.Load(Shot(name))) << "no picture " << Shot(name);
         return img;
     }
+    // An assets folder of the test's own, for scenes and materials the test writes.
+    fs::path OwnAssets() const {
+        fs::path assets = dir_.path() / "assets";
+        fs::create_directories(assets / "scenes");
+        fs::create_directories(assets / "materials");
+        return assets;
+    }
+    // A scene of `assets` as its first frames draw it.
+    Image Draw(const fs::path& assets, const std::string& scene) {
+        Play("--assets " + assets.string() + " --scene " + scene +
+                 " --seconds 0.2 --screenshot 0.1:" + Shot(scene).string(),
+             "");
+        return Load(scene);
+    }
 
     testsupport::XServer server_;
     testsupport::TempDir dir_;
@@ -272,9 +286,7 @@ TEST_F(WindowTest, BoxesShowTheirNearSideMirroredOrSeenFromInside) {
     // Two red boxes side by side, the right one mirrored, inside a room that is a large box around the
     // camera. Far sides are skipped only where that cannot show: a mirrored box looks like the box, and
     // the room's inside is drawn all round.
-    fs::path assets = dir_.path() / "assets";
-    fs::create_directories(assets / "scenes");
-    fs::create_directories(assets / "materials");
+    const fs::path assets = OwnAssets();
     std::ofstream(assets / "materials" / "Red.json") << R"({"shader": "Standard", "color": "#D04030"})";
     auto box = [](const char* name, float x, const char* scale) {
         return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) +
@@ -291,10 +303,7 @@ TEST_F(WindowTest, BoxesShowTheirNearSideMirroredOrSeenFromInside) {
         << R"({"name": "Room", "scale": [40, 40, 40], "components": [{"type": "MeshFilter", "fields":)"
         << R"( {"mesh": {"name": "Cube"}}}, {"type": "MeshRenderer", "fields": {}}]},)"
         << box("Box", -0.8f, "[1, 1, 1]") << "," << box("Mirrored", 0.8f, "[-1, 1, 1]") << "]}";
-    Play("--assets " + assets.string() +
-             " --scene Boxes --seconds 0.2 --screenshot 0.1:" + Shot("boxes").string(),
-         "");
-    Image img = Load("boxes");
+    Image img = Draw(assets, "Boxes");
     ASSERT_EQ(img.width, 540);
     ASSERT_EQ(img.height, 960);
 
@@ -322,9 +331,7 @@ TEST_F(WindowTest, BoxesShowTheirNearSideMirroredOrSeenFromInside) {
 TEST_F(WindowTest, UnlitEmissiveSeeThroughAndFoggedMeshesShowTheirColours) {
     // Unlit boxes facing an orthographic camera over black, with fog from 3 to 4 units away: the near
     // row keeps its own colours (plus emission, or blended by its alpha), the far box is all fog.
-    fs::path assets = dir_.path() / "assets";
-    fs::create_directories(assets / "scenes");
-    fs::create_directories(assets / "materials");
+    const fs::path assets = OwnAssets();
     auto material = [&](const char* name, const char* body) {
         std::ofstream(assets / "materials" / (std::string(name) + ".json"))
             << R"({"shader": "Unlit/Color", )" << body << "}";
@@ -348,10 +355,7 @@ TEST_F(WindowTest, UnlitEmissiveSeeThroughAndFoggedMeshesShowTheirColours) {
         << R"( "fogColor": "#30C060", "fogStartDistance": 3, "fogEndDistance": 4}}]},)"
         << box("Plain", -1.2f, 0, -8, "Plain") << "," << box("Glow", 0, 0, -8, "Glow") << ","
         << box("Glass", 1.2f, 0, -8, "Glass") << "," << box("Far", 0, 1.5f, 2, "Plain") << "]}";
-    Play("--assets " + assets.string() +
-             " --scene Colours --seconds 0.2 --screenshot 0.1:" + Shot("c").string(),
-         "");
-    Image img = Load("c");
+    Image img = Draw(assets, "Colours");
     ASSERT_EQ(img.width, 540);
     ASSERT_EQ(img.height, 960);
     // 160 pixels a unit around the centre (270, 480); the far box is above the near row.
