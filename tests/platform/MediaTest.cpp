@@ -74,6 +74,9 @@ TEST(SoundTest, EveryRecipeIsAudibleAndAsLongAsAsked) {
         EXPECT_NEAR(own.Seconds(), platform::RecipeSeconds(recipe), 0.001f);
         EXPECT_GT(own.Seconds(), 0.03f);
         EXPECT_GT(Rms(own, 0, own.samples.size()), 500);
+        int peak = 0;
+        for (int16_t s : own.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_LT(peak, 32000);  // no clipping
         platform::Pcm asked;
         ASSERT_TRUE(platform::Synthesize(recipe, 0.42f, asked));
         EXPECT_NEAR(asked.Seconds(), 0.42f, 0.001f);
