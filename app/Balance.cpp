@@ -782,6 +782,16 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     const int threads = std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : static_cast<int>(cores),
                                                   static_cast<int>(jobs.size())));
     const double seconds = options.minutes * 60;
+    // The dearest players start first, so the run does not end on a thread that took an eager player
+    // last while the others wait (an eager hour costs about twice an idle one). Results stay in job
+    // order: only the order of starting changes.
+    auto cost = [](const StrategyPlan& s) {
+        return s.isScript ? 1 : s.name == "eager" ? 0 : s.name == "casual" ? 1 : 2;
+    };
+    std::vector<size_t> order(jobs.size());
+    for (size_t j = 0; j < order.size(); ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return cost(*jobs[a].strategy) < cost(*jobs[b].strategy); });
     std::atomic<size_t> nextJob{0}, done{0};
     std::atomic<uint64_t> framesPlayed{0};  // of every player, for the progress bar
     std::mutex problemMutex;
@@ -790,8 +800,8 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     std::condition_variable finished;
     int threadsFinished = 0;
     auto worker = [&] {
-        for (size_t j; (j = nextJob.fetch_add(1)) < jobs.size();) {
-            Job& job = jobs[j];
+        for (size_t n; (n = nextJob.fetch_add(1)) < jobs.size();) {
+            Job& job = jobs[order[n]];
             // Each player's saves are its own: they stay in its world (see Play).
             std::string why;
             if (!Play(job.run, *job.strategy, variants[static_cast<size_t>(job.run.variant)], assets, seconds,
