@@ -257,7 +257,7 @@ TEST(Balance, TheValuesSetAreNamedAndShardsOfOtherValuesAreNotMerged) {
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.out.substr(0, first.out.find('\n')),
               "with food:banana.Price=40 Game/Upgrades/Income:Income.Price=12");
-    EXPECT_NE(ReadAll(options.reportFile).find("<h1>Munch balance: food:banana.Price=40, "),
+    EXPECT_NE(ReadFile(options.reportFile).find("<h1>Munch balance: food:banana.Price=40, "),
               std::string::npos);
 
     options.shardIndex = 2;
