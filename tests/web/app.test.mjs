@@ -374,6 +374,42 @@ test('over plain HTTP from another address the page plays as before, without a s
   }
 });
 
+// The page compiles the wasm as it streams in, which browsers do only for application/wasm.
+test('a host that sends the wasm under another type still gets the game started, and a missing wasm ' +
+  'is said on the page', { timeout: 90000 }, async () => {
+  const browser = new Browser();
+  try {
+    let page = await browser.open({ watch: false });
+    await page.route(/\.wasm$/, async (route) => {
+      const answer = await route.fetch();
+      const headers = { ...answer.headers(), 'content-type': 'application/octet-stream' };
+      delete headers['content-encoding'];
+      delete headers['content-length'];
+      await route.fulfill({ status: answer.status(), headers, body: await answer.body() });
+    });
+    await loadGame(page, server.url);
+    await touch(page, 'start');
+    await touch(page, 'tap');
+    assert.ok((await summary(page)).frames > 2);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+  // A new profile: the first one's service worker keeps a copy of the wasm.
+  const missing = new Browser();
+  try {
+    const page = await missing.open({ watch: false });
+    await page.route(/\.wasm$/, (route) => route.fulfill({ status: 404, body: 'gone' }));
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.munch.failure || window.munch.started, null, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => window.munch.started), false);
+    assert.match(await page.evaluate(() => window.munch.failure), /could not be loaded.*wasm.*404/);
+    assert.equal(await page.locator('#status').textContent(), 'Sorry, the game stopped.');
+  } finally {
+    await missing.dispose();
+  }
+});
+
 // Runs `act` in the page and reports what it asked of IndexedDB before returning: 'write' for each
 // read-write transaction begun, 'commit' for each committed at once. A phone may freeze or end a
 // hidden page right after its handlers return, so a save must be under way by then.
