@@ -105,14 +105,32 @@ if (typeof window === 'object' && window.munchWasm) {
   // use. Without that read (a first visit, an error, another IDBFS layout) the database is opened
   // at once and IDBFS reads it once the memory is up.
   var early = window.munchStored || null;
-  var memoryUp = false, opening = false, opened = false, started = false, finished = false, waiting = false;
+  var memoryUp = false, opening = false, opened = false, started = false, finished = false;
+  // main waits for the saved progress, for the runtime (the static constructors, which run while
+  // the progress is still being read) and for the page's word that its build is the one to start
+  // (web/page.js): a page that loads again for a newer build never starts, so it shows and writes
+  // nothing.
+  Module.noInitialRun = true;
+  var holds = 2; // the progress and the runtime
+  function release() {
+    if (--holds === 0 && !ABORT) callMain(arguments_);
+  }
+  if (Module.munchBuildCheck) {
+    holds++;
+    Module.munchBuildCheck.then(function (start) {
+      performance.mark('munch:build');
+      if (start) release();
+    });
+  }
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(release);
   function usable() {
     return early && early.entries && IDBFS.DB_VERSION === 21 && IDBFS.DB_STORE_NAME === 'FILE_DATA';
   }
   function done() {
     finished = true;
     performance.mark('munch:storage');
-    if (waiting) removeRunDependency('munch-data');
+    release();
   }
   function placeEarlyRead() {
     if (early.db) IDBFS.dbs['/data'] = early.db;
@@ -174,20 +192,6 @@ if (typeof window === 'object' && window.munchWasm) {
     performance.mark('munch:files');
     memoryUp = true;
     step();
-    // main waits for a read still under way (the game starts once every run dependency is gone).
-    if (!finished) {
-      waiting = true;
-      addRunDependency('munch-data');
-    }
-    // And for the page's word that its build is the one to start (web/page.js): a page that loads
-    // again for a newer build never starts, so it shows and writes nothing.
-    if (Module.munchBuildCheck) {
-      addRunDependency('munch-build');
-      Module.munchBuildCheck.then(function (start) {
-        performance.mark('munch:build');
-        if (start) removeRunDependency('munch-build');
-      });
-    }
   });
 })();
 
