@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <functional>
 #include <string>
 
 #include "engine/Math.h"
@@ -41,14 +40,24 @@ float Star(float x, float y, float r) {
     return rr - edge;
 }
 
+// lround(clamp(v, 0, 1) * 255) without the library call: for the non-negative values here,
+// rounding half away from zero is the truncation of x + 0.5, exact in double. NaN gives 0 as
+// lround's result did.
+uint8_t ToByte(float v) {
+    float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    if (!(x >= 0.0f)) return 0;
+    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(x) + 0.5));
+}
+
 struct Canvas {
     int size;
     std::vector<float> px;  // straight rgba floats
     explicit Canvas(int s) : size(s), px(static_cast<size_t>(s * s * 4), 0.0f) {}
 
-    // Paints a shape over what is there, with a pixel of soft edge.
-    void Paint(const std::function<float(float, float)>& sdf,
-               const std::function<Color(float, float)>& shade) {
+    // Paints a shape over what is there, with a pixel of soft edge. The shape and its shading are
+    // template arguments, so each painter's arithmetic is inlined into the pixel loop.
+    template <class Sdf, class ShadeFn>
+    void Paint(const Sdf& sdf, const ShadeFn& shade) {
         float pixel = 2.0f / static_cast<float>(size);
         for (int j = 0; j < size; ++j)
             for (int i = 0; i < size; ++i) {
@@ -69,14 +78,14 @@ struct Canvas {
                 p[3] = outA;
             }
     }
-    void Fill(const std::function<float(float, float)>& sdf, Color c) {
+    template <class Sdf>
+    void Fill(const Sdf& sdf, Color c) {
         Paint(sdf, [c](float, float) { return c; });
     }
 
     Picture Done() const {
         Picture pic{size, size, std::vector<uint8_t>(px.size())};
-        for (size_t i = 0; i < px.size(); ++i)
-            pic.rgba[i] = static_cast<uint8_t>(std::lround(std::clamp(px[i], 0.0f, 1.0f) * 255.0f));
+        for (size_t i = 0; i < px.size(); ++i) pic.rgba[i] = ToByte(px[i]);
         return pic;
     }
 };
@@ -103,7 +112,8 @@ void Leaf(Canvas& cv, float cx, float cy) {
             {0.25f, 0.7f, 0.25f, 1});
 }
 // A shape with an outline, shaded as a lump around (cx, cy).
-void Shape(Canvas& cv, const std::function<float(float, float)>& sdf, Color c, float cx, float cy, float r) {
+template <class Sdf>
+void Shape(Canvas& cv, const Sdf& sdf, Color c, float cx, float cy, float r) {
     cv.Fill([&](float x, float y) { return sdf(x, y) - 0.045f; }, kOutline);
     cv.Paint(sdf, [=](float x, float y) { return Shade(c, x, y, cx, cy, r); });
 }

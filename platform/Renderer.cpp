@@ -3,7 +3,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/Animator.h"
@@ -139,9 +141,18 @@ Renderer::LoadedFont LoadFont() {
     Renderer::LoadedFont loaded;
     if (loaded.font.Load(Font::DefaultPath(), loaded.error)) {
         // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
+        // Written a pixel at a time as one word, from locals the compiler can turn into wide stores.
         const std::vector<uint8_t>& a = loaded.font.Atlas();
-        loaded.rgba.assign(a.size() * 4, 255);
-        for (size_t i = 0; i < a.size(); ++i) loaded.rgba[i * 4 + 3] = a[i];
+        const size_t n = a.size();
+        loaded.rgba.resize(n * 4);
+        const uint8_t* in = a.data();
+        uint8_t* out = loaded.rgba.data();
+        constexpr bool little = std::endian::native == std::endian::little;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t pixel =
+                little ? 0x00FFFFFFu | static_cast<uint32_t>(in[i]) << 24 : 0xFFFFFF00u | in[i];
+            std::memcpy(out + i * 4, &pixel, 4);
+        }
     }
     return loaded;
 }
@@ -153,13 +164,12 @@ std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
 }
 
 bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
-    for (auto [program, kind] : {std::pair{&lit_, ShaderKind::Lit},
-                                 {&litTextured_, ShaderKind::LitTextured},
-                                 {&unlit_, ShaderKind::Unlit},
-                                 {&unlitPlain_, ShaderKind::UnlitPlain},
-                                 {&sky_, ShaderKind::Sky},
-                                 {&present_, ShaderKind::Present}})
-        if (!program->Build(kind, kShaderDialect, error)) return false;
+    const std::pair<Program*, ShaderKind> programs[] = {
+        {&lit_, ShaderKind::Lit},     {&litTextured_, ShaderKind::LitTextured},
+        {&unlit_, ShaderKind::Unlit}, {&unlitPlain_, ShaderKind::UnlitPlain},
+        {&sky_, ShaderKind::Sky},     {&present_, ShaderKind::Present}};
+    // Every program is handed over before any is asked about, so the driver may compile them at once.
+    for (auto [program, kind] : programs) program->Start(kind, kShaderDialect);
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
     white_.Upload(1, 1, whitePixel, false);
@@ -174,7 +184,11 @@ bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
     } else {
         engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
-    return true;
+    // Asked after the textures are made, so a driver compiling in parallel has had that time too.
+    bool built = true;
+    for (const auto& entry : programs)
+        if (built && !entry.first->Finish(error)) built = false;
+    return built;
 }
 
 // ---------------------------------------------------------------- assets

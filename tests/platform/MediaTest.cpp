@@ -314,6 +314,13 @@ TEST(PicturesTest, MipmapLevelsAverageTheLargerLevel) {
          1,
          {90, 90, 90, 90}},
         {"a 1x1 picture stays 1x1", 1, 1, {1, 2, 3, 4}, 1, 1, {1, 2, 3, 4}},
+        {"means between two values round to the nearer, halves upwards",
+         2,
+         2,
+         {0, 0, 0, 1, 1, 1, 1, 1, 0, 1, 2, 1, 0, 0, 0, 2},
+         1,
+         1,
+         {0, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
