@@ -1,6 +1,8 @@
 #include "engine/Json.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "engine/Numbers.h"
@@ -139,9 +141,50 @@ private:
     std::string error_;
 };
 
-}  // namespace
+// What each byte is to Compact: 1 whitespace, 2 a character that ends the token before it and
+// starts its own (so whitespace beside it separates nothing), 3 the quote, which is one of those
+// too, 0 anything else.
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (unsigned char c : {' ', '\n', '\t', '\r'}) kinds[c] = 1;
+    for (unsigned char c : {'{', '}', '[', ']', ':', ','}) kinds[c] = 2;
+    kinds['"'] = 3;
+    return kinds;
+}();
 
-bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
+// The text with the whitespace that separates no tokens taken out and every other run of it made
+// one space: the same tokens in the same order, so the same document or a failure, at a fraction of
+// the parser's per-character cost (files written for people are more than half indentation).
+// Strings are copied as they are, escapes and all.
+std::string Compact(std::string_view text) {
+    std::string out(text.size(), '\0');
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    char* const first = out.data();
+    char* o = first;
+    while (p < end) {
+        const uint8_t kind = kByteKinds[*p];
+        if (kind == 0 || kind == 2) {
+            *o++ = static_cast<char>(*p++);
+        } else if (kind == 3) {
+            *o++ = static_cast<char>(*p++);
+            while (p < end && *p != '"') {
+                if (*p == '\\' && p + 1 < end) *o++ = static_cast<char>(*p++);
+                *o++ = static_cast<char>(*p++);
+            }
+            if (p < end) *o++ = static_cast<char>(*p++);
+        } else {
+            const bool afterToken = o != first && kByteKinds[static_cast<unsigned char>(o[-1])] < 2;
+            while (p < end && kByteKinds[*p] == 1) ++p;
+            // At either end of the text the space stays: a byte order mark counts only first.
+            if (o == first || p == end || (afterToken && kByteKinds[*p] < 2)) *o++ = ' ';
+        }
+    }
+    out.resize(static_cast<size_t>(o - first));
+    return out;
+}
+
+bool ParseAsIs(std::string_view text, json& out, std::string& error) {
     json doc;
     Builder builder(doc);
     if (!json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true)) {
@@ -150,6 +193,18 @@ bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
     }
     out = std::move(doc);
     return true;
+}
+
+}  // namespace
+
+bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
+    if (ParseAsIs(Compact(text), out, error)) return true;
+    // A failure is read again from the text itself, so its line and column are the file's.
+    return ParseAsIs(text, out, error);
+}
+
+std::string CompactForTest(std::string_view text) {
+    return Compact(text);
 }
 
 std::string KindOf(const nlohmann::json& v) {
