@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/Numbers.h"
@@ -167,12 +169,23 @@ std::string Compact(std::string_view text) {
         if (kind == 0 || kind == 2) {
             *o++ = static_cast<char>(*p++);
         } else if (kind == 3) {
-            *o++ = static_cast<char>(*p++);
-            while (p < end && *p != '"') {
-                if (*p == '\\' && p + 1 < end) *o++ = static_cast<char>(*p++);
-                *o++ = static_cast<char>(*p++);
+            // To the next quote that no backslash escapes (or the end), copied in one piece.
+            const unsigned char* close = p + 1;
+            for (;;) {
+                const void* quote = std::memchr(close, '"', static_cast<size_t>(end - close));
+                close = quote ? static_cast<const unsigned char*>(quote) : end;
+                if (close == end) break;
+                size_t backslashes = 0;
+                while (close - backslashes > p + 1 &&
+                       close[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0) break;
+                ++close;
             }
-            if (p < end) *o++ = static_cast<char>(*p++);
+            if (close < end) ++close;
+            std::memcpy(o, p, static_cast<size_t>(close - p));
+            o += close - p;
+            p = close;
         } else {
             const bool afterToken = o != first && kByteKinds[static_cast<unsigned char>(o[-1])] < 2;
             while (p < end && kByteKinds[*p] == 1) ++p;
