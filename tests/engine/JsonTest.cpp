@@ -24,6 +24,7 @@ TEST(JsonTest, WhitespaceThatSeparatesNoTokensIsTakenOut) {
         {"between the parts of a bad literal", "[tru \n e]", "[tru e]"},
         {"strings keep their spaces", "[\"a  b\" ]", "[\"a  b\"]"},
         {"an escaped quote does not end the string", "[\"a\\\"  b\" , 1]", "[\"a\\\"  b\",1]"},
+        {"an escaped backslash does not escape the quote after it", "[\"a\\\\\"  , 1]", "[\"a\\\\\",1]"},
         {"an unfinished string is kept to the end", "[\"a  \\", "[\"a  \\"},
         {"at the start the space stays", " \xEF\xBB\xBF{}", " \xEF\xBB\xBF{}"},
         {"and at the end", "{} \n", "{} "},
