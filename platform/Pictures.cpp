@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <string>
 
 #include "engine/Math.h"
@@ -439,12 +441,58 @@ const std::vector<std::string_view>& PictureRecipes() {
     return keys;
 }
 
+namespace {
+
+Picture Paint(const Recipe& r, int size) {
+    Canvas cv(std::max(8, size));
+    r.paint(cv);
+    return cv.Done();
+}
+
+struct Ahead {
+    std::mutex lock;
+    int size = 0;                                   // 0 until started
+    std::vector<std::shared_future<Picture>> made;  // by recipe, in the table's order
+    std::vector<std::future<void>> workers;
+};
+
+Ahead& PicturesAhead() {
+    static Ahead ahead;
+    return ahead;
+}
+
+}  // namespace
+
+void MakePicturesAhead(int size, int threads) {
+    Ahead& a = PicturesAhead();
+    std::lock_guard<std::mutex> hold(a.lock);
+    if (a.size != 0) return;
+    a.size = size;
+    const std::vector<Recipe>& recipes = Recipes();
+    const size_t workers = static_cast<size_t>(std::max(1, threads));
+    std::vector<std::vector<std::pair<const Recipe*, std::promise<Picture>>>> work(workers);
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        std::promise<Picture> promise;
+        a.made.push_back(promise.get_future().share());
+        work[i % workers].emplace_back(&recipes[i], std::move(promise));
+    }
+    for (auto& share : work)
+        a.workers.push_back(std::async(std::launch::async, [share = std::move(share), size]() mutable {
+            for (auto& [r, promise] : share) promise.set_value(Paint(*r, size));
+        }));
+}
+
 bool MakePicture(std::string_view recipe, Picture& out, int size) {
-    for (const Recipe& r : Recipes()) {
-        if (r.key != recipe) continue;
-        Canvas cv(std::max(8, size));
-        r.paint(cv);
-        out = cv.Done();
+    const std::vector<Recipe>& recipes = Recipes();
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        if (recipes[i].key != recipe) continue;
+        std::shared_future<Picture> made;
+        {
+            Ahead& a = PicturesAhead();
+            std::lock_guard<std::mutex> hold(a.lock);
+            if (a.size == size) made = a.made[i];
+        }
+        out = made.valid() ? made.get() : Paint(recipes[i], size);
         return true;
     }
     return false;

@@ -127,6 +127,8 @@ Renderer::~Renderer() {
 }
 
 namespace {
+// Texels across a sprite's picture.
+constexpr int kPictureSize = 128;
 // The browser build draws with WebGL 2, whose shaders are GLSL ES 3.00.
 #ifdef __EMSCRIPTEN__
 constexpr ShaderDialect kShaderDialect = ShaderDialect::Es300;
@@ -160,6 +162,8 @@ Renderer::LoadedFont LoadFont() {
 }  // namespace
 
 std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
+    // The interface's pictures too: the first frame shows several.
+    MakePicturesAhead(kPictureSize);
     return std::async(std::launch::async, LoadFont);
 }
 
@@ -284,7 +288,7 @@ const Texture* Renderer::PictureTexture(const std::string& recipe) {
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
     Picture pic;
     std::unique_ptr<Texture> tex;
-    if (MakePicture(recipe, pic, 128)) {
+    if (MakePicture(recipe, pic, kPictureSize)) {
         tex = std::make_unique<Texture>();
         tex->Upload(pic.width, pic.height, pic.rgba.data());
     } else {
