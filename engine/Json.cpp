@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cctype>
+#include <clocale>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -208,9 +211,245 @@ bool ParseAsIs(std::string_view text, json& out, std::string& error) {
     return true;
 }
 
+// A reader for the plain run of files, feeding the same Builder: it takes only what it is sure
+// the library reads the same way and gives up on anything else (a byte order mark, \u escapes,
+// integers of more than 18 digits, any fault), which the library then reads, so the documents and
+// the messages are the library's. It is several times quicker than the library's lexer.
+class QuickReader {
+public:
+    QuickReader(std::string_view text, Builder& builder)
+        : p_(reinterpret_cast<const unsigned char*>(text.data())),
+          end_(p_ + text.size()),
+          builder_(builder) {}
+
+    bool Read() {
+        if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) return false;
+        SkipSpace();
+        if (!Value()) return false;
+        SkipSpace();
+        return p_ == end_;
+    }
+
+private:
+    void SkipSpace() {
+        while (p_ < end_ && kByteKinds[*p_] == 1) ++p_;
+    }
+    bool Literal(std::string_view word) {
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool Value() {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{':
+                return Object();
+            case '[':
+                return Array();
+            case '"': {
+                std::string v;
+                return String(v) && builder_.string(v);
+            }
+            case 't':
+                return Literal("true") && builder_.boolean(true);
+            case 'f':
+                return Literal("false") && builder_.boolean(false);
+            case 'n':
+                return Literal("null") && builder_.null();
+            default:
+                return Number();
+        }
+    }
+
+    bool Object() {
+        ++p_;
+        if (!builder_.start_object(static_cast<std::size_t>(-1))) return false;
+        SkipSpace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            return builder_.end_object();
+        }
+        for (;;) {
+            std::string key;
+            if (p_ == end_ || *p_ != '"' || !String(key) || !builder_.key(key)) return false;
+            SkipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            SkipSpace();
+            if (!Value()) return false;
+            SkipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == '}') {
+                ++p_;
+                return builder_.end_object();
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            SkipSpace();
+        }
+    }
+
+    bool Array() {
+        ++p_;
+        if (!builder_.start_array(static_cast<std::size_t>(-1))) return false;
+        SkipSpace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            return builder_.end_array();
+        }
+        for (;;) {
+            if (!Value()) return false;
+            SkipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ']') {
+                ++p_;
+                return builder_.end_array();
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            SkipSpace();
+        }
+    }
+
+    // Bytes of well-formed UTF-8 after a lead byte, as the library checks them; -1 for a bad lead.
+    static int Continuations(unsigned char lead, unsigned char& lo, unsigned char& hi) {
+        lo = 0x80;
+        hi = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) return 1;
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+        if (lead >= 0xE0 && lead <= 0xEF) return 2;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+        if (lead >= 0xF0 && lead <= 0xF4) return 3;
+        return -1;
+    }
+
+    bool String(std::string& out) {
+        ++p_;
+        for (;;) {
+            const unsigned char* run = p_;
+            while (p_ < end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+            out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
+            if (p_ == end_ || *p_ < 0x20) return false;
+            const unsigned char c = *p_;
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                if (end_ - p_ < 2) return false;
+                char plain;
+                switch (p_[1]) {
+                    case '"':
+                        plain = '"';
+                        break;
+                    case '\\':
+                        plain = '\\';
+                        break;
+                    case '/':
+                        plain = '/';
+                        break;
+                    case 'b':
+                        plain = '\b';
+                        break;
+                    case 'f':
+                        plain = '\f';
+                        break;
+                    case 'n':
+                        plain = '\n';
+                        break;
+                    case 'r':
+                        plain = '\r';
+                        break;
+                    case 't':
+                        plain = '\t';
+                        break;
+                    default:
+                        return false;  // \u and faults: the library's
+                }
+                out.push_back(plain);
+                p_ += 2;
+                continue;
+            }
+            unsigned char lo, hi;
+            const int more = Continuations(c, lo, hi);
+            if (more < 0 || end_ - p_ <= more) return false;
+            if (p_[1] < lo || p_[1] > hi) return false;
+            for (int k = 2; k <= more; ++k)
+                if (p_[k] < 0x80 || p_[k] > 0xBF) return false;
+            out.append(reinterpret_cast<const char*>(p_), static_cast<size_t>(more + 1));
+            p_ += more + 1;
+        }
+    }
+
+    static bool Digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+    bool Number() {
+        const unsigned char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !Digit(*p_)) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else {
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        const size_t intDigits = static_cast<size_t>(p_ - start) - (negative ? 1 : 0);
+        bool isFloat = false;
+        if (p_ < end_ && *p_ == '.') {
+            isFloat = true;
+            ++p_;
+            if (p_ == end_ || !Digit(*p_)) return false;
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            isFloat = true;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !Digit(*p_)) return false;
+            while (p_ < end_ && Digit(*p_)) ++p_;
+        }
+        // What follows a number must end it, as in the library (which then reads it as the next token).
+        if (p_ < end_ && kByteKinds[*p_] == 0) return false;
+        if (!isFloat) {
+            if (intDigits > 18) return false;  // the library's overflow rules: left to it
+            uint64_t v = 0;
+            for (const unsigned char* d = start + (negative ? 1 : 0); d < p_; ++d) v = v * 10 + (*d - '0');
+            // The library reads "-0" and every other negative as a signed integer, the rest unsigned.
+            return negative ? builder_.number_integer(-static_cast<int64_t>(v)) : builder_.number_unsigned(v);
+        }
+        const size_t length = static_cast<size_t>(p_ - start);
+        char buffer[64];
+        if (length >= sizeof buffer || decimalPoint_ != '.') return false;
+        std::memcpy(buffer, start, length);
+        buffer[length] = '\0';
+        char* stop = nullptr;
+        const double v = std::strtod(buffer, &stop);
+        if (stop != buffer + length || !std::isfinite(v)) return false;
+        return builder_.number_float(v, raw_);
+    }
+
+    const unsigned char* p_;
+    const unsigned char* const end_;
+    Builder& builder_;
+    const char decimalPoint_ = *std::localeconv()->decimal_point;
+    const json::string_t raw_;
+};
+
 }  // namespace
 
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
+    {
+        json doc;
+        Builder builder(doc);
+        if (QuickReader(text, builder).Read()) {
+            out = std::move(doc);
+            return true;
+        }
+    }
     if (ParseAsIs(Compact(text), out, error)) return true;
     // A failure is read again from the text itself, so its line and column are the file's.
     return ParseAsIs(text, out, error);

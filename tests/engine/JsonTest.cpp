@@ -34,23 +34,53 @@ TEST(JsonTest, WhitespaceThatSeparatesNoTokensIsTakenOut) {
     for (const Case& c : cases) EXPECT_EQ(engine::Json::CompactForTest(c.text), c.compact) << c.what;
 }
 
-// Parsing the compacted text must come to what parsing the text itself comes to: the same document,
-// or a failure with the line and column of the file.
+// Whichever reader takes a text, Parse comes to what the library does: the same document (numbers of
+// the same kinds), or a failure with the line and column of the file.
 TEST(JsonTest, ParsingGivesTheLibrarysDocumentAndFailsWhereTheTextDoes) {
     const std::vector<std::string> good = {
         "{ \"a\" : [ 1 , -2.5e3 , 18446744073709551615 , \"x  y\\n\" , true , null , { } , [ ] ] }",
         "\xEF\xBB\xBF {\"b\": \"\\u00e9\"}",
         "  [ 0 , 1e-400 , -0 ]  \n",
+        "[-0.0, 0.1, 1E+2, 123456789012345678, 1234567890123456789, 18446744073709551616, "
+        "-9223372036854775809]",
+        "{\"esc\": \"\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u0041 \\ud83d\\ude00\", \"utf8\": \"\u00e9 \u20ac "
+        "\U0001F600 \x7f\"}",
+        "[1,[2,[3,{\"a\":[{}]}]]]",
     };
     for (const std::string& text : good) {
         json doc;
         std::string error;
         ASSERT_TRUE(engine::Json::Parse(text, doc, error)) << text << ": " << error;
-        EXPECT_EQ(doc, json::parse(text)) << text;
+        EXPECT_EQ(doc.dump(), json::parse(text).dump()) << text;
     }
-    const std::vector<std::string> bad = {"[1 2]",         "[tru e]",   "[- 1]",           "[1 .5]",
-                                          "[\"a\" \"b\"]", "{\"a\" 1}", " \xEF\xBB\xBF{}", "[0 1]",
-                                          "[\"a\n\"]",     "[1] [2]"};
+    const std::vector<std::string> bad = {"",
+                                          "01",
+                                          "1.",
+                                          ".5",
+                                          "+1",
+                                          "1e",
+                                          "[1,]",
+                                          "{\"a\":1,}",
+                                          "nul",
+                                          "truex",
+                                          "[\"\\x\"]",
+                                          "[\"\xC0\x80\"]",
+                                          "[\"\xED\xA0\x80\"]",
+                                          "[\"\xF4\x90\x80\x80\"]",
+                                          "[\"\xE2\x82\"]",
+                                          "[1e400]",
+                                          "{\"a\":1,\"a\":2}",
+                                          std::string("[1\0]", 4),
+                                          "[1 2]",
+                                          "[tru e]",
+                                          "[- 1]",
+                                          "[1 .5]",
+                                          "[\"a\" \"b\"]",
+                                          "{\"a\" 1}",
+                                          " \xEF\xBB\xBF{}",
+                                          "[0 1]",
+                                          "[\"a\n\"]",
+                                          "[1] [2]"};
     for (const std::string& text : bad) {
         json doc = 7;
         std::string error;
@@ -67,7 +97,7 @@ TEST(JsonTest, ParsingGivesTheLibrarysDocumentAndFailsWhereTheTextDoes) {
 // Short texts of JSON's own characters, whitespace among them: whatever Parse accepts, the library
 // accepts too and reads as the same document.
 TEST(JsonTest, NoTextIsAcceptedThatTheLibraryRefuses) {
-    const std::string alphabet = " \n\t{}[]:,\"\\a1-.e0tr";
+    const std::string alphabet = " \n{}[]:,\"\\u1-.e0tr\xC3\xA9\xED";
     std::mt19937 random(15);
     for (int round = 0; round < 20000; ++round) {
         std::string text(1 + random() % 10, ' ');
@@ -77,7 +107,7 @@ TEST(JsonTest, NoTextIsAcceptedThatTheLibraryRefuses) {
         if (!engine::Json::Parse(text, doc, error)) continue;
         json library;
         ASSERT_NO_THROW(library = json::parse(text)) << "accepted: " << text;
-        EXPECT_EQ(doc, library) << text;
+        EXPECT_EQ(doc.dump(), library.dump()) << text;
     }
 }
 
@@ -93,7 +123,7 @@ TEST(JsonTest, TheGamesOwnFilesParseAsTheLibraryReadsThem) {
         json doc;
         std::string error;
         ASSERT_TRUE(engine::Json::Parse(text.str(), doc, error)) << entry.path() << ": " << error;
-        EXPECT_EQ(doc, json::parse(text.str())) << entry.path();
+        EXPECT_EQ(doc.dump(), json::parse(text.str()).dump()) << entry.path();
         ++files;
     }
     EXPECT_GT(files, 0);
