@@ -35,10 +35,12 @@ std::vector<uint8_t> HalveRgba(const std::vector<uint8_t>& rgba, int width, int 
             const uint8_t* top = rgba.data() + 2 * j * stride;
             const uint8_t* bottom = top + stride;
             uint8_t* dst = out.data() + j * static_cast<size_t>(w) * 4;
-            for (size_t i = 0; i < static_cast<size_t>(w) * 4; ++i) {
-                size_t at = (i / 4) * 8 + i % 4;
-                dst[i] = static_cast<uint8_t>((top[at] + top[at + 4] + bottom[at] + bottom[at + 4] + 2) / 4);
-            }
+            for (size_t x = 0; x < static_cast<size_t>(w); ++x)
+                for (size_t c = 0; c < 4; ++c) {
+                    const size_t at = x * 8 + c;
+                    dst[x * 4 + c] =
+                        static_cast<uint8_t>((top[at] + top[at + 4] + bottom[at] + bottom[at + 4] + 2) / 4);
+                }
         }
         return out;
     }
