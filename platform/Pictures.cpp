@@ -42,13 +42,13 @@ float Star(float x, float y, float r) {
     return rr - edge;
 }
 
-// lround(clamp(v, 0, 1) * 255) without the library call: for the non-negative values here,
-// rounding half away from zero is the truncation of x + 0.5, exact in double. NaN gives 0 as
-// lround's result did.
+// lround(clamp(v, 0, 1) * 255) without the library call or a branch, so whole rows convert at once:
+// for the non-negative values here, rounding half away from zero is the truncation of x + 0.5,
+// exact in double. NaN fails both comparisons and gives 0, as lround's result did.
 uint8_t ToByte(float v) {
-    float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
-    if (!(x >= 0.0f)) return 0;
-    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(x) + 0.5));
+    float c = v > 0.0f ? v : 0.0f;
+    c = c < 1.0f ? c : 1.0f;
+    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(c * 255.0f) + 0.5));
 }
 
 struct Canvas {
@@ -87,7 +87,9 @@ struct Canvas {
 
     Picture Done() const {
         Picture pic{size, size, std::vector<uint8_t>(px.size())};
-        for (size_t i = 0; i < px.size(); ++i) pic.rgba[i] = ToByte(px[i]);
+        const float* in = px.data();
+        uint8_t* out = pic.rgba.data();
+        for (size_t i = 0, n = px.size(); i < n; ++i) out[i] = ToByte(in[i]);
         return pic;
     }
 };
