@@ -20,10 +20,6 @@ inline constexpr int MaxDepth = 256;
 // "line 3, column 7: syntax error while parsing object - unexpected '}'".
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error);
 
-// The text as Parse hands it to the parser: whitespace beside braces, brackets, colons, commas and
-// strings removed, other runs of it made one space. Exposed for its tests.
-std::string CompactForTest(std::string_view text);
-
 // What kind of JSON value this is, for error lines ("a number", "an array", ...).
 std::string KindOf(const nlohmann::json& value);
 
