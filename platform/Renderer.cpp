@@ -195,7 +195,15 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
     const std::string& recipe = asset->recipe;
     std::string key = recipe;
     MeshData data;
-    bool primitive = MakePrimitive(recipe, data);
+    // Whether a recipe names a primitive is learnt once: finding out builds the whole mesh.
+    bool built = false, primitive = false;
+    if (auto known = primitiveRecipes_.find(recipe); known != primitiveRecipes_.end()) {
+        primitive = known->second;
+    } else {
+        primitive = MakePrimitive(recipe, data);
+        built = true;
+        primitiveRecipes_.emplace(recipe, primitive);
+    }
     if (!primitive) {
         const engine::Bounds& box = filter.bounds;
         for (float v :
@@ -210,6 +218,7 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
         return it->second.gpu.get();
     }
     MeshEntry entry;
+    if (primitive && !built) MakePrimitive(recipe, data);
     if (!primitive && !MakeModel(recipe, filter.bounds, data, entry.partColors)) {
         // Said once per mesh; the mesh is then not drawn.
         engine::Log::Warning("munch: the mesh \"" + asset->name() +

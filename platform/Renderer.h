@@ -160,6 +160,7 @@ private:
         std::vector<engine::Color> partColors;
     };
     std::unordered_map<std::string, MeshEntry> meshes_;
+    std::unordered_map<std::string, bool> primitiveRecipes_;  // recipe -> whether it names a primitive
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
     std::unordered_map<std::string, SpriteImage> spriteImages_;
     struct SkinnedState {
