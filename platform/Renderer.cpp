@@ -135,6 +135,15 @@ constexpr ShaderDialect kShaderDialect = ShaderDialect::Es300;
 #else
 constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
 #endif
+
+// A native window is drawn straight into its back buffer, which holds the frame until it is shown:
+// captures read it there, and no frame is copied. A page's canvas is cleared once the page shows it,
+// while captures may come at any moment, so the browser draws offscreen and copies the frame over.
+#ifdef __EMSCRIPTEN__
+constexpr bool kDrawToWindow = false;
+#else
+constexpr bool kDrawToWindow = true;
+#endif
 }  // namespace
 
 namespace {
@@ -204,7 +213,15 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
     const std::string& recipe = asset->recipe;
     std::string key = recipe;
     MeshData data;
-    bool primitive = MakePrimitive(recipe, data);
+    // Whether a recipe names a primitive is learnt once: finding out builds the whole mesh.
+    bool built = false, primitive = false;
+    if (auto known = primitiveRecipes_.find(recipe); known != primitiveRecipes_.end()) {
+        primitive = known->second;
+    } else {
+        primitive = MakePrimitive(recipe, data);
+        built = true;
+        primitiveRecipes_.emplace(recipe, primitive);
+    }
     if (!primitive) {
         const engine::Bounds& box = filter.bounds;
         for (float v :
@@ -219,6 +236,7 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
         return it->second.gpu.get();
     }
     MeshEntry entry;
+    if (primitive && !built) MakePrimitive(recipe, data);
     if (!primitive && !MakeModel(recipe, filter.bounds, data, entry.partColors)) {
         // Said once per mesh; the mesh is then not drawn.
         engine::Log::Warning("munch: the mesh \"" + asset->name() +
@@ -325,8 +343,8 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     stats_ = {};
     screenHeight_ = height;
     curve_ = engine::Shader::GetGlobalFloat("_CurveStrength");
-    EnsureTarget(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    if (!kDrawToWindow) EnsureTarget(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, kDrawToWindow ? 0 : fbo_);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -351,6 +369,11 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 
+    drawnWidth_ = width;
+    drawnHeight_ = height;
+    readable_ = true;
+    if (kDrawToWindow) return;
+
     // The frame stays in the offscreen target, so captures can read it at any later moment. It is
     // copied to the window by a draw of its own rather than a framebuffer blit: a software GL blits
     // with a general shader that it compiles on the first frame, which cost the start a tenth of a
@@ -366,8 +389,15 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
-    drawnWidth_ = width;
-    drawnHeight_ = height;
+}
+
+void Renderer::FrameShown() {
+    // Past the swap the window's back buffer holds nothing to read.
+    if (kDrawToWindow) readable_ = false;
+}
+
+bool Renderer::FrameReadable() const {
+    return readable_ || !kDrawToWindow;
 }
 
 void Renderer::EnsureTarget(int width, int height) {
@@ -1160,11 +1190,12 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
 }
 
 bool Renderer::ReadPixels(int& width, int& height, std::vector<uint8_t>& px) const {
-    if (!fbo_ || drawnWidth_ <= 0 || drawnHeight_ <= 0) return false;
+    if (!readable_ || drawnWidth_ <= 0 || drawnHeight_ <= 0) return false;
     width = drawnWidth_;
     height = drawnHeight_;
     px.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kDrawToWindow ? 0 : fbo_);
+    if (kDrawToWindow) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
