@@ -274,7 +274,7 @@ TEST_F(WindowTest, TheScreenshotKeysWriteTheFrameOfTheirPress) {
         std::vector<fs::path> files;
         if (fs::exists(folder))
             for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
-        ASSERT_EQ(files.size(), 1u) << ReadAll(dir_.path() / "err.txt");
+        ASSERT_EQ(files.size(), 1u) << ReadFile(dir_.path() / "err.txt");
         Image pressed, asked = Load("asked");
         ASSERT_TRUE(pressed.Load(files[0]));
         ASSERT_EQ(pressed.width, asked.width * factor);
