@@ -118,6 +118,7 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 Vector3 Transform::ChainTransformPoint(Vector3 local) const {
     Vector3 p = local;
     for (const Transform* t = this; t; t = t->parent_) {
+        if (!t->parent_ && t->Plain()) return t->localPosition_ + p;  // the scale of 1 changes no bit
         Vector3 scaled = Vector3::Scale(t->localScale_, p);
         p = t->localPosition_ + (t->localRotation_.Unturned() ? scaled : t->localRotation_ * scaled);
     }
@@ -127,7 +128,7 @@ Vector3 Transform::ChainTransformPoint(Vector3 local) const {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     // From the top down; the usual one or two levels above without a call.
     if (!parent_) return InverseStep(world);
-    if (!parent_->parent_) return InverseStep(parent_->InverseStep(world));
+    if (!parent_->parent_) return InverseStep(parent_->Plain() ? world : parent_->InverseStep(world));
     return InverseStep(parent_->InverseTransformPoint(world));
 }
 
