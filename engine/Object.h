@@ -1,10 +1,8 @@
 #pragma once
 // Base of everything that lives in a world (scene objects and components), and the weak
 // reference that tests false once its target is destroyed.
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <type_traits>
 
 namespace engine {
@@ -24,16 +22,6 @@ public:
     }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-
-    // Objects and components come and go by the thousand (pop-ups): their memory is kept per
-    // thread by size and handed out again most recently freed first, still warm in the cache,
-    // instead of going through the general heap each time (see Object.cpp).
-    static void* operator new(size_t size);
-    static void operator delete(void* p, size_t size) noexcept;
-    static void* operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
-    static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
-        ::operator delete(p, size, align);
-    }
 
     // Unique per process, never reused; handy for logs and stable ordering.
     uint64_t InstanceId() const { return id_; }
