@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -684,6 +685,7 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     BalanceResult result;
     result.minutes = options.minutes;
     result.sweepPath = options.sweep ? options.sweep->path : "";
+    for (const SceneOverride& set : options.sets) result.sets.push_back(set.path + "=" + set.value);
     for (const StrategyPlan& s : strategies) result.strategies.push_back(s.name);
 
     // The players' saves live in a folder of the run's own, removed at the end.
@@ -780,13 +782,26 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
     const int threads = std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : static_cast<int>(cores),
                                                   static_cast<int>(jobs.size())));
     const double seconds = options.minutes * 60;
+    // The dearest players start first, so the run does not end on a thread that took an eager player
+    // last while the others wait (an eager hour costs about twice an idle one). Results stay in job
+    // order: only the order of starting changes.
+    auto cost = [](const StrategyPlan& s) {
+        return s.isScript ? 1 : s.name == "eager" ? 0 : s.name == "casual" ? 1 : 2;
+    };
+    std::vector<size_t> order(jobs.size());
+    for (size_t j = 0; j < order.size(); ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return cost(*jobs[a].strategy) < cost(*jobs[b].strategy); });
     std::atomic<size_t> nextJob{0}, done{0};
     std::atomic<uint64_t> framesPlayed{0};  // of every player, for the progress bar
     std::mutex problemMutex;
     std::string problem;
+    std::mutex finishedMutex;
+    std::condition_variable finished;
+    int threadsFinished = 0;
     auto worker = [&] {
-        for (size_t j; (j = nextJob.fetch_add(1)) < jobs.size();) {
-            Job& job = jobs[j];
+        for (size_t n; (n = nextJob.fetch_add(1)) < jobs.size();) {
+            Job& job = jobs[order[n]];
             // Each player's saves are its own: they stay in its world (see Play).
             std::string why;
             if (!Play(job.run, *job.strategy, variants[static_cast<size_t>(job.run.variant)], assets, seconds,
@@ -796,18 +811,27 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
             }
             done.fetch_add(1);
         }
+        // The last player out wakes the progress loop, so the run ends when its players do.
+        std::lock_guard lock(finishedMutex);
+        ++threadsFinished;
+        finished.notify_one();
     };
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
     // The progress bar, once the run has taken a second.
     bool drew = false;
-    while (done.load() < jobs.size()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (;;) {
+        {
+            std::unique_lock lock(finishedMutex);
+            if (finished.wait_for(lock, std::chrono::milliseconds(100),
+                                  [&] { return threadsFinished == threads; }))
+                break;
+        }
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const size_t finished = done.load();
-        if (!options.progress || elapsed < 1.0 || finished >= jobs.size()) continue;
+        const size_t finishedPlayers = done.load();
+        if (!options.progress || elapsed < 1.0 || finishedPlayers >= jobs.size()) continue;
         // Played time, not finished players: players of one length all finish together.
         const double played = static_cast<double>(framesPlayed.load(std::memory_order_relaxed)) / 60.0;
         const double total = seconds * static_cast<double>(jobs.size());
@@ -816,10 +840,10 @@ int RunBalance(const BalanceOptions& options, std::ostream& out, std::ostream& e
         const int width = 30;
         const int filled = std::min(width, static_cast<int>(width * played / total));
         err << "\r[" << std::string(static_cast<size_t>(filled), '#')
-            << std::string(static_cast<size_t>(width - filled), '.') << "] " << finished << "/" << jobs.size()
-            << " players, " << std::fixed << std::setprecision(1) << rate << " player-hours/s, "
-            << (played > 0 ? FormatDuration(left) : std::string("?")) << " left " << std::defaultfloat
-            << std::flush;
+            << std::string(static_cast<size_t>(width - filled), '.') << "] " << finishedPlayers << "/"
+            << jobs.size() << " players, " << std::fixed << std::setprecision(1) << rate
+            << " player-hours/s, " << (played > 0 ? FormatDuration(left) : std::string("?")) << " left "
+            << std::defaultfloat << std::flush;
         drew = true;
     }
     for (std::thread& t : pool) t.join();
@@ -931,6 +955,12 @@ void PrintTable(const BalanceResult& r, std::ostream& out) {
     const double hour = std::min(60.0, r.minutes) * 60;
     const std::string hourName = r.minutes >= 60 ? "the first hour" : "the " + Number(r.minutes) + " min";
     std::vector<Group> groups = Groups(r);
+    // A table read later, or beside another, says which values it was played with.
+    if (!r.sets.empty()) {
+        out << "with";
+        for (const std::string& set : r.sets) out << " " << set;
+        out << "\n";
+    }
     for (const Group& g : groups) {
         out << g.strategy << ": " << g.runs.size() << " players, " << Number(r.minutes) << " min";
         if (!r.sweepPath.empty()) out << ", " << r.sweepPath << " = " << Number(g.value);

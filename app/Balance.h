@@ -80,7 +80,8 @@ struct PlayerRun {
 // read them (the foods and upgrades of the scene, in scene order).
 struct BalanceResult {
     double minutes = 60;
-    std::string sweepPath;  // empty without a sweep
+    std::string sweepPath;          // empty without a sweep
+    std::vector<std::string> sets;  // "PATH=VALUE" of each --set, in order
     std::vector<std::string> strategies;
     std::vector<std::string> foods;  // ids, shop order, the first (owned from the start) included
     std::vector<std::pair<std::string, int>> upgrades;  // kind and top level

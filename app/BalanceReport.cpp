@@ -93,6 +93,7 @@ std::string MetaText(const BalanceResult& r) {
     m << "key,value\n";
     m << "minutes," << Num(r.minutes) << "\n";
     m << "sweep," << Field(r.sweepPath) << "\n";
+    for (const std::string& set : r.sets) m << "set," << Field(set) << "\n";
     m << "strategies," << Field(Join(r.strategies)) << "\n";
     m << "foods," << Field(Join(r.foods)) << "\n";
     m << "upgrades," << Field(Join(upgrades)) << "\n";
@@ -174,6 +175,7 @@ bool ReadCsv(const std::string& dir, BalanceResult& into, std::string& why) {
             return false;
         }
         if (m[0] == "sweep") r.sweepPath = m[1];
+        if (m[0] == "set") r.sets.push_back(m[1]);
         if (m[0] == "strategies") r.strategies = SplitOn(m[1], ';');
         if (m[0] == "foods") r.foods = SplitOn(m[1], ';');
         if (m[0] == "upgrades")
@@ -239,12 +241,13 @@ int MergeBalance(const std::vector<std::string>& dirs, const std::string& outDir
         if (i == 0) {
             merged.minutes = part.minutes;
             merged.sweepPath = part.sweepPath;
+            merged.sets = part.sets;
             merged.strategies = part.strategies;
             merged.foods = part.foods;
             merged.upgrades = part.upgrades;
         } else if (part.minutes != merged.minutes || part.sweepPath != merged.sweepPath ||
-                   part.strategies != merged.strategies || part.foods != merged.foods ||
-                   part.upgrades != merged.upgrades) {
+                   part.sets != merged.sets || part.strategies != merged.strategies ||
+                   part.foods != merged.foods || part.upgrades != merged.upgrades) {
             err << "munch: " << dirs[i] << " is from another run than " << dirs[0] << " (meta.csv differs)\n";
             return 2;
         }
@@ -418,10 +421,15 @@ std::string Chart(const std::string& title, const std::string& xLabel, const std
 
 bool WriteReport(const BalanceResult& r, const std::string& file, std::string& why) {
     std::ostringstream page;
+    // The page names what it was played with: a report opened beside another must say which is which.
+    std::string title = "Munch balance";
+    for (size_t i = 0; i < r.sets.size(); ++i) title += (i ? ", " : ": ") + r.sets[i];
+    if (!r.sweepPath.empty()) title += (r.sets.empty() ? ": sweep of " : ", sweep of ") + r.sweepPath;
     page
-        << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Munch balance</title>\n"
+        << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << Escape(title) << "</title>\n"
         << "<style>body{font-family:sans-serif;margin:2em;max-width:820px}pre{background:#f6f6f6;padding:1em;"
-           "overflow:auto}</style></head><body>\n<h1>Munch balance</h1>\n";
+           "overflow:auto}h1{font-size:1.6em}</style></head><body>\n<h1>"
+        << Escape(title) << "</h1>\n";
     std::ostringstream table;
     PrintTable(r, table);
     page << "<pre>" << Escape(table.str()) << "</pre>\n";
@@ -464,6 +472,16 @@ bool WriteReport(const BalanceResult& r, const std::string& file, std::string& w
     page << Chart(
         "Money over time (median of the players), foods bought marked at their median time" + suffix,
         "minutes", "money", money, true);
+    // The first purchases come within minutes: on the whole run's scale their markers are one blot.
+    if (r.minutes > 10) {
+        std::vector<Series> early = money;
+        for (Series& m : early) {
+            std::erase_if(m.points, [](const auto& p) { return p.first > 10; });
+            std::erase_if(m.markers, [](const auto& k) { return !(k.first <= 10); });
+        }
+        page << Chart("Money in the first ten minutes, foods bought marked" + suffix, "minutes", "money",
+                      early, true);
+    }
     page << Chart("Foods owned over time (median of the players)" + suffix, "minutes", "foods owned", foods,
                   true);
 

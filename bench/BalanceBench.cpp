@@ -3,12 +3,21 @@
 // one-core rate). Each player keeps its saves in memory, as every balance run does.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <sstream>
 #include <thread>
 
 #include "app/Balance.h"
 
 namespace {
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void BalancePlayerHours(benchmark::State& state) {
     const int threads = state.range(0) > 0
@@ -22,13 +31,28 @@ void BalancePlayerHours(benchmark::State& state) {
     constexpr int kPlayersPerThread = 4;
     options.players = threads * kPlayersPerThread;
     options.jobs = threads;
+    // The best of three runs: on a shared machine a run that loses a core to another process says
+    // more about that process than about the lab. The CPU time of that run tells the two apart: the
+    // lab's own cost per player-hour, and how many cores it had.
+    constexpr int kRounds = 3;
+    double bestWall = 0, bestCpu = 0;
     for (auto _ : state) {
-        std::ostringstream out, err;
-        if (app::RunBalance(options, out, err) != 0) state.SkipWithError(err.str().c_str());
+        for (int round = 0; round < kRounds; ++round) {
+            std::ostringstream out, err;
+            const double cpu0 = ProcessCpuSeconds();
+            const auto wall0 = std::chrono::steady_clock::now();
+            if (app::RunBalance(options, out, err) != 0) state.SkipWithError(err.str().c_str());
+            const double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+            const double cpu = ProcessCpuSeconds() - cpu0;
+            if (bestWall == 0 || wall < bestWall) bestWall = wall, bestCpu = cpu;
+        }
     }
+    const double playerHours = options.players * options.minutes / 60;
     state.counters["threads"] = threads;
-    state.counters["player_hours_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * options.players, benchmark::Counter::kIsRate);
+    state.counters["player_hours_per_s"] = playerHours / bestWall;
+    state.counters["cpu_s_per_player_hour"] = bestCpu / playerHours;
+    state.counters["cores_busy"] = bestCpu / bestWall;
 }
 // 0: every core; 2, 4 and 8 show how the rate grows with the threads.
 BENCHMARK(BalancePlayerHours)

@@ -113,8 +113,13 @@ def main():
         at_least=True)
     add("balance_player_hours_per_s_all", every["player_hours_per_s"], "/s", per_core_aim * cores,
         f"{cores} threads, four players each", at_least=True)
+    # What the lab's code can answer for (its CPU time per player-hour on all cores against one) apart
+    # from what the machine gives it (the cores it kept busy): a busy machine lowers only the second.
+    one_cpu = b["BalancePlayerHours/1/iterations:1/real_time"]["cpu_s_per_player_hour"]
     add("balance_scaling", every["player_hours_per_s"] / (cores * one), "x", 0.8,
-        "the all-core rate over cores x the one-core rate", at_least=True)
+        f"the all-core rate over cores x the one-core rate (best of 3 each); CPU time scaling "
+        f"{one_cpu / every['cpu_s_per_player_hour']:.2f} (one-core CPU per player-hour over the "
+        f"all-core run's), {every['cores_busy']:.1f} of {cores} cores busy", at_least=True)
     work = tempfile.mkdtemp(prefix="munch-table-")
     try:
         small, large, first = window_figures(work)

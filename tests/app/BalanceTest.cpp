@@ -247,6 +247,47 @@ TEST(Balance, TwoShardsMergedEqualTheWholeRun) {
     EXPECT_TRUE(out2.str().empty() && out3.str().empty());
 }
 
+// A table or a page read later says which values it was played with, and shards played with other
+// values are not merged into one run.
+TEST(Balance, TheValuesSetAreNamedAndShardsOfOtherValuesAreNotMerged) {
+    testsupport::TempDir dir;
+    app::BalanceOptions options = Short({"eager"}, 1);
+    options.players = 2;
+    options.shardCount = 2;
+    options.sets = {{"food:banana.Price", "40"}, {"Game/Upgrades/Income:Income.Price", "12"}};
+    options.shardIndex = 1;
+    options.csvDir = (dir.path() / "dear1").string();
+    options.reportFile = (dir.path() / "dear.html").string();
+    Outcome first = Play(options);
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out.substr(0, first.out.find('\n')),
+              "with food:banana.Price=40 Game/Upgrades/Income:Income.Price=12");
+    EXPECT_NE(ReadAll(options.reportFile).find("<h1>Munch balance: food:banana.Price=40, "),
+              std::string::npos);
+
+    options.shardIndex = 2;
+    options.reportFile.clear();
+    options.csvDir = (dir.path() / "dear2").string();
+    ASSERT_EQ(Play(options).code, 0);
+    options.sets = {{"food:banana.Price", "30"}};
+    options.csvDir = (dir.path() / "cheap2").string();
+    ASSERT_EQ(Play(options).code, 0);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(app::MergeBalance({(dir.path() / "dear1").string(), (dir.path() / "dear2").string()}, "", "",
+                                out, err),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')),
+              "with food:banana.Price=40 Game/Upgrades/Income:Income.Price=12");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(app::MergeBalance({(dir.path() / "dear1").string(), (dir.path() / "cheap2").string()}, "", "",
+                                out2, err2),
+              2);
+    EXPECT_NE(err2.str().find("is from another run"), std::string::npos) << err2.str();
+    EXPECT_TRUE(out2.str().empty());
+}
+
 TEST(Balance, AHeadlessScriptIsAStrategyOfItsOwn) {
     testsupport::TempDir dir;
     const std::string script = (dir.path() / "seller.txt").string();
