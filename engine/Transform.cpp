@@ -118,7 +118,6 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 Vector3 Transform::ChainTransformPoint(Vector3 local) const {
     Vector3 p = local;
     for (const Transform* t = this; t; t = t->parent_) {
-        if (!t->parent_ && t->Plain()) return t->localPosition_ + p;  // the scale of 1 changes no bit
         Vector3 scaled = Vector3::Scale(t->localScale_, p);
         p = t->localPosition_ + (t->localRotation_.Unturned() ? scaled : t->localRotation_ * scaled);
     }

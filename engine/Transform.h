@@ -148,9 +148,9 @@ private:
         if (keptBelow_) ForgetBelow();
     }
     void ForgetBelow();
-    // At the origin (+0), unturned and at scale 1 exactly, as the scene's top-level groups are: as
-    // the top of a chain it takes nothing from a point going in or out but a -0 made +0 on the way
-    // out, so the walk can pass it by with the same bits. Known until it moves.
+    // At the origin (+0), unturned and at scale 1 exactly, as the scene's top-level groups are:
+    // taking a point into its space changes no bit, so a point going in passes it by. Known until
+    // it moves.
     bool Plain() const {
         if (!(cached_ & kPlainKnown)) cached_ |= kPlainKnown | (Unmoved() ? kPlain : 0);
         return (cached_ & kPlain) != 0;
