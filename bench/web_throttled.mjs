@@ -1,11 +1,12 @@
 // The browser page's first frame with the CPU slowed four times (Chromium's throttling, as on a
 // mid-range phone), over 127.0.0.1: five loads, each in a new profile. Prints one JSON object.
-// Used by bench/table.py.
+// Used by bench/table.py. --dir DIR times another packed page folder (to compare two builds).
 import { Browser, servePage } from '../tests/web/support.mjs';
 import { firstFrame } from './web_load.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const server = await servePage();
+const at = process.argv.indexOf('--dir');
+const server = await servePage(at >= 0 ? { dir: process.argv[at + 1] } : {});
 const loads = [];
 try {
   for (let i = 0; i < 5; i++) {

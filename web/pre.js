@@ -11,8 +11,26 @@
 // start (a start from the service worker's copy), main returns, the first frame.
 performance.mark('munch:script');
 
+// The wasm the page began compiling as it loaded (index.html), instantiated with this script's
+// imports.
+if (typeof window === 'object' && window.munchWasm) {
+  Module.instantiateWasm = function (imports, receive) {
+    window.munchWasm.then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        return { instance: instance, module: module };
+      });
+    }).then(function (made) {
+      receive(made.instance, made.module);
+    }, function (e) {
+      abort('the game could not be loaded: ' + e);
+    });
+    return {};
+  };
+}
+
 (function () {
   var pending = 0;
+  var wholeSync = false, syncAgain = false;
   var stored = {}; // paths IndexedDB holds, as far as this page knows
   Module.munchDataWrites = 0; // writes completed, for the page's tests
   Module.munchDataBusy = function () { return pending > 0; };
@@ -20,10 +38,29 @@ performance.mark('munch:script');
     var mount = FS.lookupPath('/data').node.mount;
     var db = IDBFS.dbs['/data'];
     if (!db) {
-      // The first read failed to open the database: IDBFS's own sync tries again.
+      // The database is not open (still being made on a first visit, or the first read failed to
+      // open it): IDBFS's own sync opens it and writes the folder. One at a time; a save meanwhile
+      // is written by one more sync after it.
+      if (wholeSync) {
+        syncAgain = true;
+        return;
+      }
+      var snapshot = {};
+      IDBFS.getLocalSet(mount, function (err, set) { if (!err) snapshot = set.entries; });
+      wholeSync = true;
+      pending++;
       FS.syncfs(false, function (err) {
+        wholeSync = false;
         if (err) console.warn('munch: progress could not be stored', err);
-        else Module.munchDataWrites++;
+        else {
+          Module.munchDataWrites++;
+          stored = snapshot;
+        }
+        if (syncAgain) {
+          syncAgain = false;
+          Module.munchSyncData();
+        }
+        pending--;
       });
       return;
     }
@@ -68,17 +105,40 @@ performance.mark('munch:script');
   // use. Without that read (a first visit, an error, another IDBFS layout) the database is opened
   // at once and IDBFS reads it once the memory is up.
   var early = window.munchStored || null;
-  var memoryUp = false, opening = false, opened = false, started = false, finished = false, waiting = false;
+  var memoryUp = false, opening = false, opened = false, started = false, finished = false;
+  // main waits for the saved progress, for the runtime (the static constructors, which run while
+  // the progress is still being read) and for the page's word that its build is the one to start
+  // (web/page.js): a page that loads again for a newer build never starts, so it shows and writes
+  // nothing.
+  Module.noInitialRun = true;
+  var holds = 2; // the progress and the runtime
+  function release() {
+    if (--holds === 0 && !ABORT) callMain(arguments_);
+  }
+  if (Module.munchBuildCheck) {
+    holds++;
+    Module.munchBuildCheck.then(function (start) {
+      performance.mark('munch:build');
+      if (start) release();
+    });
+  }
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(release);
   function usable() {
     return early && early.entries && IDBFS.DB_VERSION === 21 && IDBFS.DB_STORE_NAME === 'FILE_DATA';
   }
   function done() {
     finished = true;
     performance.mark('munch:storage');
-    if (waiting) removeRunDependency('munch-data');
+    release();
   }
   function placeEarlyRead() {
-    IDBFS.dbs['/data'] = early.db;
+    if (early.db) IDBFS.dbs['/data'] = early.db;
+    // A first visit: the database is made now, beside the start, so that saves are written to it
+    // at once; the start does not wait for it.
+    else IDBFS.getDB('/data', function (err) {
+      if (err) console.warn('munch: progress cannot be stored', err);
+    });
     var placed = {};
     // Sorted, a folder comes before what is in it.
     Object.keys(early.entries).sort().forEach(function (path) {
@@ -94,7 +154,8 @@ performance.mark('munch:script');
   function step() {
     if (started || (early && !early.done)) return;
     if (usable()) {
-      if (memoryUp) {
+      // Entries are put in place once the wasm's memory is up; none (a first visit) at once.
+      if (memoryUp || !Object.keys(early.entries).length) {
         started = true;
         placeEarlyRead();
       }
@@ -131,20 +192,6 @@ performance.mark('munch:script');
     performance.mark('munch:files');
     memoryUp = true;
     step();
-    // main waits for a read still under way (the game starts once every run dependency is gone).
-    if (!finished) {
-      waiting = true;
-      addRunDependency('munch-data');
-    }
-    // And for the page's word that its build is the one to start (web/page.js): a page that loads
-    // again for a newer build never starts, so it shows and writes nothing.
-    if (Module.munchBuildCheck) {
-      addRunDependency('munch-build');
-      Module.munchBuildCheck.then(function (start) {
-        performance.mark('munch:build');
-        if (start) removeRunDependency('munch-build');
-      });
-    }
   });
 })();
 

@@ -262,6 +262,42 @@ TEST_F(WindowTest, TheWindowShowsTheFrameTheCapturesRead) {
     }
 }
 
+// The screenshot keys capture the frame drawn for their press, which is the one the command line's
+// capture of that moment reads: the same pixels at the screen's size, the same picture enlarged at
+// twice it.
+TEST_F(WindowTest, TheScreenshotKeysWriteTheFrameOfTheirPress) {
+    if (!fs::exists(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "scenes" / "Runner.json")) {
+        std::cout << "[ skipped  ] the scene Runner is not there yet\n";
+        return;
+    }
+    // The runner's keys: "p" at the screen's size, "o" at twice it.
+    for (auto [key, factor] : {std::pair{"p", 1}, std::pair{"o", 2}}) {
+        SCOPED_TRACE(key);
+        fs::path folder = dir_.path() / "data" / "Screenshots";
+        fs::remove_all(folder);
+        Play(std::string("--scene Runner --seconds 1.2 --screenshot 1:") + Shot("asked").string(),
+             std::string("0.2 start\n1 key ") + key + "\n");
+        std::vector<fs::path> files;
+        if (fs::exists(folder))
+            for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
+        ASSERT_EQ(files.size(), 1u) << ReadAll(dir_.path() / "err.txt");
+        Image pressed, asked = Load("asked");
+        ASSERT_TRUE(pressed.Load(files[0]));
+        ASSERT_EQ(pressed.width, asked.width * factor);
+        ASSERT_EQ(pressed.height, asked.height * factor);
+        ExpectPicture(pressed);
+        int off = 0;
+        for (int y = 0; y < asked.height; ++y)
+            for (int x = 0; x < asked.width; ++x) {
+                const uint8_t *p = asked.At(x, y), *q = pressed.At(x * factor, y * factor);
+                int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+                off += factor == 1 ? d != 0 : d > 60;
+            }
+        // Enlarging blends each pixel with its neighbours, which moves only edges far.
+        EXPECT_LE(off, factor == 1 ? 0 : asked.width * asked.height / 50);
+    }
+}
+
 TEST_F(WindowTest, OtherScenesOpenAndDraw) {
     for (const char* scene : {"Runner", "ThemeTest"}) {
         SCOPED_TRACE(scene);

@@ -374,6 +374,42 @@ test('over plain HTTP from another address the page plays as before, without a s
   }
 });
 
+// The page compiles the wasm as it streams in, which browsers do only for application/wasm.
+test('a host that sends the wasm under another type still gets the game started, and a missing wasm ' +
+  'is said on the page', { timeout: 90000 }, async () => {
+  const browser = new Browser();
+  try {
+    let page = await browser.open({ watch: false });
+    await page.route(/\.wasm$/, async (route) => {
+      const answer = await route.fetch();
+      const headers = { ...answer.headers(), 'content-type': 'application/octet-stream' };
+      delete headers['content-encoding'];
+      delete headers['content-length'];
+      await route.fulfill({ status: answer.status(), headers, body: await answer.body() });
+    });
+    await loadGame(page, server.url);
+    await touch(page, 'start');
+    await touch(page, 'tap');
+    assert.ok((await summary(page)).frames > 2);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+  // A new profile: the first one's service worker keeps a copy of the wasm.
+  const missing = new Browser();
+  try {
+    const page = await missing.open({ watch: false });
+    await page.route(/\.wasm$/, (route) => route.fulfill({ status: 404, body: 'gone' }));
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.munch.failure || window.munch.started, null, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => window.munch.started), false);
+    assert.match(await page.evaluate(() => window.munch.failure), /could not be loaded.*wasm.*404/);
+    assert.equal(await page.locator('#status').textContent(), 'Sorry, the game stopped.');
+  } finally {
+    await missing.dispose();
+  }
+});
+
 // Runs `act` in the page and reports what it asked of IndexedDB before returning: 'write' for each
 // read-write transaction begun, 'commit' for each committed at once. A phone may freeze or end a
 // hidden page right after its handlers return, so a save must be under way by then.
@@ -438,6 +474,54 @@ test('a save is in the browser\'s storage when the page is closed or put away ri
       await browser.dispose();
     }
   });
+
+// On a first visit nothing is stored: the game starts without waiting for its database to be made,
+// and what it saves before the database is open is written once it is.
+test('a first visit starts before the browser has made the game\'s database, and saves made meanwhile ' +
+  'are kept', { timeout: 120000 }, async () => {
+  const browser = new Browser();
+  try {
+    let page = await browser.open({ watch: false });
+    // Every open of the game's database after the page's first look is held until released.
+    await page.addInitScript(() => {
+      const open = IDBFactory.prototype.open;
+      const held = [];
+      let opens = 0;
+      window.releaseDatabase = () => { window.databaseReleased = true; held.splice(0).forEach((go) => go()); };
+      IDBFactory.prototype.open = function (name) {
+        const request = open.apply(this, arguments);
+        if (name !== '/data' || opens++ === 0) return request;
+        let handler = null;
+        Object.defineProperty(request, 'onsuccess', { get: () => handler, set: (f) => { handler = f; } });
+        request.addEventListener('success', (e) => {
+          const go = () => handler && handler.call(request, e);
+          if (window.databaseReleased) go();
+          else held.push(go);
+        });
+        return request;
+      };
+    });
+    await loadGame(page, server.url);
+    await touch(page, 'start');
+    for (let i = 0; i < 8; i++) await page.evaluate(() => window.munch.perform('tap'));
+    await fed(page);
+    assert.ok(await page.evaluate(() => window.munch.perform('sell')));
+    await page.evaluate(() => window.munch.perform('tap'));
+    const sold = await summary(page);
+    assert.ok(sold.money > 0, 'the sale brought nothing');
+    assert.equal(await page.evaluate(() => window.munch.dataWrites()), 0);
+    assert.ok(await page.evaluate(() => window.munch.dataBusy()), 'a save waits for the database unseen');
+    await page.evaluate(() => window.releaseDatabase());
+    await dataStored(page);
+    await page.close();
+    page = await browser.context.newPage();
+    await loadGame(page, server.url);
+    assert.ok((await summary(page)).money >= sold.money, 'the sale made before the database was open was lost');
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+});
 
 // The save reader reports damage by exception, which the browser build throws and catches in the
 // wasm itself: a damaged save read from IndexedDB is kept aside and the game starts afresh.
