@@ -306,7 +306,7 @@ const Recipe kRecipes[] = {
     {"purchase", 0.6f, 0.8f, {Run(SoftSquare, 0.0f, 0.08f, 0.08f, {72, 76, 79, 84}, 0.4f, 0.003f, 0.2f)}},
     // An upgrade: a rising sweep under two power-up notes.
     {"upgrade",
-     0.55f,
+     0.6f,
      0.8f,
      {Sweep(0.0f, 0.25f, 300, 900, 0.35f, 0.0f), Tone(SoftSquare, 0.12f, 0.1f, 79, 0.4f, 0.003f, 0.25f),
       Tone(SoftSquare, 0.22f, 0.12f, 84, 0.4f, 0.003f, 0.25f)}},

@@ -109,7 +109,7 @@ TEST(SoundTest, EveryRecipeMakesTheSameSamples) {
         {"tap", {8829312949587617260ull, 7920367461703733516ull}},
         {"tune", {11812241378957271384ull, 2045990684287144364ull}},
         {"unlock", {4460937733608434014ull, 2330224836158434753ull}},
-        {"upgrade", {5547073737436023721ull, 1474016526583498527ull}},
+        {"upgrade", {268512091825994743ull, 1474016526583498527ull}},
         {"whoosh", {4202377904803686272ull, 6667440067523118976ull}},
         {"win", {4777751204645550304ull, 3178272896456199318ull}}};
     std::map<std::string, std::pair<uint64_t, uint64_t>> made;
@@ -120,6 +120,26 @@ TEST(SoundTest, EveryRecipeMakesTheSameSamples) {
         made[recipe] = {SampleHash(own), SampleHash(other)};
     }
     EXPECT_EQ(made, expected);
+}
+
+// An effect has died away before its clip ends: a note still sounding when the samples stop
+// ends in a click. (The tune loops, so its end runs into its start instead.)
+TEST(SoundTest, EveryEffectFadesOutBeforeItsClipEnds) {
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        if (recipe == "tune") continue;
+        SCOPED_TRACE(recipe);
+        platform::Pcm pcm;
+        ASSERT_TRUE(platform::Synthesize(recipe, 0, pcm));
+        ASSERT_GT(pcm.samples.size(), 0u);
+        int peak = 0, tail = 0;
+        const size_t last = pcm.samples.size() - std::min(pcm.samples.size(), size_t(pcm.rate / 200));
+        for (size_t i = 0; i < pcm.samples.size(); ++i) {
+            const int level = std::abs(int(pcm.samples[i]));
+            peak = std::max(peak, level);
+            if (i >= last) tail = std::max(tail, level);
+        }
+        EXPECT_LE(tail, peak / 20) << "its last 5 ms peak at " << tail << " of " << peak;
+    }
 }
 
 // Sounds made ahead on a worker thread are the ones made on demand, and a play that asks before
