@@ -3,6 +3,7 @@
 // the game's static constructors at build time (-sEVAL_CTORS), and the slow phone runs them at every
 // start. This one copies the environment at the first getenv instead: still at run time, once the
 // page has filled it (LANG is the browser's language), so every caller reads what it read before.
+// Nothing in this build sets variables, so the copy stays true.
 #include <stdlib.h>
 #include <string.h>
 #include <wasi/api.h>
