@@ -168,6 +168,9 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
         session.Frame(timing);
 
         renderer.Draw(world, fw, fh, platform::CollectUi(world), pointer.Held(), particles);
+        // The frame is read where it was drawn, before the window shows it: the captures this frame
+        // asked for, then those the command line asked for now.
+        engine::FrameCapture::WritePending();
         for (; nextShot < shots.size() && shots[nextShot].first <= world.Time() + 1e-9; ++nextShot)
             engine::FrameCapture::WritePng(shots[nextShot].second, 1);
 
@@ -175,6 +178,7 @@ int RunWindowed(const RunOptions& run, const WindowOptions& options, std::ostrea
         int target = world.TargetFrameRate();
         int wanted = options.fixedStep || target > 0 ? 0 : 1;
         if (wanted != swapInterval) window.SetSwapInterval(swapInterval = wanted);
+        renderer.FrameShown();
         window.SwapBuffers();
 
         Clock::time_point done = Clock::now();

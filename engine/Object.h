@@ -73,6 +73,10 @@ public:
         life_.reset();
         ptr_ = nullptr;
     }
+    // For passes over many refs that ask for their memory ahead (__builtin_prefetch): where the
+    // liveness test and the target live, read without testing anything.
+    const void* LifeAddress() const { return life_.get(); }
+    const void* TargetAddress() const { return ptr_; }
 
     // Equality as the null test sees it: two destroyed refs are equal to null and to each other.
     friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }

@@ -17,6 +17,34 @@ FrameSource*& SourceSlot() {
     return source;
 }
 
+struct Pending {
+    std::string path;
+    int superSize;
+};
+
+std::vector<Pending>& PendingList() {
+    static std::vector<Pending> pending;
+    return pending;
+}
+
+bool WriteNow(FrameSource* source, const std::string& path, int superSize) {
+    FramePixels pixels;
+    if (!source || !source->ReadFrame(superSize < 1 ? 1 : superSize, pixels) || pixels.width <= 0 ||
+        pixels.height <= 0 ||
+        pixels.rgba.size() != static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height) * 4) {
+        Log::Info("Screen capture: no frame was rendered, nothing written to " + path);
+        return false;
+    }
+    std::vector<uint8_t> png = FrameCapture::EncodePng(pixels);
+    std::string error;
+    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                             &error)) {
+        Log::Error("Screen capture: could not write " + path + ": " + error);
+        return false;
+    }
+    return true;
+}
+
 const std::array<uint32_t, 256>& CrcTable() {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
@@ -54,6 +82,12 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vecto
 }  // namespace
 
 void FrameCapture::SetSource(FrameSource* source) {
+    if (source != SourceSlot()) {
+        // The frame they waited for will not come from this source.
+        for (const Pending& p : PendingList())
+            Log::Info("Screen capture: no frame was rendered, nothing written to " + p.path);
+        PendingList().clear();
+    }
     SourceSlot() = source;
 }
 FrameSource* FrameCapture::Source() {
@@ -70,22 +104,23 @@ void FrameCapture::CaptureScreenshot(const std::string& path, int superSize) {
 }
 
 bool FrameCapture::WritePng(const std::string& path, int superSize) {
-    FramePixels pixels;
     FrameSource* source = Source();
-    if (!source || !source->ReadFrame(superSize < 1 ? 1 : superSize, pixels) || pixels.width <= 0 ||
-        pixels.height <= 0 ||
-        pixels.rgba.size() != static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height) * 4) {
-        Log::Info("Screen capture: no frame was rendered, nothing written to " + path);
-        return false;
+    if (source && !source->FrameReadable()) {
+        PendingList().push_back({path, superSize});
+        return true;
     }
-    std::vector<uint8_t> png = EncodePng(pixels);
-    std::string error;
-    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                             &error)) {
-        Log::Error("Screen capture: could not write " + path + ": " + error);
-        return false;
-    }
-    return true;
+    return WriteNow(source, path, superSize);
+}
+
+void FrameCapture::WritePending() {
+    // Taken out first: a write that logs must not find the list half done.
+    std::vector<Pending> pending;
+    pending.swap(PendingList());
+    for (const Pending& p : pending) WriteNow(Source(), p.path, p.superSize);
+}
+
+size_t FrameCapture::PendingCount() {
+    return PendingList().size();
 }
 
 std::vector<uint8_t> FrameCapture::EncodePng(const FramePixels& pixels) {

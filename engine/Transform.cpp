@@ -127,7 +127,7 @@ Vector3 Transform::ChainTransformPoint(Vector3 local) const {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     // From the top down; the usual one or two levels above without a call.
     if (!parent_) return InverseStep(world);
-    if (!parent_->parent_) return InverseStep(parent_->InverseStep(world));
+    if (!parent_->parent_) return InverseStep(parent_->Plain() ? world : parent_->InverseStep(world));
     return InverseStep(parent_->InverseTransformPoint(world));
 }
 

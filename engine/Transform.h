@@ -148,12 +148,32 @@ private:
         if (keptBelow_) ForgetBelow();
     }
     void ForgetBelow();
+    // At the origin (+0), unturned and at scale 1 exactly, as the scene's top-level groups are:
+    // taking a point into its space changes no bit, so a point going in passes it by. Known until
+    // it moves.
+    bool Plain() const {
+        if (!(cached_ & kPlainKnown)) cached_ |= kPlainKnown | (Unmoved() ? kPlain : 0);
+        return (cached_ & kPlain) != 0;
+    }
+    bool Unmoved() const {
+        auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+        constexpr uint32_t kOne = 0x3f800000u;
+        return (bits(localPosition_.x) | bits(localPosition_.y) | bits(localPosition_.z)) == 0 &&
+               localRotation_.Unturned() && bits(localScale_.x) == kOne && bits(localScale_.y) == kOne &&
+               bits(localScale_.z) == kOne;
+    }
     // Marks the ancestors as having kept values below them, so a move above reaches this one.
     void NoteKept() const {
         for (const Transform* t = parent_; t && !t->keptBelow_; t = t->parent_) t->keptBelow_ = true;
     }
 
-    enum : uint8_t { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4 };
+    enum : uint8_t {
+        kPositionCached = 1,
+        kRotationCached = 2,
+        kScaleCached = 4,
+        kPlainKnown = 8,
+        kPlain = 16
+    };
     Transform* parent_ = nullptr;
     // A detached child leaves a null in its place, closed up in one pass (keeping the order) when
     // the list is next read: an object with thousands of short-lived children (pop-ups) would
@@ -165,8 +185,8 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
-    // Kept world values (see Position). keptBelow_: something below this object keeps some; when
-    // false nothing below does, so forgetting stops there.
+    // Kept world values (see Position) and whether it is plain (see Plain). keptBelow_: something
+    // below this object keeps some; when false nothing below does, so forgetting stops there.
     mutable uint8_t cached_ = 0;
     mutable bool keptBelow_ = false;
     mutable Vector3 worldPosition_;

@@ -424,7 +424,18 @@ void TweenManager::Release(uint32_t id) {
 void TweenManager::Step(float dt) {
     // Tweens started during this pass (by callbacks) are appended and wait for the next pass.
     const size_t count = slots_.size();
+    // Thousands of pop-ups live all over the heap: each target's liveness and transform are asked
+    // for a few slots ahead, so the waits overlap instead of coming one after another. A short row
+    // stays in the cache and is walked plainly.
+    constexpr size_t kAhead = 6, kLong = 64;
+    const size_t ahead = count > kLong ? count - kAhead : 0;
     for (size_t i = 0; i < count; ++i) {
+        if (i < ahead) {
+            const Slot& next = slots_[i + kAhead];
+            if (const void* life = next.target.LifeAddress()) __builtin_prefetch(life);
+            if (const auto* t = static_cast<const char*>(next.target.TargetAddress()))
+                for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
+        }
         if (slots_[i].state == State::Gone) continue;
         if (Advance(i, dt)) continue;
         Slot& s = slots_[i];

@@ -450,14 +450,20 @@ template <class Fn>
 void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
     auto& list = callbackLists_[kind];
     size_t n = list.size();
-    // Thousands of balls, each in its own allocation: ask for one a few places ahead while this
-    // one runs, so the walk does not wait on memory at every entry. A short list stays in the cache
+    // Thousands of balls, each in its own allocation with its transform in another: ask for a
+    // behaviour far ahead, and for the transform of one nearer (its pointer is in the cache by
+    // then), so the walk does not wait on memory at every entry. A short list stays in the cache
     // and is walked plainly.
     constexpr size_t kAhead = 8, kLong = 256;
+    auto prefetch = [](const void* p, size_t from, size_t to) {
+        for (size_t at = from; at < to; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+    };
     size_t i = 0;
     if (n > kLong)
-        for (; i + kAhead < n; ++i) {
-            __builtin_prefetch(list[i + kAhead]);
+        for (; i + 2 * kAhead < n; ++i) {
+            if (Behaviour* far = list[i + 2 * kAhead]) prefetch(far, 0, 256);
+            if (Behaviour* near = list[i + kAhead]; near && near->ownerTransform_)
+                prefetch(near->ownerTransform_, 64, sizeof(Transform));
             Behaviour* b = list[i];
             if (b && b->started_) call(*b);
         }

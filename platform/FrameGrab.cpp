@@ -50,4 +50,8 @@ bool RendererFrames::ReadFrame(int superSize, engine::FramePixels& out) {
     return true;
 }
 
+bool RendererFrames::FrameReadable() {
+    return renderer_.FrameReadable();
+}
+
 }  // namespace platform

@@ -13,6 +13,7 @@ class RendererFrames final : public engine::FrameSource {
 public:
     explicit RendererFrames(const Renderer& renderer) : renderer_(renderer) {}
     bool ReadFrame(int superSize, engine::FramePixels& out) override;
+    bool FrameReadable() override;
 
 private:
     const Renderer& renderer_;

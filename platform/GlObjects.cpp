@@ -9,21 +9,11 @@ namespace platform {
 
 namespace {
 
-GLuint Compile(GLenum stage, const std::string& source, std::string& error) {
-    GLuint s = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+// The info log of a shader or program, as one string.
+std::string ShaderLog(GLuint shader) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    return log;
 }
 
 const void* Offset(size_t bytes) {
@@ -37,6 +27,23 @@ std::vector<uint8_t> HalveRgba(const std::vector<uint8_t>& rgba, int width, int 
     // generation does: for even sizes the mean of a 2 x 2 block.
     const int w = std::max(1, width / 2), h = std::max(1, height / 2);
     std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (width % 2 == 0 && height % 2 == 0) {
+        // Even sizes sample each block at its middle: weights of exactly a half, so the float sum
+        // below is the exact mean and rounding it half up is (a + b + c + d + 2) / 4.
+        const size_t stride = static_cast<size_t>(width) * 4;
+        for (size_t j = 0; j < static_cast<size_t>(h); ++j) {
+            const uint8_t* top = rgba.data() + 2 * j * stride;
+            const uint8_t* bottom = top + stride;
+            uint8_t* dst = out.data() + j * static_cast<size_t>(w) * 4;
+            for (size_t x = 0; x < static_cast<size_t>(w); ++x)
+                for (size_t c = 0; c < 4; ++c) {
+                    const size_t at = x * 8 + c;
+                    dst[x * 4 + c] =
+                        static_cast<uint8_t>((top[at] + top[at + 4] + bottom[at] + bottom[at + 4] + 2) / 4);
+                }
+        }
+        return out;
+    }
     auto at = [&](int x, int y, int c) {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
@@ -66,37 +73,62 @@ std::vector<uint8_t> HalveRgba(const std::vector<uint8_t>& rgba, int width, int 
 }
 
 Program::~Program() {
+    for (GLuint s : shaders_)
+        if (s) glDeleteShader(s);
     if (id_) glDeleteProgram(id_);
 }
 
-bool Program::Build(ShaderKind kind, ShaderDialect dialect, std::string& error) {
-    std::string what;
-    GLuint vs = Compile(GL_VERTEX_SHADER, ShaderSource(kind, ShaderStage::Vertex, dialect), what);
-    if (!vs) {
-        error = std::string(ShaderName(kind)) + " vertex shader: " + what;
-        return false;
-    }
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(kind, ShaderStage::Fragment, dialect), what);
-    if (!fs) {
-        glDeleteShader(vs);
-        error = std::string(ShaderName(kind)) + " fragment shader: " + what;
-        return false;
+void Program::Start(ShaderKind kind, ShaderDialect dialect) {
+    kind_ = kind;
+    GLenum stages[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    ShaderStage ours[2] = {ShaderStage::Vertex, ShaderStage::Fragment};
+    for (int i = 0; i < 2; ++i) {
+        shaders_[i] = glCreateShader(stages[i]);
+        std::string source = ShaderSource(kind, ours[i], dialect);
+        const char* text = source.c_str();
+        glShaderSource(shaders_[i], 1, &text, nullptr);
+        glCompileShader(shaders_[i]);
     }
     id_ = glCreateProgram();
-    glAttachShader(id_, vs);
-    glAttachShader(id_, fs);
+    glAttachShader(id_, shaders_[0]);
+    glAttachShader(id_, shaders_[1]);
     glLinkProgram(id_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+}
+
+bool Program::Finish(std::string& error) {
+    // The first status asked waits for the driver; asking none before every program is started
+    // lets it compile them side by side.
     GLint ok = 0;
-    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(id_, sizeof log, nullptr, log);
-        error = std::string(ShaderName(kind)) + " program: " + log;
-        return false;
+    const char* stageNames[2] = {"vertex", "fragment"};
+    std::string failure;
+    for (int i = 0; i < 2 && failure.empty(); ++i) {
+        glGetShaderiv(shaders_[i], GL_COMPILE_STATUS, &ok);
+        if (!ok)
+            failure =
+                std::string(ShaderName(kind_)) + " " + stageNames[i] + " shader: " + ShaderLog(shaders_[i]);
     }
-    return true;
+    for (GLuint& s : shaders_) {
+        if (s) glDeleteShader(s);
+        s = 0;
+    }
+    if (failure.empty()) {
+        glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(id_, sizeof log, nullptr, log);
+            failure = std::string(ShaderName(kind_)) + " program: " + log;
+        }
+    }
+    if (failure.empty()) return true;
+    error = failure;
+    glDeleteProgram(id_);
+    id_ = 0;
+    return false;
+}
+
+bool Program::Build(ShaderKind kind, ShaderDialect dialect, std::string& error) {
+    Start(kind, dialect);
+    return Finish(error);
 }
 
 GLint Program::Uniform(const char* name) {

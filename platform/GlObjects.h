@@ -21,11 +21,18 @@ public:
 
     // Compiles and links; false with the driver's message in `error`.
     bool Build(ShaderKind kind, ShaderDialect dialect, std::string& error);
+    // The same in two halves: Start hands the sources to the driver and asks nothing back, Finish
+    // asks how it went. Starting every program before finishing any lets a driver compile them
+    // in parallel (in a browser, with KHR_parallel_shader_compile).
+    void Start(ShaderKind kind, ShaderDialect dialect);
+    bool Finish(std::string& error);
     void Use() const { glUseProgram(id_); }
     GLint Uniform(const char* name);  // -1 when the program has no such uniform
 
 private:
     GLuint id_ = 0;
+    GLuint shaders_[2] = {0, 0};  // between Start and Finish
+    ShaderKind kind_ = ShaderKind::Lit;
     std::unordered_map<std::string, GLint> locations_;
 };
 

@@ -68,7 +68,15 @@ Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
     keyed.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const Vector3 p = mesh.positions[mesh.indices[first + i]] - lo;
-        auto q = [&](float x) { return static_cast<uint64_t>(std::llround(x / cell)) & 0x1FFFFF; };
+        auto q = [&](float x) {
+            // llround without the library call where the two agree: for 0 <= v < 2^52, rounding half
+            // away from zero is the truncation of v + 0.5, exact in double.
+            const float v = x / cell;
+            const auto rounded = v >= 0.0f && v < 4.5e15f
+                                     ? static_cast<uint64_t>(static_cast<double>(v) + 0.5)
+                                     : static_cast<uint64_t>(std::llround(v));
+            return rounded & 0x1FFFFF;
+        };
         keyed.push_back({q(p.x) << 42 | q(p.y) << 21 | q(p.z), i});
     }
     std::sort(keyed.begin(), keyed.end());
@@ -79,28 +87,30 @@ Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
         placeAt[keyed[i].second] = places;
     }
     // Every directed edge; a closed, consistently wound surface runs each as often the other way.
-    std::vector<uint64_t> edges;
-    edges.reserve(count);
+    // Edges running up (from the lower place) and those running down, turned round, are then the
+    // same list once sorted.
+    std::vector<uint64_t> up, down;
+    up.reserve(count / 2 + 3);
+    down.reserve(count / 2 + 3);
     double volume = 0;
     for (uint32_t i = 0; i < count; i += 3) {
         const uint64_t pa = placeAt[i], pb = placeAt[i + 1], pc = placeAt[i + 2];
         if (pa == pb || pb == pc || pa == pc) continue;  // no area
-        edges.insert(edges.end(), {pa << 32 | pb, pb << 32 | pc, pc << 32 | pa});
+        for (auto [from, to] : {std::pair{pa, pb}, std::pair{pb, pc}, std::pair{pc, pa}}) {
+            if (from < to)
+                up.push_back(from << 32 | to);
+            else
+                down.push_back(to << 32 | from);
+        }
         const uint32_t* t = &mesh.indices[first + i];
         const Vector3 p = mesh.positions[t[0]] - centre, q = mesh.positions[t[1]] - centre,
                       r = mesh.positions[t[2]] - centre;
         volume += static_cast<double>(Vector3::Dot(p, Vector3::Cross(q, r)));
     }
-    if (edges.empty() || volume == 0) return Closure::Open;
-    std::sort(edges.begin(), edges.end());
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        while (j < edges.size() && edges[j] == edges[i]) ++j;
-        const uint64_t reverse = (edges[i] & 0xFFFFFFFFu) << 32 | edges[i] >> 32;
-        auto [from, to] = std::equal_range(edges.begin(), edges.end(), reverse);
-        if (to - from != static_cast<std::ptrdiff_t>(j - i)) return Closure::Open;
-        i = j;
-    }
+    if (up.empty() || volume == 0 || up.size() != down.size()) return Closure::Open;
+    std::sort(up.begin(), up.end());
+    std::sort(down.begin(), down.end());
+    if (up != down) return Closure::Open;
     return volume > 0 ? Closure::Outward : Closure::Inward;
 }
 

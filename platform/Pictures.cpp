@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 
 #include "engine/Math.h"
@@ -41,14 +42,24 @@ float Star(float x, float y, float r) {
     return rr - edge;
 }
 
+// lround(clamp(v, 0, 1) * 255) without the library call or a branch, so whole rows convert at once:
+// for the non-negative values here, rounding half away from zero is the truncation of x + 0.5,
+// exact in double. NaN fails both comparisons and gives 0, as lround's result did.
+uint8_t ToByte(float v) {
+    float c = v > 0.0f ? v : 0.0f;
+    c = c < 1.0f ? c : 1.0f;
+    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(c * 255.0f) + 0.5));
+}
+
 struct Canvas {
     int size;
     std::vector<float> px;  // straight rgba floats
     explicit Canvas(int s) : size(s), px(static_cast<size_t>(s * s * 4), 0.0f) {}
 
-    // Paints a shape over what is there, with a pixel of soft edge.
-    void Paint(const std::function<float(float, float)>& sdf,
-               const std::function<Color(float, float)>& shade) {
+    // Paints a shape over what is there, with a pixel of soft edge. The shape and its shading are
+    // template arguments, so each painter's arithmetic is inlined into the pixel loop.
+    template <class Sdf, class ShadeFn>
+    void Paint(const Sdf& sdf, const ShadeFn& shade) {
         float pixel = 2.0f / static_cast<float>(size);
         for (int j = 0; j < size; ++j)
             for (int i = 0; i < size; ++i) {
@@ -69,14 +80,16 @@ struct Canvas {
                 p[3] = outA;
             }
     }
-    void Fill(const std::function<float(float, float)>& sdf, Color c) {
+    template <class Sdf>
+    void Fill(const Sdf& sdf, Color c) {
         Paint(sdf, [c](float, float) { return c; });
     }
 
     Picture Done() const {
         Picture pic{size, size, std::vector<uint8_t>(px.size())};
-        for (size_t i = 0; i < px.size(); ++i)
-            pic.rgba[i] = static_cast<uint8_t>(std::lround(std::clamp(px[i], 0.0f, 1.0f) * 255.0f));
+        const float* in = px.data();
+        uint8_t* out = pic.rgba.data();
+        for (size_t i = 0, n = px.size(); i < n; ++i) out[i] = ToByte(in[i]);
         return pic;
     }
 };
@@ -103,7 +116,8 @@ void Leaf(Canvas& cv, float cx, float cy) {
             {0.25f, 0.7f, 0.25f, 1});
 }
 // A shape with an outline, shaded as a lump around (cx, cy).
-void Shape(Canvas& cv, const std::function<float(float, float)>& sdf, Color c, float cx, float cy, float r) {
+template <class Sdf>
+void Shape(Canvas& cv, const Sdf& sdf, Color c, float cx, float cy, float r) {
     cv.Fill([&](float x, float y) { return sdf(x, y) - 0.045f; }, kOutline);
     cv.Paint(sdf, [=](float x, float y) { return Shade(c, x, y, cx, cy, r); });
 }
@@ -429,12 +443,58 @@ const std::vector<std::string_view>& PictureRecipes() {
     return keys;
 }
 
+namespace {
+
+Picture Paint(const Recipe& r, int size) {
+    Canvas cv(std::max(8, size));
+    r.paint(cv);
+    return cv.Done();
+}
+
+struct Ahead {
+    std::mutex lock;
+    int size = 0;                                   // 0 until started
+    std::vector<std::shared_future<Picture>> made;  // by recipe, in the table's order
+    std::vector<std::future<void>> workers;
+};
+
+Ahead& PicturesAhead() {
+    static Ahead ahead;
+    return ahead;
+}
+
+}  // namespace
+
+void MakePicturesAhead(int size, int threads) {
+    Ahead& a = PicturesAhead();
+    std::lock_guard<std::mutex> hold(a.lock);
+    if (a.size != 0) return;
+    a.size = size;
+    const std::vector<Recipe>& recipes = Recipes();
+    const size_t workers = static_cast<size_t>(std::max(1, threads));
+    std::vector<std::vector<std::pair<const Recipe*, std::promise<Picture>>>> work(workers);
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        std::promise<Picture> promise;
+        a.made.push_back(promise.get_future().share());
+        work[i % workers].emplace_back(&recipes[i], std::move(promise));
+    }
+    for (auto& share : work)
+        a.workers.push_back(std::async(std::launch::async, [share = std::move(share), size]() mutable {
+            for (auto& [r, promise] : share) promise.set_value(Paint(*r, size));
+        }));
+}
+
 bool MakePicture(std::string_view recipe, Picture& out, int size) {
-    for (const Recipe& r : Recipes()) {
-        if (r.key != recipe) continue;
-        Canvas cv(std::max(8, size));
-        r.paint(cv);
-        out = cv.Done();
+    const std::vector<Recipe>& recipes = Recipes();
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        if (recipes[i].key != recipe) continue;
+        std::shared_future<Picture> made;
+        {
+            Ahead& a = PicturesAhead();
+            std::lock_guard<std::mutex> hold(a.lock);
+            if (a.size == size) made = a.made[i];
+        }
+        out = made.valid() ? made.get() : Paint(recipes[i], size);
         return true;
     }
     return false;

@@ -17,6 +17,10 @@ struct Picture {
 const std::vector<std::string_view>& PictureRecipes();
 // The picture of a recipe key; false (and `out` untouched) for a key that is no recipe.
 bool MakePicture(std::string_view recipe, Picture& out, int size = 128);
+// Starts painting every recipe at `size` on worker threads, so that the window's first frame finds
+// its pictures made while the window was opening; MakePicture of that recipe and size then waits for
+// the painted one (the same pixels) instead of painting it again. Calling it again does nothing.
+void MakePicturesAhead(int size = 128, int threads = 2);
 // A round spot with a soft edge, for particles.
 Picture SoftDot(int size = 64);
 

@@ -3,7 +3,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/Animator.h"
@@ -125,11 +127,22 @@ Renderer::~Renderer() {
 }
 
 namespace {
+// Texels across a sprite's picture.
+constexpr int kPictureSize = 128;
 // The browser build draws with WebGL 2, whose shaders are GLSL ES 3.00.
 #ifdef __EMSCRIPTEN__
 constexpr ShaderDialect kShaderDialect = ShaderDialect::Es300;
 #else
 constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
+#endif
+
+// A native window is drawn straight into its back buffer, which holds the frame until it is shown:
+// captures read it there, and no frame is copied. A page's canvas is cleared once the page shows it,
+// while captures may come at any moment, so the browser draws offscreen and copies the frame over.
+#ifdef __EMSCRIPTEN__
+constexpr bool kDrawToWindow = false;
+#else
+constexpr bool kDrawToWindow = true;
 #endif
 }  // namespace
 
@@ -139,9 +152,18 @@ Renderer::LoadedFont LoadFont() {
     Renderer::LoadedFont loaded;
     if (loaded.font.Load(Font::DefaultPath(), loaded.error)) {
         // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
+        // Written a pixel at a time as one word, from locals the compiler can turn into wide stores.
         const std::vector<uint8_t>& a = loaded.font.Atlas();
-        loaded.rgba.assign(a.size() * 4, 255);
-        for (size_t i = 0; i < a.size(); ++i) loaded.rgba[i * 4 + 3] = a[i];
+        const size_t n = a.size();
+        loaded.rgba.resize(n * 4);
+        const uint8_t* in = a.data();
+        uint8_t* out = loaded.rgba.data();
+        constexpr bool little = std::endian::native == std::endian::little;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t pixel =
+                little ? 0x00FFFFFFu | static_cast<uint32_t>(in[i]) << 24 : 0xFFFFFF00u | in[i];
+            std::memcpy(out + i * 4, &pixel, 4);
+        }
     }
     return loaded;
 }
@@ -149,17 +171,18 @@ Renderer::LoadedFont LoadFont() {
 }  // namespace
 
 std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
+    // The interface's pictures too: the first frame shows several.
+    MakePicturesAhead(kPictureSize);
     return std::async(std::launch::async, LoadFont);
 }
 
 bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
-    for (auto [program, kind] : {std::pair{&lit_, ShaderKind::Lit},
-                                 {&litTextured_, ShaderKind::LitTextured},
-                                 {&unlit_, ShaderKind::Unlit},
-                                 {&unlitPlain_, ShaderKind::UnlitPlain},
-                                 {&sky_, ShaderKind::Sky},
-                                 {&present_, ShaderKind::Present}})
-        if (!program->Build(kind, kShaderDialect, error)) return false;
+    const std::pair<Program*, ShaderKind> programs[] = {
+        {&lit_, ShaderKind::Lit},     {&litTextured_, ShaderKind::LitTextured},
+        {&unlit_, ShaderKind::Unlit}, {&unlitPlain_, ShaderKind::UnlitPlain},
+        {&sky_, ShaderKind::Sky},     {&present_, ShaderKind::Present}};
+    // Every program is handed over before any is asked about, so the driver may compile them at once.
+    for (auto [program, kind] : programs) program->Start(kind, kShaderDialect);
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
     white_.Upload(1, 1, whitePixel, false);
@@ -174,7 +197,11 @@ bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
     } else {
         engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
-    return true;
+    // Asked after the textures are made, so a driver compiling in parallel has had that time too.
+    bool built = true;
+    for (const auto& entry : programs)
+        if (built && !entry.first->Finish(error)) built = false;
+    return built;
 }
 
 // ---------------------------------------------------------------- assets
@@ -186,7 +213,15 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
     const std::string& recipe = asset->recipe;
     std::string key = recipe;
     MeshData data;
-    bool primitive = MakePrimitive(recipe, data);
+    // Whether a recipe names a primitive is learnt once: finding out builds the whole mesh.
+    bool built = false, primitive = false;
+    if (auto known = primitiveRecipes_.find(recipe); known != primitiveRecipes_.end()) {
+        primitive = known->second;
+    } else {
+        primitive = MakePrimitive(recipe, data);
+        built = true;
+        primitiveRecipes_.emplace(recipe, primitive);
+    }
     if (!primitive) {
         const engine::Bounds& box = filter.bounds;
         for (float v :
@@ -201,6 +236,7 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
         return it->second.gpu.get();
     }
     MeshEntry entry;
+    if (primitive && !built) MakePrimitive(recipe, data);
     if (!primitive && !MakeModel(recipe, filter.bounds, data, entry.partColors)) {
         // Said once per mesh; the mesh is then not drawn.
         engine::Log::Warning("munch: the mesh \"" + asset->name() +
@@ -270,7 +306,7 @@ const Texture* Renderer::PictureTexture(const std::string& recipe) {
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
     Picture pic;
     std::unique_ptr<Texture> tex;
-    if (MakePicture(recipe, pic, 128)) {
+    if (MakePicture(recipe, pic, kPictureSize)) {
         tex = std::make_unique<Texture>();
         tex->Upload(pic.width, pic.height, pic.rgba.data());
     } else {
@@ -307,8 +343,8 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     stats_ = {};
     screenHeight_ = height;
     curve_ = engine::Shader::GetGlobalFloat("_CurveStrength");
-    EnsureTarget(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    if (!kDrawToWindow) EnsureTarget(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, kDrawToWindow ? 0 : fbo_);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -333,6 +369,11 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 
+    drawnWidth_ = width;
+    drawnHeight_ = height;
+    readable_ = true;
+    if (kDrawToWindow) return;
+
     // The frame stays in the offscreen target, so captures can read it at any later moment. It is
     // copied to the window by a draw of its own rather than a framebuffer blit: a software GL blits
     // with a general shader that it compiles on the first frame, which cost the start a tenth of a
@@ -348,8 +389,15 @@ void Renderer::Draw(const engine::World& world, int width, int height, const std
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
-    drawnWidth_ = width;
-    drawnHeight_ = height;
+}
+
+void Renderer::FrameShown() {
+    // Past the swap the window's back buffer holds nothing to read.
+    if (kDrawToWindow) readable_ = false;
+}
+
+bool Renderer::FrameReadable() const {
+    return readable_ || !kDrawToWindow;
 }
 
 void Renderer::EnsureTarget(int width, int height) {
@@ -1142,11 +1190,12 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
 }
 
 bool Renderer::ReadPixels(int& width, int& height, std::vector<uint8_t>& px) const {
-    if (!fbo_ || drawnWidth_ <= 0 || drawnHeight_ <= 0) return false;
+    if (!readable_ || drawnWidth_ <= 0 || drawnHeight_ <= 0) return false;
     width = drawnWidth_;
     height = drawnHeight_;
     px.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kDrawToWindow ? 0 : fbo_);
+    if (kDrawToWindow) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -61,8 +61,13 @@ public:
     void Draw(const engine::World& world, int width, int height, const std::vector<UiElement>& ui,
               const engine::Button* pressed, const ParticleSim& particles);
 
-    // The pixels of the last frame drawn, rows from the top, 4 bytes a pixel; false before the first.
+    // The pixels of the last frame drawn, rows from the top, 4 bytes a pixel; false before the first,
+    // and, where frames are drawn straight into the window, from FrameShown to the next Draw.
     bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) const;
+    // Said just before the window shows the frame (swaps its buffers).
+    void FrameShown();
+    // Whether ReadPixels can give the frame now; false only while the next one is being made.
+    bool FrameReadable() const;
 
     const FrameStats& Stats() const { return stats_; }
 
@@ -143,6 +148,7 @@ private:
     Program lit_, litTextured_, unlit_, unlitPlain_, sky_, present_;
     GLuint fbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0, drawnWidth_ = 0, drawnHeight_ = 0;
+    bool readable_ = false;
     GLuint skyVao_ = 0;
     Texture white_, dot_, fontAtlas_;
     Font font_;
@@ -154,6 +160,7 @@ private:
         std::vector<engine::Color> partColors;
     };
     std::unordered_map<std::string, MeshEntry> meshes_;
+    std::unordered_map<std::string, bool> primitiveRecipes_;  // recipe -> whether it names a primitive
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
     std::unordered_map<std::string, SpriteImage> spriteImages_;
     struct SkinnedState {

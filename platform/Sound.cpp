@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 namespace platform {
 
@@ -232,12 +233,14 @@ namespace {
 
 using Wave = float (*)(float freq, float t);
 
-// One part of an effect: a tone (a wave at a MIDI note under an attack-hold-release envelope) or,
-// without a wave, a sweep from one frequency to another with a share of noise.
+// One part of an effect: tones (a wave at MIDI notes under an attack-hold-release envelope, each note
+// `step` seconds after the one before) or, without a wave, a sweep from one frequency to another with
+// a share of noise.
 struct Part {
     Wave wave = nullptr;
     float start = 0, length = 0, gain = 0;
-    int note = 0;
+    std::vector<int> notes = {};
+    float step = 0;
     float attack = 0, release = 0;
     float from = 0, to = 0, noise = 0;
 };
@@ -253,23 +256,32 @@ struct Recipe {
         if (make) return make(length, rate);
         Mix m(rate, length);
         for (const Part& p : parts) {
-            if (p.wave)
-                m.Note(p.start, p.length, Midi(p.note), p.gain, p.attack, p.release, p.wave);
-            else
+            if (!p.wave) {
                 m.Sweep(p.start, p.length, p.from, p.to, p.gain, p.noise);
+                continue;
+            }
+            for (size_t k = 0; k < p.notes.size(); ++k)
+                m.Note(p.start + p.step * static_cast<float>(k), p.length, Midi(p.notes[k]), p.gain, p.attack,
+                       p.release, p.wave);
         }
         return m.Done(peak);
     }
 };
 
-Part Tone(Wave wave, float start, float length, int note, float gain, float attack, float release) {
+// Notes one after another, `step` apart, alike but for their pitch: a run of coins, a fanfare.
+Part Run(Wave wave, float start, float step, float length, std::vector<int> notes, float gain, float attack,
+         float release) {
     return {.wave = wave,
             .start = start,
             .length = length,
             .gain = gain,
-            .note = note,
+            .notes = std::move(notes),
+            .step = step,
             .attack = attack,
             .release = release};
+}
+Part Tone(Wave wave, float start, float length, int note, float gain, float attack, float release) {
+    return Run(wave, start, 0, length, {note}, gain, attack, release);
 }
 Part Sweep(float start, float length, float from, float to, float gain, float noise) {
     return {.start = start, .length = length, .gain = gain, .from = from, .to = to, .noise = noise};
@@ -288,19 +300,10 @@ const Recipe kRecipes[] = {
     {"sale",
      0.7f,
      0.8f,
-     {Tone(Bell, 0.06f * 0, 0.05f, 79, 0.45f, 0.002f, 0.3f),
-      Tone(Bell, 0.06f * 1, 0.05f, 83, 0.45f, 0.002f, 0.3f),
-      Tone(Bell, 0.06f * 2, 0.05f, 86, 0.45f, 0.002f, 0.3f),
-      Tone(Bell, 0.06f * 3, 0.05f, 91, 0.45f, 0.002f, 0.3f),
+     {Run(Bell, 0.0f, 0.06f, 0.05f, {79, 83, 86, 91}, 0.45f, 0.002f, 0.3f),
       Tone(SoftSquare, 0.24f, 0.15f, 79, 0.3f, 0.005f, 0.3f),
       Tone(SoftSquare, 0.24f, 0.15f, 86, 0.25f, 0.005f, 0.3f)}},
-    {"purchase",
-     0.6f,
-     0.8f,
-     {Tone(SoftSquare, 0.08f * 0, 0.08f, 72, 0.4f, 0.003f, 0.2f),
-      Tone(SoftSquare, 0.08f * 1, 0.08f, 76, 0.4f, 0.003f, 0.2f),
-      Tone(SoftSquare, 0.08f * 2, 0.08f, 79, 0.4f, 0.003f, 0.2f),
-      Tone(SoftSquare, 0.08f * 3, 0.08f, 84, 0.4f, 0.003f, 0.2f)}},
+    {"purchase", 0.6f, 0.8f, {Run(SoftSquare, 0.0f, 0.08f, 0.08f, {72, 76, 79, 84}, 0.4f, 0.003f, 0.2f)}},
     // An upgrade: a rising sweep under two power-up notes.
     {"upgrade",
      0.55f,
@@ -311,8 +314,7 @@ const Recipe kRecipes[] = {
     {"unlock",
      0.8f,
      0.8f,
-     {Tone(Bell, 0.09f * 0, 0.07f, 72, 0.45f, 0.003f, 0.25f),
-      Tone(Bell, 0.09f * 1, 0.07f, 79, 0.45f, 0.003f, 0.25f),
+     {Run(Bell, 0.0f, 0.09f, 0.07f, {72, 79}, 0.45f, 0.003f, 0.25f),
       Tone(Bell, 0.09f * 2, 0.25f, 84, 0.45f, 0.003f, 0.25f)}},
     // A food made active: two notes, like picking something up.
     {"equip",
@@ -331,10 +333,7 @@ const Recipe kRecipes[] = {
     {"win",
      1.0f,
      0.8f,
-     {Tone(Bell, 0.1f * 0, 0.09f, 67, 0.35f, 0.005f, 0.2f),
-      Tone(Bell, 0.1f * 1, 0.09f, 72, 0.35f, 0.005f, 0.2f),
-      Tone(Bell, 0.1f * 2, 0.09f, 76, 0.35f, 0.005f, 0.2f),
-      Tone(Bell, 0.1f * 3, 0.09f, 79, 0.35f, 0.005f, 0.2f),
+     {Run(Bell, 0.0f, 0.1f, 0.09f, {67, 72, 76, 79}, 0.35f, 0.005f, 0.2f),
       Tone(Bell, 0.1f * 4, 0.4f, 84, 0.35f, 0.005f, 0.2f)}},
     {"lose", 0.8f, 0.8f, {Sweep(0.0f, 0.7f, 440, 110, 0.6f, 0.1f)}},
     {"whoosh", 0.35f, 0.8f, {Sweep(0.0f, 0.3f, 200, 900, 0.5f, 0.9f)}},

@@ -6,24 +6,37 @@
 
 namespace ZPEngine::Scripts::Tools {
 
+// A manager's registered instance, per thread: a world runs on one thread, and worlds on other
+// threads have their own managers.
+template <class T>
+engine::Ref<T>& Registered() {
+    thread_local engine::Ref<T> instance;
+    return instance;
+}
+
+// The registered instance; else one found among the active objects of the loaded scenes, else one
+// made on a fresh object (a destroyed instance counts as none).
+template <class T>
+T* FindOrCreate() {
+    engine::Ref<T>& registered = Registered<T>();
+    if (T* live = registered.get()) return live;
+    engine::World& world = engine::World::Current();
+    if (T* found = world.FindObjectOfType<T>()) {
+        // May be an instance whose creation step has not run yet; it then finds itself registered.
+        registered = found;
+        return found;
+    }
+    engine::GameObject& object = world.CreateObject();
+    T& created = object.AddComponent<T>();  // its creation step registers it
+    registered = &created;
+    return &created;
+}
+
 template <class T>
 class PersistentSingleton : public engine::Behaviour {
 public:
-    // The registered instance; found among the active objects of the loaded scenes, or created on a
-    // fresh object, when there is none (a destroyed instance counts as none).
-    static T* Instance() {
-        if (T* live = _instance().get()) return live;
-        engine::World& world = engine::World::Current();
-        if (T* found = world.FindObjectOfType<T>()) {
-            // May be an instance whose creation step has not run yet; it then finds itself registered.
-            _instance() = found;
-            return found;
-        }
-        engine::GameObject& object = world.CreateObject();
-        T& created = object.AddComponent<T>();  // its creation step registers it
-        _instance() = &created;
-        return &created;
-    }
+    // The registered instance, found or made when there is none.
+    static T* Instance() { return FindOrCreate<T>(); }
     static bool HasInstance() { return static_cast<bool>(_instance()); }
 
     void OnCreate() override {
@@ -42,40 +55,19 @@ public:
     }
 
 protected:
-    // The registered instance, per thread: a world runs on one thread, and worlds on other threads
-    // have their own managers.
-    static engine::Ref<T>& _instance() {
-        thread_local engine::Ref<T> instance;
-        return instance;
-    }
+    static engine::Ref<T>& _instance() { return Registered<T>(); }
 };
 
 template <class T>
 class Singleton : public engine::Behaviour {
 public:
-    static T* Instance() {
-        if (T* live = _instance().get()) return live;
-        engine::World& world = engine::World::Current();
-        if (T* found = world.FindObjectOfType<T>()) {
-            _instance() = found;
-            return found;
-        }
-        engine::GameObject& object = world.CreateObject();
-        T& created = object.AddComponent<T>();
-        _instance() = &created;
-        return &created;
-    }
+    static T* Instance() { return FindOrCreate<T>(); }
     static bool HasInstance() { return static_cast<bool>(_instance()); }
 
     void OnCreate() override { _instance() = static_cast<T*>(this); }
 
 protected:
-    // The registered instance, per thread: a world runs on one thread, and worlds on other threads
-    // have their own managers.
-    static engine::Ref<T>& _instance() {
-        thread_local engine::Ref<T> instance;
-        return instance;
-    }
+    static engine::Ref<T>& _instance() { return Registered<T>(); }
 };
 
 }  // namespace ZPEngine::Scripts::Tools

@@ -1,8 +1,10 @@
 #pragma once
 // The saved progress record. Member names, types and order are those of the save file.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZPEngine::Scripts::Managers {
@@ -23,5 +25,18 @@ struct GameData {
 
     friend bool operator==(const GameData&, const GameData&) = default;
 };
+
+// The members' names in their order, as both save forms write them.
+inline constexpr std::array<std::string_view, 11> kGameDataMembers = {"Version",
+                                                                      "Level",
+                                                                      "Coins",
+                                                                      "Weight",
+                                                                      "HighScore",
+                                                                      "SpeedUp",
+                                                                      "InCome",
+                                                                      "AddMergable",
+                                                                      "LastActivatedItem",
+                                                                      "UnlockedPlayers",
+                                                                      "UnlockedShopItems"};
 
 }  // namespace ZPEngine::Scripts::Managers

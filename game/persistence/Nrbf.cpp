@@ -22,17 +22,6 @@ constexpr std::string_view kStringListClass =
 // Other runtimes name another core library after the comma; the list is the same.
 constexpr std::string_view kStringListPrefix = "System.Collections.Generic.List`1[[System.String,";
 
-constexpr std::array<std::string_view, 11> kGameDataMembers = {"Version",
-                                                               "Level",
-                                                               "Coins",
-                                                               "Weight",
-                                                               "HighScore",
-                                                               "SpeedUp",
-                                                               "InCome",
-                                                               "AddMergable",
-                                                               "LastActivatedItem",
-                                                               "UnlockedPlayers",
-                                                               "UnlockedShopItems"};
 constexpr std::array<std::string_view, 2> kListMembers = {"_items", "_size"};
 
 // Record type bytes.

@@ -74,18 +74,6 @@ std::optional<std::vector<std::string>> ListFromJson(const json& j, std::string_
     return out;
 }
 
-constexpr std::string_view kKeys[] = {"Version",
-                                      "Level",
-                                      "Coins",
-                                      "Weight",
-                                      "HighScore",
-                                      "SpeedUp",
-                                      "InCome",
-                                      "AddMergable",
-                                      "LastActivatedItem",
-                                      "UnlockedPlayers",
-                                      "UnlockedShopItems"};
-
 }  // namespace
 
 nlohmann::json GameDataToJson(const GameData& d) {
@@ -109,10 +97,10 @@ bool GameDataFromJson(const nlohmann::json& j, GameData& data, std::string* erro
         if (!j.is_object()) Fail("the save must be a JSON object");
         for (const auto& [key, value] : j.items()) {
             bool known = false;
-            for (auto k : kKeys) known = known || key == k;
+            for (auto k : kGameDataMembers) known = known || key == k;
             if (!known) Fail("unknown key " + json(key).dump(-1, ' ', true, json::error_handler_t::replace));
         }
-        for (auto k : kKeys)
+        for (auto k : kGameDataMembers)
             if (!j.contains(k)) Fail("missing key \"" + std::string(k) + "\"");
         GameData d;
         d.Version = IntFromJson(j["Version"], "Version");

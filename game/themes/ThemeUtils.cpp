@@ -20,6 +20,23 @@ Color Blend(Color a, Color b, float t) {
     return {a.r + t * (b.r - a.r), a.g + t * (b.g - a.g), a.b + t * (b.b - a.b), a.a + t * (b.a - a.a)};
 }
 
+// Each key of `g` at its own time, moved by `s` from its own colour toward `c` or, `fromC`, from `c`
+// toward its own.
+void BlendKeys(const Gradient& g, Color c, float s, bool fromC, std::vector<GradientColorKey>& colors,
+               std::vector<GradientAlphaKey>& alphas) {
+    colors = std::vector<GradientColorKey>(g.colorKeys().size());
+    alphas = std::vector<GradientAlphaKey>(g.alphaKeys().size());
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const GradientColorKey& k = g.colorKeys()[i];
+        colors[i] = GradientColorKey(fromC ? Blend(c, k.color, s) : Blend(k.color, c, s), k.time);
+    }
+    for (size_t i = 0; i < alphas.size(); ++i) {
+        const GradientAlphaKey& k = g.alphaKeys()[i];
+        const float from = fromC ? c.a : k.alpha, to = fromC ? k.alpha : c.a;
+        alphas[i] = GradientAlphaKey(from + s * (to - from), k.time);
+    }
+}
+
 void CopyInto(Gradient& target, const Gradient& source) {
     if (&target == &source) return;
     target.SetKeys(source.colorKeys(), source.alphaKeys());
@@ -81,29 +98,9 @@ void ThemeUtils::LerpGradientAdditive(Gradient& _Target, const Gradient& _A, con
     }
     const Color c = _TransitionColor;
     if (_T < 0.5f) {
-        float s = Clamp01(2.0f * _T);
-        m_ColorKeysBuffer = std::vector<GradientColorKey>(_A.colorKeys().size());
-        m_AlphaKeysBuffer = std::vector<GradientAlphaKey>(_A.alphaKeys().size());
-        for (size_t i = 0; i < m_ColorKeysBuffer.size(); ++i) {
-            const GradientColorKey& k = _A.colorKeys()[i];
-            m_ColorKeysBuffer[i] = GradientColorKey(Blend(k.color, c, s), k.time);
-        }
-        for (size_t i = 0; i < m_AlphaKeysBuffer.size(); ++i) {
-            const GradientAlphaKey& k = _A.alphaKeys()[i];
-            m_AlphaKeysBuffer[i] = GradientAlphaKey(k.alpha + s * (c.a - k.alpha), k.time);
-        }
+        BlendKeys(_A, c, Clamp01(2.0f * _T), false, m_ColorKeysBuffer, m_AlphaKeysBuffer);
     } else if (_T > 0.5f) {
-        float s = Clamp01(2.0f * (_T - 0.5f));
-        m_ColorKeysBuffer = std::vector<GradientColorKey>(_B.colorKeys().size());
-        m_AlphaKeysBuffer = std::vector<GradientAlphaKey>(_B.alphaKeys().size());
-        for (size_t i = 0; i < m_ColorKeysBuffer.size(); ++i) {
-            const GradientColorKey& k = _B.colorKeys()[i];
-            m_ColorKeysBuffer[i] = GradientColorKey(Blend(c, k.color, s), k.time);
-        }
-        for (size_t i = 0; i < m_AlphaKeysBuffer.size(); ++i) {
-            const GradientAlphaKey& k = _B.alphaKeys()[i];
-            m_AlphaKeysBuffer[i] = GradientAlphaKey(c.a + s * (k.alpha - c.a), k.time);
-        }
+        BlendKeys(_B, c, Clamp01(2.0f * (_T - 0.5f)), true, m_ColorKeysBuffer, m_AlphaKeysBuffer);
     } else {
         // Exactly 0.5 (a NaN weight lands here too and gives the transition colour).
         m_ColorKeysBuffer = {GradientColorKey(c, 0.0f), GradientColorKey(c, 1.0f)};

@@ -38,12 +38,7 @@ app::BalanceOptions Short(std::vector<std::string> strategies, double minutes = 
     return o;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testsupport::ReadFile;
 
 // The first time each player bought the food, in job order.
 std::vector<double> FoodTimes(const app::BalanceResult& r, const std::string& food) {
@@ -92,7 +87,7 @@ TEST(Balance, SavesInMemoryAreTheBytesTheDiskGetsAsOften) {
             [&](const std::string& path) { diskSaves += path.ends_with("/GD/ZP.dat"); });
         onDisk = play(options);
         engine::SetFileWrittenHook({});
-        diskBytes = ReadAll(onDisk["saveFile"].get<std::string>());
+        diskBytes = ReadFile(onDisk["saveFile"].get<std::string>());
     }
     auto medium = std::make_shared<MemorySaveMedium>();
     options.prepareWorld = [&](engine::World& world) {
@@ -130,7 +125,7 @@ TEST(Balance, TheSameSeedGivesTheSameTableOnAnyNumberOfThreads) {
     options.seed = 1;
     options.csvDir = (dir.path() / "one").string();
     ASSERT_EQ(Play(options).code, 0);
-    EXPECT_NE(ReadAll(dir.path() / "one" / "events.csv"), ReadAll(dir.path() / "two" / "events.csv"));
+    EXPECT_NE(ReadFile(dir.path() / "one" / "events.csv"), ReadFile(dir.path() / "two" / "events.csv"));
 }
 
 TEST(Balance, PlayersBuyTheFoodsThroughTheShopAndADearerFoodLater) {
@@ -235,7 +230,7 @@ TEST(Balance, TwoShardsMergedEqualTheWholeRun) {
     ASSERT_EQ(app::MergeBalance({shards[1], shards[0]}, merged, "", out, err), 0) << err.str();
     EXPECT_EQ(out.str(), whole.out);
     for (const char* file : {"meta.csv", "runs.csv", "events.csv", "samples.csv"})
-        EXPECT_EQ(ReadAll(dir.path() / "merged" / file), ReadAll(dir.path() / "whole" / file)) << file;
+        EXPECT_EQ(ReadFile(dir.path() / "merged" / file), ReadFile(dir.path() / "whole" / file)) << file;
 
     // A missing shard or one given twice is refused, with nothing printed.
     std::ostringstream out2, err2;
@@ -262,7 +257,7 @@ TEST(Balance, TheValuesSetAreNamedAndShardsOfOtherValuesAreNotMerged) {
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.out.substr(0, first.out.find('\n')),
               "with food:banana.Price=40 Game/Upgrades/Income:Income.Price=12");
-    EXPECT_NE(ReadAll(options.reportFile).find("<h1>Munch balance: food:banana.Price=40, "),
+    EXPECT_NE(ReadFile(options.reportFile).find("<h1>Munch balance: food:banana.Price=40, "),
               std::string::npos);
 
     options.shardIndex = 2;
@@ -324,7 +319,7 @@ TEST(Balance, TheReportIsOnePageWithItsCharts) {
     options.sweep = sweep;
     options.reportFile = (dir.path() / "report.html").string();
     ASSERT_EQ(Play(options).code, 0);
-    std::string page = ReadAll(options.reportFile);
+    std::string page = ReadFile(options.reportFile);
     // Money, foods owned, and one chart per strategy against the swept value; nothing fetched.
     size_t charts = 0;
     for (size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) ++charts;

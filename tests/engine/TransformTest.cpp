@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -282,6 +284,76 @@ TEST(KeptWorldValues, PointsGoThroughChainsOfEveryDepth) {
         probe.SetPosition(point);
         EXPECT_EQ(Bits(probe.LocalPosition()), Bits(WalkInverse(*t, point)));
         ExpectFresh(probe, "probe");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A top-level object at the origin, unturned and unscaled is passed by on the walk; nearly plain
+// ones are not, and a plain one that moves (or a moved one made plain) is walked as it now is.
+TEST(KeptWorldValues, PlainTopLevelsGiveTheWalksBits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(Transform&)> top;  // made to the top-level object before the reads
+    };
+    const std::vector<Case> cases{
+        {"plain", [](Transform&) {}},
+        {"at -0",
+         [](Transform& t) {
+             t.SetLocalPosition({-0.0f, 0.0f, 0.0f});
+         }},
+        {"nearly unit scale",
+         [](Transform& t) {
+             t.SetLocalScale({1.0f, std::nextafter(1.0f, 2.0f), 1.0f});
+         }},
+        {"unturned with -0 axes",
+         [](Transform& t) {
+             t.SetLocalRotation({-0.0f, 0.0f, -0.0f, 1.0f});
+         }},
+        {"turned", [](Transform& t) { t.SetLocalRotation(Quaternion::Euler(0, 90, 0)); }},
+        {"moved, read, then back at the origin",
+         [](Transform& t) {
+             t.SetLocalPosition({1, 2, 3});
+             (void)t.TransformPoint({1, 1, 1});
+             t.SetLocalPosition({0, 0, 0});
+         }},
+        {"plain, read, then moved",
+         [](Transform& t) {
+             (void)t.TransformPoint({1, 1, 1});
+             t.SetLocalScale({2, 2, 2});
+         }},
+    };
+    const std::vector<Vector3> points{{1.25f, -3.5f, 0.75f}, {-0.0f, 0.0f, -0.0f}, {inf, -inf, 1e-42f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Transform& top = world.CreateObject("Top").transform();
+        Transform& zone = world.CreateObject("Zone", &top).transform();
+        zone.SetLocalPosition({-0.0f, 0.62f, 0.55f});  // a -0 that reaches the top level
+        zone.SetLocalScale({0.05f, 1, 1});
+        Transform& popup = world.CreateObject("Popup", &zone).transform();
+        popup.SetLocalRotation(Quaternion::Euler(0, 180, 0));
+        popup.SetLocalScale({0.004f, 0.004f, 0.004f});
+        Transform& deep = world.CreateObject("Deep", &popup).transform();
+        c.top(top);
+        for (Vector3 point : points) {
+            for (Transform* t : {&top, &zone, &popup, &deep}) {
+                SCOPED_TRACE(t->gameObject().name());
+                EXPECT_EQ(Bits(t->TransformPoint(point)), Bits(WalkPoint(t, point)));
+                EXPECT_EQ(Bits(t->InverseTransformPoint(point)), Bits(WalkInverse(*t, point)));
+            }
+            // A glide as the pop-ups make: written in the world, read back, written again.
+            for (int step = 0; step < 3; ++step) {
+                popup.SetPosition(point);
+                EXPECT_EQ(Bits(popup.LocalPosition()), Bits(WalkInverse(zone, point)));
+                ExpectFresh(popup, "glide");
+                ExpectFresh(deep, "glide");
+                point = popup.Position() + Vector3{0, 0.01f, 0};
+            }
+        }
     }
 }
 

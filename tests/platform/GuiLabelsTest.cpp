@@ -6,23 +6,11 @@
 
 #include "platform/Font.h"
 #include "platform/GuiLabels.h"
+#include "support/FontSuite.h"
 
 namespace {
 
-class GuiLabelsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        font_ = new platform::Font();
-        std::string error;
-        ASSERT_TRUE(font_->Load(platform::Font::DefaultPath(), error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete font_;
-        font_ = nullptr;
-    }
-    static platform::Font* font_;
-};
-platform::Font* GuiLabelsTest::font_ = nullptr;
+class GuiLabelsTest : public testsupport::FontSuite {};
 
 // The theme tester's help: two labels at a GUI scale of 3.5 in a group as wide as the screen.
 std::vector<engine::Gui::DrawnLabel> HelpLabels(float screenWidth) {

@@ -10,6 +10,7 @@
 #include "platform/Font.h"
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
+#include "support/FontSuite.h"
 
 namespace {
 
@@ -179,17 +180,8 @@ TEST_F(InterfaceTest, ADragInAScrollViewScrollsItAndLetsGoOfTheButton) {
     EXPECT_TRUE(outside == nullptr || outside->graphic->gameObject().name() != "Item");
 }
 
-class TextLayoutTest : public ::testing::Test {
+class TextLayoutTest : public testsupport::FontSuite {
 protected:
-    static void SetUpTestSuite() {
-        font_ = new platform::Font();
-        std::string error;
-        ASSERT_TRUE(font_->Load(platform::Font::DefaultPath(), error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete font_;
-        font_ = nullptr;
-    }
     static float MinX(const std::vector<platform::TextQuad>& q) {
         float v = 1e9f;
         for (auto& g : q) v = std::min(v, g.p0.x);
@@ -200,9 +192,7 @@ protected:
         for (auto& g : q) v = std::max(v, g.p1.x);
         return v;
     }
-    static platform::Font* font_;
 };
-platform::Font* TextLayoutTest::font_ = nullptr;
 
 TEST_F(TextLayoutTest, AMissingFontIsReportedNotFatal) {
     platform::Font f;

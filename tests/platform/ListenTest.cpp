@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -21,12 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
 
 // The mix as mono samples in -1..1. OpenAL Soft writes 16-bit or float samples, with a plain or an
 // extensible format header.
@@ -172,11 +166,11 @@ protected:
             " ASAN_OPTIONS=detect_leaks=0 timeout 120 " + MUNCH_BINARY_DIR + "/app/munch --json --assets " +
             assets().string() + " --data-dir " + data().string() + " --script " + scriptFile.string() +
             " --seconds " + std::to_string(seconds) + " > " + out.string() + " 2> " + err.string();
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadAll(err);
-        summary_ = nlohmann::json::parse(ReadAll(out), nullptr, false);
-        EXPECT_FALSE(summary_.is_discarded()) << ReadAll(err);
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(err);
+        summary_ = nlohmann::json::parse(ReadFile(out), nullptr, false);
+        EXPECT_FALSE(summary_.is_discarded()) << ReadFile(err);
         if (!summary_.is_discarded()) {
-            EXPECT_EQ(summary_["window"]["sound"], true) << ReadAll(err);
+            EXPECT_EQ(summary_["window"]["sound"], true) << ReadFile(err);
             EXPECT_EQ(summary_["actions"]["ignored"].size(), 0u) << summary_["actions"].dump();
         }
         Recording rec;
@@ -195,7 +189,7 @@ protected:
                           assets().string() + " --data-dir " + (dir_.path() / "layout-data").string() +
                           " --script " + scriptFile.string() + " > " + out.string() + " 2> /dev/null";
         if (std::system(cmd.c_str()) != 0) return "";
-        nlohmann::json summary = nlohmann::json::parse(ReadAll(out), nullptr, false);
+        nlohmann::json summary = nlohmann::json::parse(ReadFile(out), nullptr, false);
         if (summary.is_discarded() || !summary.contains("controls")) return "";
         for (const auto& c : summary["controls"])
             if (c.value("name", "") == name) {
@@ -278,7 +272,7 @@ TEST_F(ListenTest, TheTunePlaysFromTheStartAndTheMusicSwitchPausesAndResumesIt) 
     EXPECT_GT(rec.Quietest(bursts[0].first + 0.1, bursts[0].second - 0.1), kSilent);
     EXPECT_GT(rec.Loudest(bursts[0].first, bursts[0].second), kHeard);
     EXPECT_GT(rec.Quietest(bursts[1].first + 0.1, bursts[1].first + 1.5), kSilent);
-    nlohmann::json prefs = nlohmann::json::parse(ReadAll(data() / "prefs.json"), nullptr, false);
+    nlohmann::json prefs = nlohmann::json::parse(ReadFile(data() / "prefs.json"), nullptr, false);
     EXPECT_EQ(prefs["ints"]["MusicPreference"], 1);
 }
 

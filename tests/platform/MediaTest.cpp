@@ -74,6 +74,9 @@ TEST(SoundTest, EveryRecipeIsAudibleAndAsLongAsAsked) {
         EXPECT_NEAR(own.Seconds(), platform::RecipeSeconds(recipe), 0.001f);
         EXPECT_GT(own.Seconds(), 0.03f);
         EXPECT_GT(Rms(own, 0, own.samples.size()), 500);
+        int peak = 0;
+        for (int16_t s : own.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_LT(peak, 32000);  // no clipping
         platform::Pcm asked;
         ASSERT_TRUE(platform::Synthesize(recipe, 0.42f, asked));
         EXPECT_NEAR(asked.Seconds(), 0.42f, 0.001f);
@@ -275,6 +278,31 @@ TEST(PicturesTest, EveryFoodHasAPictureOfItsOwn) {
 }
 
 // The smaller mipmap levels, made on the CPU: each texel the picture sampled bilinearly at its centre.
+TEST(PicturesTest, PicturesMadeAheadAreTheSameAsPicturesMadeOnDemand) {
+    const int size = 40;  // a size no other test asks for
+    std::map<std::string_view, std::vector<uint8_t>> onDemand;
+    for (std::string_view recipe : platform::PictureRecipes()) {
+        platform::Picture p;
+        ASSERT_TRUE(platform::MakePicture(recipe, p, size));
+        onDemand[recipe] = p.rgba;
+    }
+    platform::MakePicturesAhead(size, 3);
+    platform::MakePicturesAhead(size, 3);  // asked twice: made once
+    for (std::string_view recipe : platform::PictureRecipes()) {
+        SCOPED_TRACE(recipe);
+        platform::Picture ahead, again, other;
+        ASSERT_TRUE(platform::MakePicture(recipe, ahead, size));
+        ASSERT_TRUE(platform::MakePicture(recipe, again, size));
+        EXPECT_EQ(ahead.width, size);
+        EXPECT_EQ(ahead.rgba, onDemand[recipe]);
+        EXPECT_EQ(again.rgba, onDemand[recipe]) << "a picture made ahead serves every caller";
+        ASSERT_TRUE(platform::MakePicture(recipe, other, 24));
+        EXPECT_EQ(other.width, 24) << "other sizes are painted as asked";
+    }
+    platform::Picture none;
+    EXPECT_FALSE(platform::MakePicture("no such recipe", none, size));
+}
+
 TEST(PicturesTest, MipmapLevelsAverageTheLargerLevel) {
     struct Case {
         const char* what;
@@ -314,6 +342,13 @@ TEST(PicturesTest, MipmapLevelsAverageTheLargerLevel) {
          1,
          {90, 90, 90, 90}},
         {"a 1x1 picture stays 1x1", 1, 1, {1, 2, 3, 4}, 1, 1, {1, 2, 3, 4}},
+        {"means between two values round to the nearer, halves upwards",
+         2,
+         2,
+         {0, 0, 0, 1, 1, 1, 1, 1, 0, 1, 2, 1, 0, 0, 0, 2},
+         1,
+         1,
+         {0, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,7 +16,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "support/TempDir.h"
 #include "support/XServer.h"
@@ -25,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
 
 struct Image {
     int width = 0, height = 0;
@@ -99,10 +93,10 @@ protected:
                           (dir_.path() / "data").string() + " --script " + scriptFile.string() + " " + args +
                           " > " + out.string() + " 2> " + err.string();
         int rc = std::system(cmd.c_str());
-        EXPECT_EQ(rc, 0) << ReadAll(err);
-        std::string text = ReadAll(out);
+        EXPECT_EQ(rc, 0) << ReadFile(err);
+        std::string text = ReadFile(out);
         auto summary = nlohmann::json::parse(text, nullptr, false);
-        EXPECT_FALSE(summary.is_discarded()) << text << ReadAll(err);
+        EXPECT_FALSE(summary.is_discarded()) << text << ReadFile(err);
         return summary;
     }
     // Runs munch headless on the same kind of command line, with a data folder of its own.
@@ -114,9 +108,9 @@ protected:
                           "/app/munch --headless --json --data-dir " +
                           (dir_.path() / "headless-data").string() + " --script " + scriptFile.string() +
                           " " + args + " > " + out.string() + " 2> " + err.string();
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadAll(err);
-        auto summary = nlohmann::json::parse(ReadAll(out), nullptr, false);
-        EXPECT_FALSE(summary.is_discarded()) << ReadAll(out) << ReadAll(err);
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(err);
+        auto summary = nlohmann::json::parse(ReadFile(out), nullptr, false);
+        EXPECT_FALSE(summary.is_discarded()) << ReadFile(out) << ReadFile(err);
         return summary;
     }
     fs::path Shot(const std::string& name) const { return dir_.path() / (name + ".png"); }
@@ -208,7 +202,7 @@ TEST_F(WindowTest, TheFeedingGameIsDrawnPlayedAndSaved) {
     std::string cmd = std::string(MUNCH_BINARY_DIR) + "/app/munch save dump " + saveFile.string() + " > " +
                       (dir_.path() / "dump.json").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    auto saved = nlohmann::json::parse(ReadAll(dir_.path() / "dump.json"));
+    auto saved = nlohmann::json::parse(ReadFile(dir_.path() / "dump.json"));
     EXPECT_DOUBLE_EQ(saved["Coins"].get<double>(), s["money"].get<double>());
 }
 
@@ -246,7 +240,7 @@ TEST_F(WindowTest, TheWindowShowsTheFrameTheCapturesRead) {
                       " import -window root -crop 540x960+0+0 " + Shot("window").string() + "; sleep 4";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     Image captured = Load("captured"), window = Load("window");
-    ASSERT_EQ(captured.width, 540) << ReadAll(err);
+    ASSERT_EQ(captured.width, 540) << ReadFile(err);
     ASSERT_EQ(window.width, 540);
     ASSERT_EQ(window.height, captured.height);
     ExpectPicture(window);
@@ -259,6 +253,42 @@ TEST_F(WindowTest, TheWindowShowsTheFrameTheCapturesRead) {
                 same += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12 ? 1 : 0;
             }
         EXPECT_GT(same, 540 * 480 * 8 / 10);
+    }
+}
+
+// The screenshot keys capture the frame drawn for their press, which is the one the command line's
+// capture of that moment reads: the same pixels at the screen's size, the same picture enlarged at
+// twice it.
+TEST_F(WindowTest, TheScreenshotKeysWriteTheFrameOfTheirPress) {
+    if (!fs::exists(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "scenes" / "Runner.json")) {
+        std::cout << "[ skipped  ] the scene Runner is not there yet\n";
+        return;
+    }
+    // The runner's keys: "p" at the screen's size, "o" at twice it.
+    for (auto [key, factor] : {std::pair{"p", 1}, std::pair{"o", 2}}) {
+        SCOPED_TRACE(key);
+        fs::path folder = dir_.path() / "data" / "Screenshots";
+        fs::remove_all(folder);
+        Play(std::string("--scene Runner --seconds 1.2 --screenshot 1:") + Shot("asked").string(),
+             std::string("0.2 start\n1 key ") + key + "\n");
+        std::vector<fs::path> files;
+        if (fs::exists(folder))
+            for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
+        ASSERT_EQ(files.size(), 1u) << ReadFile(dir_.path() / "err.txt");
+        Image pressed, asked = Load("asked");
+        ASSERT_TRUE(pressed.Load(files[0]));
+        ASSERT_EQ(pressed.width, asked.width * factor);
+        ASSERT_EQ(pressed.height, asked.height * factor);
+        ExpectPicture(pressed);
+        int off = 0;
+        for (int y = 0; y < asked.height; ++y)
+            for (int x = 0; x < asked.width; ++x) {
+                const uint8_t *p = asked.At(x, y), *q = pressed.At(x * factor, y * factor);
+                int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+                off += factor == 1 ? d != 0 : d > 60;
+            }
+        // Enlarging blends each pixel with its neighbours, which moves only edges far.
+        EXPECT_LE(off, factor == 1 ? 0 : asked.width * asked.height / 50);
     }
 }
 
@@ -381,7 +411,7 @@ TEST_F(WindowTest, TheThemeTestersHelpIsDrawnAtTheTopLeftReadably) {
     // The same scene once more with the tester switched off: only its help should differ.
     fs::path assets = dir_.path() / "assets";
     fs::copy(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets", assets, fs::copy_options::recursive);
-    std::string scene = ReadAll(assets / "scenes" / "ThemeTest.json");
+    std::string scene = ReadFile(assets / "scenes" / "ThemeTest.json");
     const std::string tester = "\"type\": \"ThemeTester\",";
     ASSERT_NE(scene.find(tester), std::string::npos);
     scene.replace(scene.find(tester), tester.size(), tester + " \"enabled\": false,");
@@ -418,8 +448,8 @@ TEST(NoDisplayTest, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(MUNCH_BINARY_DIR) +
                       "/app/munch --seconds 1 --json --data-dir " + dir.str() + " > " + out.string() +
                       " 2> " + err.string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadAll(err);
-    std::string errors = ReadAll(err);
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(err);
+    std::string errors = ReadFile(err);
     size_t at = errors.find("no display");
     ASSERT_NE(at, std::string::npos) << errors;
     size_t lineStart = errors.rfind('\n', at);
@@ -427,7 +457,7 @@ TEST(NoDisplayTest, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
     line = line.substr(0, line.find('\n'));
     EXPECT_NE(line.find("running headless"), std::string::npos) << line;
     EXPECT_EQ(errors.find("no display", at + 1), std::string::npos) << "said more than once";
-    auto summary = nlohmann::json::parse(ReadAll(out));
+    auto summary = nlohmann::json::parse(ReadFile(out));
     EXPECT_EQ(summary["frames"], 60);
     EXPECT_FALSE(summary.contains("window"));
 }
@@ -620,7 +650,7 @@ TEST_F(LitSceneTest, TheBallsRunInViewForTheirWholeLapOnANarrowPhone) {
 // over whatever is behind them, and the bag dragged by a finger to its last row.
 TEST_F(WindowTest, EveryScreenShowsEveryControlWholeLegibleLabelsAndABagThatScrolls) {
     nlohmann::json scene = nlohmann::json::parse(
-        ReadAll(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "scenes" / "Feeding.json"));
+        ReadFile(fs::path(MUNCH_TEST_FIXTURES) / ".." / "assets" / "scenes" / "Feeding.json"));
     std::vector<std::string> ids;
     std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
         for (auto& c : o.value("components", nlohmann::json::array()))

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -70,6 +71,12 @@ inline std::vector<std::string> Listing(const std::filesystem::path& dir) {
                         std::to_string(static_cast<int>(fs::symlink_status(e.path()).type())));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The whole file, byte for byte; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Writes `bytes` as the whole file, making its folders.

@@ -6,12 +6,12 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 
 #include "engine/GameObject.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "support/SceneLookup.h"
 #include "support/TempDir.h"
 
 namespace rig {
@@ -57,16 +57,10 @@ struct Rig {
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) world->Step(kFrame);
     }
-    engine::GameObject& Find(const std::string& path) const {
-        engine::GameObject* o = world->Find(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    engine::GameObject& Find(const std::string& path) const { return testsupport::FindObject(*world, path); }
     template <class T>
     T& Get(const std::string& path) const {
-        T* c = Find(path).template GetComponent<T>();
-        if (!c) throw std::runtime_error("no such component on " + path);
-        return *c;
+        return testsupport::FindComponent<T>(*world, path);
     }
     size_t LiveTweens() const { return engine::Tweens::Of(*world).ActiveCount(); }
 };

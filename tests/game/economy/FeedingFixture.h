@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "game/persistence/DataManager.h"
 #include "game/persistence/GameData.h"
 #include "game/persistence/SaveLoadManager.h"
+#include "support/SceneLookup.h"
 #include "support/TempDir.h"
 
 // An upgrade button that counts how often the ledger asks it to re-evaluate (registered in
@@ -104,16 +106,10 @@ struct FeedingWorld {
     }
     void Seconds(double s) { Step(static_cast<int>(s * 60.0 + 0.5)); }
 
-    engine::GameObject& Find(const std::string& path) const {
-        engine::GameObject* o = world->Find(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    engine::GameObject& Find(const std::string& path) const { return testsupport::FindObject(*world, path); }
     template <class T>
     T& Get(const std::string& path) const {
-        T* c = Find(path).GetComponent<T>();
-        if (!c) throw std::runtime_error("no such component on " + path);
-        return *c;
+        return testsupport::FindComponent<T>(*world, path);
     }
     std::string Text(const std::string& path) const { return Get<engine::TextLabel>(path).text(); }
     bool Shown(const std::string& path) const { return Find(path).activeInHierarchy(); }

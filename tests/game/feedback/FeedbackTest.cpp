@@ -22,6 +22,7 @@
 #include "game/feedback/FirstMinuteHint.h"
 #include "game/feedback/Settings.h"
 #include "support/ProcessState.h"
+#include "support/SceneLookup.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -53,11 +54,7 @@ protected:
     void Seconds(double s) { Step(static_cast<int>(s * 60.0 + 0.5)); }
     template <class T>
     T& Get(const std::string& path) {
-        GameObject* o = world_->Find(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        T* c = o->GetComponent<T>();
-        if (!c) throw std::runtime_error("no such component on " + path);
-        return *c;
+        return testsupport::FindComponent<T>(*world_, path);
     }
     // A player's press: only a shown, interactable button does anything.
     bool Press(const std::string& path) {

@@ -188,3 +188,51 @@ TEST(FrameCapture, AFrameOfTheWrongSizeWritesNothing) {
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(log.Count(LogLevel::Info), 1u);
 }
+
+// A window drawn straight to the screen can be read only from drawing a frame to showing it: a
+// capture asked for in between waits for the next frame, and one the frame never comes for says so.
+TEST(FrameCapture, CapturesAskedForWhileNoFrameIsReadableWaitForTheNext) {
+    struct Window : FrameSource {
+        bool readable = false;
+        int reads = 0;
+        bool FrameReadable() override { return readable; }
+        bool ReadFrame(int superSize, FramePixels& out) override {
+            if (!readable) return false;
+            ++reads;
+            out.width = out.height = superSize;
+            out.rgba.assign(static_cast<size_t>(superSize * superSize) * 4, 200);
+            return true;
+        }
+    } window;
+    testsupport::TempDir dir;
+    fs::path first = dir.path() / "first.png", second = dir.path() / "second.png",
+             dropped = dir.path() / "dropped.png";
+    FrameCapture::SetSource(&window);
+    LogCapture log;
+    EXPECT_TRUE(FrameCapture::WritePng(first.string(), 1));
+    EXPECT_TRUE(FrameCapture::WritePng(second.string(), 2));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(FrameCapture::PendingCount(), 2u);
+
+    window.readable = true;  // the frame is drawn
+    FrameCapture::WritePending();
+    EXPECT_EQ(window.reads, 2);
+    EXPECT_EQ(FrameCapture::PendingCount(), 0u);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(second.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 2);
+    stbi_image_free(pixels);
+    EXPECT_TRUE(fs::exists(first));
+    // Asked for while the frame is readable: written at once.
+    fs::remove(first);
+    EXPECT_TRUE(FrameCapture::WritePng(first.string(), 1));
+    EXPECT_TRUE(fs::exists(first));
+
+    window.readable = false;  // shown; the window closes before another is drawn
+    FrameCapture::WritePng(dropped.string(), 1);
+    FrameCapture::SetSource(nullptr);
+    EXPECT_EQ(FrameCapture::PendingCount(), 0u);
+    EXPECT_FALSE(fs::exists(dropped));
+    EXPECT_EQ(log.Count(LogLevel::Info), 1u);
+}
