@@ -154,10 +154,12 @@ Renderer::LoadedFont LoadFont() {
         // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
         // Written a pixel at a time as one word, from locals the compiler can turn into wide stores.
         const std::vector<uint8_t>& a = loaded.font.Atlas();
+        // Not zeroed first: every byte is written below, and clearing 4 MB was a tenth of the
+        // renderer's start in a browser.
         const size_t n = a.size();
-        loaded.rgba.resize(n * 4);
+        loaded.rgba.reset(new uint8_t[n * 4]);
         const uint8_t* in = a.data();
-        uint8_t* out = loaded.rgba.data();
+        uint8_t* out = loaded.rgba.get();
         constexpr bool little = std::endian::native == std::endian::little;
         for (size_t i = 0; i < n; ++i) {
             const uint32_t pixel =
@@ -193,7 +195,7 @@ bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
     if (loaded.font.Loaded()) {
         font_ = std::move(loaded.font);
         // No mipmaps: labels are drawn near the atlas's size, and building them costs start-up time.
-        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, loaded.rgba.data(), false);
+        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, loaded.rgba.get(), false);
     } else {
         engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }

@@ -45,8 +45,9 @@ public:
     // The default font read and packed, with its atlas as pixels: work that needs no GL context.
     struct LoadedFont {
         Font font;
-        std::vector<uint8_t> rgba;  // white, with the glyphs' coverage as alpha
-        std::string error;          // why the font is not loaded
+        // White, with the glyphs' coverage as alpha: Font::kAtlasSize squared pixels when loaded.
+        std::unique_ptr<uint8_t[]> rgba;
+        std::string error;  // why the font is not loaded
     };
     // Starts loading the font on a worker thread, so it can be done while the window opens.
     static std::future<LoadedFont> LoadFontAhead();
