@@ -154,8 +154,8 @@ Renderer::LoadedFont LoadFont() {
         // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
         // Written a pixel at a time as one word, from locals the compiler can turn into wide stores.
         const std::vector<uint8_t>& a = loaded.font.Atlas();
-        // Not zeroed first: every byte is written below, and clearing 4 MB was a tenth of the
-        // renderer's start in a browser.
+        // Not zeroed first: every byte is written below, so clearing would be one more pass over
+        // 4 MB at start.
         const size_t n = a.size();
         loaded.rgba.reset(new uint8_t[n * 4]);
         const uint8_t* in = a.data();
