@@ -28,6 +28,11 @@ struct Bounds {
     void SetSize(Vector3 size) { *this = Bounds(center, size); }
     Vector3 min() const { return center - extents; }
     Vector3 max() const { return center + extents; }
+    // Corner k of eight: bit 0 picks the x of max() over min(), bit 1 the y, bit 2 the z.
+    Vector3 Corner(int k) const {
+        const Vector3 lo = min(), hi = max();
+        return {k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+    }
     // Corners given in any order.
     void SetMinMax(Vector3 a, Vector3 b) {
         Vector3 lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-// The info log of a shader or program, as one string.
+// The info log of a shader, as one string.
 std::string ShaderLog(GLuint shader) {
     char log[2048] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);

@@ -113,6 +113,22 @@ Vector3 Mat4::TransformDirection(Vector3 d) const {
             at(2, 0) * d.x + at(2, 1) * d.y + at(2, 2) * d.z};
 }
 
+float Mat4::Determinant() const {
+    auto a = [&](int r, int c) { return static_cast<double>(at(r, c)); };
+    double det = 0;
+    for (int c = 0; c < 4; ++c) {
+        // The minor without row 0 and column c.
+        int k[3], n = 0;
+        for (int j = 0; j < 4; ++j)
+            if (j != c) k[n++] = j;
+        double minor = a(1, k[0]) * (a(2, k[1]) * a(3, k[2]) - a(2, k[2]) * a(3, k[1])) -
+                       a(1, k[1]) * (a(2, k[0]) * a(3, k[2]) - a(2, k[2]) * a(3, k[0])) +
+                       a(1, k[2]) * (a(2, k[0]) * a(3, k[1]) - a(2, k[1]) * a(3, k[0]));
+        det += (c % 2 == 0 ? 1 : -1) * a(0, c) * minor;
+    }
+    return static_cast<float>(det);
+}
+
 Mat4 Mat4::Inverse() const {
     // Cofactor expansion (the usual 4x4 form).
     const auto& a = m;

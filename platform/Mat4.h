@@ -34,6 +34,8 @@ struct Mat4 {
     engine::Vector3 TransformDirection(engine::Vector3 d) const;
     // General inverse; the identity when the matrix is singular.
     Mat4 Inverse() const;
+    // Worked out in double, so its sign holds for the nearly flat matrices of thin objects.
+    float Determinant() const;
     // The upper 3x3 of the inverse transpose, column-major, for normals.
     std::array<float, 9> NormalMatrix() const;
 };

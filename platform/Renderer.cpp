@@ -77,22 +77,6 @@ float NearPlane(const engine::Camera* cam) {
     return cam ? std::max(0.001f, cam->nearClipPlane) : 0.3f;
 }
 
-float Determinant(const Mat4& m) {
-    auto a = [&](int r, int c) { return static_cast<double>(m.at(r, c)); };
-    double det = 0;
-    for (int c = 0; c < 4; ++c) {
-        // The minor without row 0 and column c.
-        int k[3], n = 0;
-        for (int j = 0; j < 4; ++j)
-            if (j != c) k[n++] = j;
-        double minor = a(1, k[0]) * (a(2, k[1]) * a(3, k[2]) - a(2, k[2]) * a(3, k[1])) -
-                       a(1, k[1]) * (a(2, k[0]) * a(3, k[2]) - a(2, k[2]) * a(3, k[0])) +
-                       a(1, k[2]) * (a(2, k[0]) * a(3, k[1]) - a(2, k[1]) * a(3, k[0]));
-        det += (c % 2 == 0 ? 1 : -1) * a(0, c) * minor;
-    }
-    return static_cast<float>(det);
-}
-
 Mat4 CameraProjection(const engine::Camera& cam, float aspect) {
     float n = NearPlane(&cam), f = std::max(n + 0.01f, cam.farClipPlane);
     return cam.orthographic ? Mat4::Orthographic(cam.orthographicSize, aspect, n, f)
@@ -555,10 +539,9 @@ bool Renderer::WhollyAhead(const engine::Bounds& box, const Mat4& model, const M
     // distance ahead. The bend lowers a point by curve * ahead^2, which moves its depth by at most
     // that times how much the view's depth follows height.
     const Mat4 toView = view * model;
-    const Vector3 lo = box.min(), hi = box.max();
     float nearest = 1e30f, ahead = 0;
     for (int k = 0; k < 8; ++k) {
-        const Vector3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+        const Vector3 corner = box.Corner(k);
         nearest = std::min(nearest, toView.TransformPoint(corner).z);
         ahead = std::max(ahead, std::fabs(model.TransformPoint(corner).z - camPos.z));
     }
@@ -640,12 +623,9 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, cons
     std::vector<std::pair<float, const MeshDraw*>> order;
     order.reserve(opaque.size());
     for (const MeshDraw& d : opaque) {
-        const Vector3 lo = d.box.min(), hi = d.box.max();
         float farthest = 0;
-        for (int k = 0; k < 8; ++k) {
-            const Vector3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
-            farthest = std::max(farthest, Vector3::Distance(d.model.TransformPoint(corner), camPos));
-        }
+        for (int k = 0; k < 8; ++k)
+            farthest = std::max(farthest, Vector3::Distance(d.model.TransformPoint(d.box.Corner(k)), camPos));
         order.emplace_back(farthest, &d);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -656,7 +636,7 @@ void Renderer::DrawMeshes(const engine::World& world, const Mat4& viewProj, cons
         // leaves every pixel as it was and halves what a box or a ball costs to fill.
         GLenum front = 0;
         if (d.closure != Closure::Open && WhollyAhead(d.box, d.model, view, nearPlane, camPos)) {
-            const bool turned = Determinant(viewProj * d.model) < 0;
+            const bool turned = (viewProj * d.model).Determinant() < 0;
             // A closed surface whose right-hand side faces out shows its clockwise side to the camera
             // (window space runs x right, y up, depth away) unless the transform turns it inside out.
             front = (d.closure == Closure::Outward) != turned ? GL_CW : GL_CCW;

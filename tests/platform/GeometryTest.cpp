@@ -57,6 +57,29 @@ TEST(Mat4Test, ViewPutsTheCameraAtTheOriginLookingDownItsForward) {
     ExpectNear(back.TransformPoint({0, 0, 0}), eye);
 }
 
+// The renderer tells a mirrored object (its faces turned inside out) by the sign alone.
+TEST(Mat4Test, DeterminantIsTheVolumeScaleWithItsSignForAMirror) {
+    using platform::Mat4;
+    const engine::Quaternion turn = engine::Quaternion::Euler(30, 50, 70);
+    const struct {
+        const char* name;
+        Mat4 m;
+        float det;
+    } cases[] = {
+        {"identity", Mat4::Identity(), 1},
+        {"moved and turned", Mat4::TRS({3, -2, 5}, turn, {1, 1, 1}), 1},
+        {"scaled", Mat4::Scale({2, 3, 4}), 24},
+        {"mirrored in x", Mat4::TRS({1, 1, 1}, turn, {-1, 2, 1}), -2},
+        {"flat", Mat4::Scale({1, 0, 1}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(c.m.Determinant(), c.det, 1e-4f);
+    }
+    // A thin mirrored slab keeps its sign.
+    EXPECT_LT(Mat4::Scale({-1, 1e-6f, 1}).Determinant(), 0.0f);
+}
+
 TEST(MeshesTest, PrimitivesHaveTheSizesTheirFilterReports) {
     for (const char* name : {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"}) {
         SCOPED_TRACE(name);
