@@ -1,11 +1,13 @@
 #include "engine/AtomicFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,20 @@ std::string Describe(const char* step, const std::string& file, int err) {
     return std::string(step) + " " + file + ": " + std::strerror(err);
 }
 
+// This process's id, asked of the system once and again after a fork: the C library no longer
+// keeps it, and a save would otherwise ask twice.
+std::atomic<pid_t> cachedPid{0};
+
+pid_t ProcessId() {
+    pid_t pid = cachedPid.load(std::memory_order_relaxed);
+    if (pid != 0) return pid;
+    static std::once_flag forks;
+    std::call_once(forks, [] { ::pthread_atfork(nullptr, nullptr, [] { cachedPid.store(0); }); });
+    pid = ::getpid();
+    cachedPid.store(pid, std::memory_order_relaxed);
+    return pid;
+}
+
 // "<name>.tmp-<pid>-<16 random hex digits>". The pid keeps two processes apart and lets a later
 // run find what a killed one left; the random part means no one can guess the name and plant a link
 // or a file there beforehand (the file is also created exclusively and without following links).
@@ -37,7 +53,7 @@ std::string TempPathFor(const std::string& path) {
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(r));
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + hex;
+    return path + ".tmp-" + std::to_string(ProcessId()) + "-" + hex;
 }
 
 // The process's file creation mask, read without changing it (umask() would change it for every
@@ -67,8 +83,8 @@ void RemoveStaleTempFiles(const std::string& path) {
     {
         std::lock_guard lock(mutex);
         // A forked child is a process of its own: it sweeps again.
-        if (owner != ::getpid()) {
-            owner = ::getpid();
+        if (owner != ProcessId()) {
+            owner = ProcessId();
             done.clear();
         }
         if (!done.insert(path).second) return;
@@ -89,7 +105,7 @@ void RemoveStaleTempFiles(const std::string& path) {
             digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (pid == ProcessId() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
         std::error_code ignored;
         std::filesystem::remove(it->path(), ignored);
     }

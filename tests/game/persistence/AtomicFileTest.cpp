@@ -96,6 +96,34 @@ TEST(AtomicFileTemps, ThoseOfProcessesThatNoLongerRunAreRemoved) {
     EXPECT_TRUE(fs::exists(path + ".tmp-notapid"));
 }
 
+// A forked child is a process of its own: it sweeps the folder again (its parent already did) and
+// names its temporary files after itself.
+TEST(AtomicFileTemps, AForkedChildSweepsAgain) {
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "stale.dat").string();
+    std::string error;
+    ASSERT_TRUE(engine::WriteFileAtomically(path, "parent", &error)) << error;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A temporary file of a process that has ended, met only after the parent's sweep.
+        pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        int status = 0;
+        if (gone < 0 || ::waitpid(gone, &status, 0) != gone) ::_exit(2);
+        const std::string stale = path + ".tmp-" + std::to_string(gone) + "-0123456789abcdef";
+        savetest::WriteFile(stale, "left by a killed writer");
+        std::string why;
+        if (!engine::WriteFileAtomically(path, "child", &why)) ::_exit(3);
+        ::_exit(fs::exists(stale) ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2, 3: the child could not write; 4: it did not sweep";
+    EXPECT_EQ(ReadFile(path), "child");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AtomicFile,
                          ::testing::Values(engine::FileSync::None, engine::FileSync::Data));
 
