@@ -22,12 +22,24 @@ MUNCH = os.environ.get("MUNCH", os.path.join(BUILD, "app", "munch"))
 BENCH = os.path.join(BUILD, "bench", "munch_bench")
 
 
-def benchmarks():
-    names = ("BM_HourOfPlay/memory:[01]/bag:1|BM_FrameWithBalls/balls:(100|10000)/"
-             "|BM_SaveToDisk/flush:0|BalancePlayerHours/(1|0)/")
+def benchmarks(names=("BM_HourOfPlay/memory:1/bag:1|BM_FrameWithBalls/balls:(100|10000)/"
+                      "|BalancePlayerHours/(1|0)/")):
     out = subprocess.run([BENCH, "--benchmark_filter=" + names, "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     return {b["name"]: b for b in json.loads(out)["benchmarks"]}
+
+
+def disk_figures(rounds=3):
+    """The hour with saves on disk and one file replace, measured back to back in each of `rounds`
+    rounds; the medians of each. The disk's speed swings between runs on a shared machine: measured
+    minutes apart, the two figures compare the disk's moods rather than the saves."""
+    hours, replaces = [], []
+    for _ in range(rounds):
+        b = benchmarks("BM_HourOfPlay/memory:0/bag:1|BM_SaveToDisk/flush:0")
+        hours.append(b["BM_HourOfPlay/memory:0/bag:1/iterations:1/real_time"])
+        replaces.append(b["BM_SaveToDisk/flush:0/real_time"]["real_time"] * 1e-9)
+    hour = sorted(hours, key=lambda h: h["wall_s_per_hour"])[len(hours) // 2]
+    return hour, statistics.median(replaces)
 
 
 def window_run(work, args, env):
@@ -81,8 +93,7 @@ def main():
     with_web = "--no-web" not in sys.argv[1:]
     b = benchmarks()
     hour_memory = b["BM_HourOfPlay/memory:1/bag:1/iterations:1/real_time"]
-    hour_disk = b["BM_HourOfPlay/memory:0/bag:1/iterations:1/real_time"]
-    replace_s = b["BM_SaveToDisk/flush:0/real_time"]["real_time"] * 1e-9
+    hour_disk, replace_s = disk_figures()
     saves = hour_disk["saves_per_hour"]
     figures = {}
 
@@ -97,7 +108,8 @@ def main():
     memory_s = hour_memory["wall_s_per_hour"]
     add("hour_saves_in_memory", memory_s, "s", 0.4)
     add("hour_saves_on_disk", hour_disk["wall_s_per_hour"], "s", 1.2 * saves * replace_s + memory_s,
-        f"{saves:.0f} saves x {replace_s * 1e6:.1f} us per measured replace, x 1.2, + the in-memory hour")
+        f"{saves:.0f} saves x {replace_s * 1e6:.1f} us per measured replace, x 1.2, + the in-memory hour "
+        f"(medians of 3 rounds, each the hour and the replace back to back)")
     for zone, aim, label in ((1, 100, "ns_per_ball_zone"), (0, 50, "ns_per_ball_no_zone")):
         at100 = b[f"BM_FrameWithBalls/balls:100/zone:{zone}"]["ns_per_ball"] * 1e9
         at10k = b[f"BM_FrameWithBalls/balls:10000/zone:{zone}"]["ns_per_ball"] * 1e9
