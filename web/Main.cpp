@@ -35,9 +35,11 @@
 #include "platform/AudioOut.h"
 #include "platform/Font.h"
 #include "platform/FrameGrab.h"
+#include "platform/Meshes.h"
 #include "platform/ParticleSim.h"
 #include "platform/Pictures.h"
 #include "platform/Renderer.h"
+#include "platform/Sound.h"
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
 #include "platform/Window.h"
@@ -53,6 +55,7 @@ constexpr double kMaxPixelRatio = 2.0;
 // Frames the warm-up start steps (WarmUp): the first frames run code the load does not.
 constexpr int kWarmUpFrames = 3;
 constexpr int kWarmUpPictureSize = 32;
+constexpr float kWarmUpSoundSeconds = 0.05f;
 
 struct Game {
     platform::Window window;
@@ -258,20 +261,41 @@ EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
 // this start runs are compiled on the worker's thread and the page's own start finds them ready.
 // The worker's data folder is in its memory alone; nothing it does reaches the player's storage.
 int WarmUp(const app::RunOptions& options) {
-    // The renderer's work that needs no GL context: the font and the interface's pictures (any
-    // size runs the same code; a small one costs the worker less).
+    // In the order the page's start needs it, so the worker stays ahead of the page: the font
+    // (while the page opens its GL context), the scene and its first frames, then what the
+    // renderer makes for the first frame without GL (the interface's pictures, the meshes, a rich
+    // text laid out) and the sounds, made with the second frame. A small picture size and short
+    // sounds run the same code as the game's and cost the worker less.
     platform::Font font;
     std::string unused;
     font.Load(platform::Font::DefaultPath(), unused);
-    for (std::string_view recipe : platform::PictureRecipes()) {
-        platform::Picture picture;
-        platform::MakePicture(recipe, picture, kWarmUpPictureSize);
-    }
     app::HeadlessSession session;
     if (session.Load(options, std::cerr) != 0) return 1;
     for (int i = 0; i < kWarmUpFrames; ++i) {
         session.Frame(app::FrameTiming{});
         platform::CollectUi(session.world());
+    }
+    for (std::string_view recipe : platform::PictureRecipes()) {
+        platform::Picture picture;
+        platform::MakePicture(recipe, picture, kWarmUpPictureSize);
+    }
+    for (std::string_view recipe : platform::ModelRecipes()) {
+        platform::MeshData mesh;
+        std::vector<engine::Color> colors;
+        platform::MakeModel(recipe, engine::Bounds{}, mesh, colors);
+    }
+    for (std::string_view recipe : {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"}) {
+        platform::MeshData mesh;
+        platform::MakePrimitive(recipe, mesh);
+    }
+    platform::CharacterModel();
+    platform::TextStyle style;
+    style.richText = true;
+    platform::LayoutText(font, "<b>Tap</b> for <color=#FFD700>Upgrades</color>\n12.5K $",
+                         engine::Rect{0, 0, 200, 80}, style);
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        platform::Pcm pcm;
+        platform::Synthesize(recipe, kWarmUpSoundSeconds, pcm);
     }
     return 0;
 }
