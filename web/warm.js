@@ -1,9 +1,10 @@
-// The page's warm-up worker (started by index.html). The browser compiles each function of the
-// game's wasm the first time it runs, on the thread that runs it, and code compiled from the same
-// bytes serves every copy of the module in the page. This worker compiles the game's wasm and runs
-// the game's start without a screen (main's "--warm-up") while the page is still loading, so most
-// of what the page's own start runs is compiled by then, and the page's thread does less. It reads
-// and writes nothing the player stored. It says 'done' or 'failed' when its start is over.
+// The page's warm-up worker (started by index.html). It compiles the game's wasm off the page's
+// thread and hands the module to the page. The browser compiles each function of it the first time
+// it runs, on the thread that runs it, and keeps the code for every copy of the module in the page:
+// so this worker then runs the game's start without a screen (main's "--warm-up") while the page
+// is still loading, and most of what the page's own start runs is compiled by then. It reads and
+// writes nothing the player stored. It says 'done' or 'failed' when its start is over; 'failed'
+// before the module is handed over tells the page to compile the wasm itself.
 'use strict';
 
 self.onmessage = function (event) {
@@ -14,34 +15,35 @@ self.onmessage = function (event) {
     self.close();
   }
   var url = given.files['munch.wasm'];
-  var answer = fetch(url, { credentials: 'same-origin' }).then(function (a) {
-    if (!a.ok) throw new Error(url + ' answered ' + a.status);
-    return a;
-  });
-  var compiled = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(answer) : answer.then(function (a) {
-    return a.arrayBuffer();
-  }).then(WebAssembly.compile);
-  self.Module = {
-    munchWarmUp: true,
-    arguments: ['--warm-up'].concat(given.arguments || []),
-    locateFile: function (path, prefix) { return prefix + (given.files[path] || path); },
-    instantiateWasm: function (imports, receive) {
-      compiled.then(function (module) {
-        return WebAssembly.instantiate(module, imports).then(function (instance) {
-          receive(instance, module);
-        });
-      }).catch(function () { end('failed'); });
-      return {};
-    },
-    print: function () {},
-    printErr: function () {},
-    // After main has returned (the runtime stays up, so onExit is not called).
-    postRun: [function () { end(EXITSTATUS === 0 ? 'done' : 'failed'); }],
-    onAbort: function () { end('failed'); },
-  };
-  try {
-    self.importScripts(given.files['munch.js']);
-  } catch (e) {
-    end('failed');
+  function get() {
+    return fetch(url, { credentials: 'same-origin' }).then(function (answer) {
+      if (!answer.ok) throw new Error(url + ' answered ' + answer.status);
+      return answer;
+    });
   }
+  // As the page does: a host that sends the wasm under another type gets it compiled from its bytes.
+  function fromBytes() {
+    return get().then(function (answer) { return answer.arrayBuffer(); }).then(WebAssembly.compile);
+  }
+  var compiled = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(get()).catch(fromBytes) : fromBytes();
+  compiled.then(function (module) {
+    self.postMessage(module);
+    self.Module = {
+      munchWarmUp: true,
+      arguments: ['--warm-up'].concat(given.arguments || []),
+      locateFile: function (path, prefix) { return prefix + (given.files[path] || path); },
+      instantiateWasm: function (imports, receive) {
+        WebAssembly.instantiate(module, imports).then(function (instance) {
+          receive(instance, module);
+        }, function () { end('failed'); });
+        return {};
+      },
+      print: function () {},
+      printErr: function () {},
+      // After main has returned (the runtime stays up, so onExit is not called).
+      postRun: [function () { end(EXITSTATUS === 0 ? 'done' : 'failed'); }],
+      onAbort: function () { end('failed'); },
+    };
+    self.importScripts(given.files['munch.js']);
+  }).catch(function () { end('failed'); });
 };

@@ -410,8 +410,8 @@ test('a host that sends the wasm under another type still gets the game started,
   }
 });
 
-test('the warm-up worker runs the game\'s start on its own thread and stores nothing; one that cannot ' +
-  'load the game says so and the game starts all the same', { timeout: 90000 }, async () => {
+test('the warm-up worker hands over the compiled wasm, runs the game\'s start on its own thread and ' +
+  'stores nothing; one that cannot load says so and the game starts all the same', { timeout: 90000 }, async () => {
   const files = {
     'munch.wasm': fileNamed(/^munch\.[0-9a-f]{10}\.wasm$/), 'munch.data': fileNamed(/^munch\.[0-9a-f]{10}\.data$/),
     'munch.js': fileNamed(/^munch\.[0-9a-f]{10}\.js$/), 'warm.js': fileNamed(/^warm\.[0-9a-f]{10}\.js$/),
@@ -421,17 +421,22 @@ test('the warm-up worker runs the game\'s start on its own thread and stores not
     const page = await browser.open({ watch: false });
     // A document of the page's origin that runs no game of its own.
     await page.goto(server.url + fileNamed(/^manifest\./));
+    // What the worker says, in order: the compiled module (as 'module'), then how its start ended.
     const warmUp = (given) => page.evaluate((message) => new Promise((resolve) => {
+      const said = [];
       const worker = new Worker(message.files['warm.js']);
-      worker.onmessage = (e) => resolve(e.data);
-      worker.onerror = (e) => resolve('error: ' + e.message);
+      worker.onmessage = (e) => {
+        said.push(e.data instanceof WebAssembly.Module ? 'module' : e.data);
+        if (typeof e.data === 'string') resolve(said);
+      };
+      worker.onerror = (e) => resolve([...said, 'error: ' + e.message]);
       worker.postMessage(message);
     }), given);
-    assert.equal(await warmUp({ files, arguments: [] }), 'done');
-    assert.equal(await warmUp({ files, arguments: ['--scene', 'Runner'] }), 'done');
+    assert.deepEqual(await warmUp({ files, arguments: [] }), ['module', 'done']);
+    assert.deepEqual(await warmUp({ files, arguments: ['--scene', 'Runner'] }), ['module', 'done']);
     assert.deepEqual(await page.evaluate(() => indexedDB.databases()), []);
-    assert.equal(await warmUp({ files: { ...files, 'munch.wasm': 'gone.wasm' }, arguments: [] }), 'failed');
-    assert.equal(await warmUp({ files, arguments: ['--scene', 'Nowhere'] }), 'failed');
+    assert.deepEqual(await warmUp({ files: { ...files, 'munch.wasm': 'gone.wasm' }, arguments: [] }), ['failed']);
+    assert.deepEqual(await warmUp({ files, arguments: ['--scene', 'Nowhere'] }), ['module', 'failed']);
 
     // In the page the worker is not left running once the game is up.
     await loadGame(page, server.url);
