@@ -67,19 +67,14 @@ std::string TempPathFor(const std::string& path) {
 }
 
 // The process's file creation mask, read without changing it (umask() would change it for every
-// thread for a moment). The browser has no /proc (and its runtime's own mask would give the file no
-// permissions at all): its files get what a plain create gives elsewhere, at once.
+// thread for a moment).
 mode_t CurrentUmask() {
-#ifdef __EMSCRIPTEN__
-    return 022;
-#else
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("Umask:", 0) == 0)
             return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
     return 022;
-#endif
 }
 
 // The mode the new file gets: that of the file it replaces, else what a plain create would give.
