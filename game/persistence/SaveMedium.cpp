@@ -1,14 +1,12 @@
 #include "game/persistence/SaveMedium.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <set>
 
 #include "engine/AtomicFile.h"
 #include "engine/Files.h"
@@ -34,10 +32,8 @@ class Disk final : public SaveMedium {
 public:
     bool Replace(const std::string& folder, const std::string& path, std::string_view bytes,
                  std::string* error) override {
-        // The game saves at every credit: the folder is made once per run, before its first save
-        // (a first run has none; one call, which fails harmlessly when it is there), and otherwise
-        // only looked at when a replace could not create its file.
-        MakeOnce(folder);
+        // The folder is only looked at (and made) when the replace could not create its file: the
+        // game saves at every credit.
         std::string why;
         if (engine::WriteFileAtomically(path, bytes, &why)) return true;
         auto fail = [&](std::string reason) {
@@ -104,22 +100,10 @@ public:
     }
 
     void Remove(const std::string& path) override { SaveLoadManager::DeleteOneFile(path); }
-
     void RemoveFolder(const std::string& folder) override {
         std::error_code ec;
         if (fs::is_directory(folder, ec)) SaveLoadManager::DeleteDirectory(folder);
     }
-
-private:
-    void MakeOnce(const std::string& folder) {
-        std::lock_guard lock(mutex_);
-        if (!made_.insert(folder).second) return;
-        std::string name = folder;
-        while (name.size() > 1 && name.back() == '/') name.pop_back();
-        ::mkdir(name.c_str(), 0777);
-    }
-    std::mutex mutex_;
-    std::set<std::string, std::less<>> made_;
 };
 
 struct Choice {
