@@ -43,21 +43,14 @@ pid_t ProcessId() {
 // "<name>.tmp-<pid>-<16 random hex digits>". The pid keeps two processes apart and lets a later
 // run find what a killed one left; the random part means no one can guess the name and plant a link
 // or a file there beforehand (the file is also created exclusively and without following links).
-// In the browser the folder is the page's own memory, which nothing else can write to: a count
-// does there, and the page's start is spared the first call into the browser's random source.
 std::string TempPathFor(const std::string& path) {
     uint64_t r = 0;
-#ifdef __EMSCRIPTEN__
-    static uint64_t count = 0;
-    r = ++count;
-#else
     if (::getentropy(&r, sizeof r) != 0) {
         static std::mutex mutex;
         static std::random_device device;
         std::lock_guard lock(mutex);
         r = (static_cast<uint64_t>(device()) << 32) ^ device();
     }
-#endif
     char hex[16];
     for (int i = 15; i >= 0; --i, r >>= 4) hex[i] = "0123456789abcdef"[r & 15];
     std::string temp;
@@ -85,13 +78,8 @@ mode_t ModeFor(const std::string& path) {
 }
 
 // A process killed in the middle of a write leaves its temporary file behind. The first write of
-// a file in each process removes those of processes that no longer run. The browser build has
-// none to remove: its folder reaches the browser's storage only after a whole replace (the written
-// hook), never with a temporary file in it, and every page has the same pid.
+// a file in each process removes those of processes that no longer run.
 void RemoveStaleTempFiles(const std::string& path) {
-#ifdef __EMSCRIPTEN__
-    (void)path;
-#else
     static std::mutex mutex;
     static std::set<std::string> done;
     static pid_t owner = 0;
@@ -124,7 +112,6 @@ void RemoveStaleTempFiles(const std::string& path) {
         std::error_code ignored;
         std::filesystem::remove(it->path(), ignored);
     }
-#endif
 }
 
 std::mutex& HookMutex() {
