@@ -126,11 +126,18 @@ struct Canvas {
         Paint(sdf, [c](float, float) { return c; });
     }
 
+    // The bytes of the picture. No shape reached a pixel whose alpha is still 0 (painting leaves a
+    // positive alpha wherever it writes), so all four of its bytes stay 0; slope 0 converts
+    // every pixel all the same.
     Picture Done() const {
         Picture pic{size, size, std::vector<uint8_t>(px.size())};
         const float* in = px.data();
         uint8_t* out = pic.rgba.data();
-        for (size_t i = 0, n = px.size(); i < n; ++i) out[i] = ToByte(in[i]);
+        const bool everyPixel = slope <= 0;
+        for (size_t i = 0, n = px.size(); i < n; i += 4) {
+            if (!everyPixel && in[i + 3] == 0.0f) continue;
+            for (size_t k = 0; k < 4; ++k) out[i + k] = ToByte(in[i + k]);
+        }
         return pic;
     }
 };
