@@ -60,7 +60,29 @@ struct Canvas {
     // the skipped tiles hold the same bytes as evaluating every pixel would leave.
     float slope;
     std::vector<float> px;  // straight rgba floats
-    Canvas(int s, float maxSlope) : size(s), slope(maxSlope), px(static_cast<size_t>(s * s * 4), 0.0f) {}
+    static constexpr int kTile = 8;
+    std::vector<char> keep;                      // by tile of the band of rows being painted
+    std::vector<std::pair<int, int>> stretches;  // of pixels [first, end) in kept tiles, in a row
+    Canvas(int s, float maxSlope)
+        : size(s),
+          slope(maxSlope),
+          px(static_cast<size_t>(s * s * 4), 0.0f),
+          keep(static_cast<size_t>((s + kTile - 1) / kTile)) {}
+
+    // Neighbouring kept tiles as one stretch of pixels.
+    void FindStretches() {
+        stretches.clear();
+        const int tiles = static_cast<int>(keep.size());
+        for (int t = 0; t < tiles;) {
+            if (!keep[static_cast<size_t>(t)]) {
+                ++t;
+                continue;
+            }
+            const int first = t;
+            while (t < tiles && keep[static_cast<size_t>(t)]) ++t;
+            stretches.emplace_back(first * kTile, std::min(size, t * kTile));
+        }
+    }
 
     // Paints a shape over what is there, with a pixel of soft edge. The shape and its shading are
     // template arguments, so each painter's arithmetic is inlined into the pixel loop.
@@ -84,17 +106,9 @@ struct Canvas {
             }
             p[3] = outA;
         };
-        if (slope <= 0) {
-            for (int j = 0; j < size; ++j)
-                for (int i = 0; i < size; ++i) at(i, j);
-            return;
-        }
         // Far enough means beyond the soft edge by a margin far above the rounding of a distance.
         // Tiles are decided a band of rows at a time.
-        constexpr int kTile = 8;
         constexpr float kMargin = 1e-3f;
-        const int tiles = (size + kTile - 1) / kTile;
-        std::vector<char> keep(static_cast<size_t>(tiles));
         for (int j0 = 0; j0 < size; j0 += kTile) {
             const int j1 = std::min(size, j0 + kTile);
             const float cy = 1.0f - static_cast<float>(j0 + j1) * 0.5f * pixel;
@@ -104,21 +118,15 @@ struct Canvas {
                 const float cx = static_cast<float>(i0 + i1) * 0.5f * pixel - 1.0f;
                 const float reach =
                     Length(static_cast<float>(i1 - i0 - 1), static_cast<float>(j1 - j0 - 1)) * 0.5f * pixel;
-                // Written so that a distance that is not a number keeps its tile.
-                keep[static_cast<size_t>(t)] = !(sdf(cx, cy) - slope * reach > 0.5f * pixel + kMargin);
+                // Every tile without a bound; written so that a distance that is not a number
+                // keeps its tile.
+                keep[static_cast<size_t>(t)] =
+                    slope <= 0 || !(sdf(cx, cy) - slope * reach > 0.5f * pixel + kMargin);
             }
-            // Each row runs through the kept tiles, neighbours as one stretch.
+            FindStretches();
             for (int j = j0; j < j1; ++j)
-                for (int t = 0; t < tiles;) {
-                    if (!keep[static_cast<size_t>(t)]) {
-                        ++t;
-                        continue;
-                    }
-                    const int first = t;
-                    while (t < tiles && keep[static_cast<size_t>(t)]) ++t;
-                    const int end = std::min(size, t * kTile);
-                    for (int i = first * kTile; i < end; ++i) at(i, j);
-                }
+                for (const auto& [first, end] : stretches)
+                    for (int i = first; i < end; ++i) at(i, j);
         }
     }
     template <class Sdf>
