@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "engine/Math.h"
 
