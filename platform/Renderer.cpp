@@ -3,7 +3,6 @@
 #include <stb_image.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -134,23 +133,7 @@ namespace {
 
 Renderer::LoadedFont LoadFont() {
     Renderer::LoadedFont loaded;
-    if (loaded.font.Load(Font::DefaultPath(), loaded.error)) {
-        // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
-        // Written a pixel at a time as one word, from locals the compiler can turn into wide stores.
-        const std::vector<uint8_t>& a = loaded.font.Atlas();
-        // Not zeroed first: every byte is written below, so clearing would be one more pass over
-        // 4 MB at start.
-        const size_t n = a.size();
-        loaded.rgba.reset(new uint8_t[n * 4]);
-        const uint8_t* in = a.data();
-        uint8_t* out = loaded.rgba.get();
-        constexpr bool little = std::endian::native == std::endian::little;
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t pixel =
-                little ? 0x00FFFFFFu | static_cast<uint32_t>(in[i]) << 24 : 0xFFFFFF00u | in[i];
-            std::memcpy(out + i * 4, &pixel, 4);
-        }
-    }
+    loaded.font.Load(Font::DefaultPath(), loaded.error);
     return loaded;
 }
 
@@ -178,8 +161,9 @@ bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
     LoadedFont loaded = font.valid() ? font.get() : LoadFont();
     if (loaded.font.Loaded()) {
         font_ = std::move(loaded.font);
-        // No mipmaps: labels are drawn near the atlas's size, and building them costs start-up time.
-        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, loaded.rgba.get(), false);
+        // Coverage only, one byte a texel: the shader makes it white with that alpha, so the vertex
+        // colour tints it. No mipmaps: labels are drawn near the atlas's size.
+        fontAtlas_.UploadCoverage(Font::kAtlasSize, font_.AtlasHeight(), font_.Atlas().data());
     } else {
         engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
@@ -1142,6 +1126,9 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
         if (GLint loc = p->Uniform("uTex"); loc >= 0) glUniform1i(loc, 0);
     }
     const Program* current = &unlit_;
+    const GLint coverage = unlit_.Uniform("uCoverage");
+    bool coverageSet = false;  // what uCoverage holds in this flush (set before the first draw)
+    bool coverageKnown = false;
     stream_.Upload(vertices_);
     glActiveTexture(GL_TEXTURE0);
     for (const Command& c : commands_) {
@@ -1160,6 +1147,14 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
             glScissor(x0, y0, w, h);
         } else {
             glDisable(GL_SCISSOR_TEST);
+        }
+        if (current == &unlit_) {
+            const bool isCoverage = fontAtlas_.id() != 0 && c.texture == fontAtlas_.id();
+            if (!coverageKnown || isCoverage != coverageSet) {
+                if (coverage >= 0) glUniform1f(coverage, isCoverage ? 1.0f : 0.0f);
+                coverageSet = isCoverage;
+                coverageKnown = true;
+            }
         }
         glBindTexture(GL_TEXTURE_2D, c.texture);
         stream_.Draw(c.first, c.count);

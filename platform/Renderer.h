@@ -42,11 +42,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // The default font read and packed, with its atlas as pixels: work that needs no GL context.
+    // The default font read and packed into its atlas: work that needs no GL context.
     struct LoadedFont {
         Font font;
-        // White, with the glyphs' coverage as alpha: Font::kAtlasSize squared pixels when loaded.
-        std::unique_ptr<uint8_t[]> rgba;
         std::string error;  // why the font is not loaded
     };
     // Starts loading the font on a worker thread, so it can be done while the window opens.
