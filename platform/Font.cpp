@@ -26,12 +26,11 @@ bool Font::Load(const std::string& path, std::string& error) {
         error = "cannot read the font " + path + ": " + why;
         return false;
     }
-    file_.assign(bytes.begin(), bytes.end());
+    // Read in place: the glyphs are rasterised here and the file is not needed afterwards.
+    const auto* file = reinterpret_cast<const unsigned char*>(bytes.data());
     stbtt_fontinfo info;
-    if (file_.size() < 12 ||
-        !stbtt_InitFont(&info, file_.data(), stbtt_GetFontOffsetForIndex(file_.data(), 0))) {
+    if (bytes.size() < 12 || !stbtt_InitFont(&info, file, stbtt_GetFontOffsetForIndex(file, 0))) {
         error = "not a TrueType font: " + path;
-        file_.clear();
         return false;
     }
     float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
@@ -64,7 +63,7 @@ bool Font::Load(const std::string& path, std::string& error) {
     range.array_of_unicode_codepoints = codepoints.data();
     range.num_chars = static_cast<int>(codepoints.size());
     range.chardata_for_range = packed.data();
-    int ok = stbtt_PackFontRanges(&pack, file_.data(), 0, &range, 1);
+    int ok = stbtt_PackFontRanges(&pack, file, 0, &range, 1);
     stbtt_PackEnd(&pack);
     if (!ok) {
         error = "the font does not fit its atlas";

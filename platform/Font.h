@@ -45,7 +45,6 @@ public:
     static std::string DefaultPath();
 
 private:
-    std::vector<uint8_t> file_;
     std::vector<uint8_t> atlas_;
     std::unordered_map<uint32_t, Glyph> glyphs_;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;

@@ -97,27 +97,29 @@ void Program::Start(ShaderKind kind, ShaderDialect dialect) {
 
 bool Program::Finish(std::string& error) {
     // The first status asked waits for the driver; asking none before every program is started
-    // lets it compile them side by side.
+    // lets it compile them side by side. A program links only when both its shaders compiled, so
+    // the link status alone tells whether all went well; each question is a round trip to a
+    // browser's GPU process.
     GLint ok = 0;
-    const char* stageNames[2] = {"vertex", "fragment"};
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
     std::string failure;
-    for (int i = 0; i < 2 && failure.empty(); ++i) {
-        glGetShaderiv(shaders_[i], GL_COMPILE_STATUS, &ok);
-        if (!ok)
-            failure =
-                std::string(ShaderName(kind_)) + " " + stageNames[i] + " shader: " + ShaderLog(shaders_[i]);
-    }
-    for (GLuint& s : shaders_) {
-        if (s) glDeleteShader(s);
-        s = 0;
-    }
-    if (failure.empty()) {
-        glGetProgramiv(id_, GL_LINK_STATUS, &ok);
-        if (!ok) {
+    if (!ok) {
+        const char* stageNames[2] = {"vertex", "fragment"};
+        for (int i = 0; i < 2 && failure.empty(); ++i) {
+            glGetShaderiv(shaders_[i], GL_COMPILE_STATUS, &ok);
+            if (!ok)
+                failure = std::string(ShaderName(kind_)) + " " + stageNames[i] +
+                          " shader: " + ShaderLog(shaders_[i]);
+        }
+        if (failure.empty()) {
             char log[2048] = {};
             glGetProgramInfoLog(id_, sizeof log, nullptr, log);
             failure = std::string(ShaderName(kind_)) + " program: " + log;
         }
+    }
+    for (GLuint& s : shaders_) {
+        if (s) glDeleteShader(s);
+        s = 0;
     }
     if (failure.empty()) return true;
     error = failure;

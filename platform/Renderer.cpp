@@ -145,13 +145,33 @@ std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
     return std::async(std::launch::async, LoadFont);
 }
 
-bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
-    const std::pair<Program*, ShaderKind> programs[] = {
-        {&lit_, ShaderKind::Lit},     {&litTextured_, ShaderKind::LitTextured},
-        {&unlit_, ShaderKind::Unlit}, {&unlitPlain_, ShaderKind::UnlitPlain},
-        {&sky_, ShaderKind::Sky},     {&present_, ShaderKind::Present}};
+namespace {
+// Every program the renderer draws with.
+constexpr ShaderKind kPrograms[] = {ShaderKind::Lit,        ShaderKind::LitTextured, ShaderKind::Unlit,
+                                    ShaderKind::UnlitPlain, ShaderKind::Sky,         ShaderKind::Present};
+}  // namespace
+
+Program& Renderer::ProgramOf(ShaderKind kind) {
+    switch (kind) {
+        case ShaderKind::Lit:
+            return lit_;
+        case ShaderKind::LitTextured:
+            return litTextured_;
+        case ShaderKind::Unlit:
+            return unlit_;
+        case ShaderKind::UnlitPlain:
+            return unlitPlain_;
+        case ShaderKind::Sky:
+            return sky_;
+        case ShaderKind::Present:
+            break;
+    }
+    return present_;
+}
+
+void Renderer::Start(std::future<LoadedFont> font) {
     // Every program is handed over before any is asked about, so the driver may compile them at once.
-    for (auto [program, kind] : programs) program->Start(kind, kShaderDialect);
+    for (ShaderKind kind : kPrograms) ProgramOf(kind).Start(kind, kShaderDialect);
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
     white_.Upload(1, 1, whitePixel, false);
@@ -167,11 +187,17 @@ bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
     } else {
         engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
-    // Asked after the textures are made, so a driver compiling in parallel has had that time too.
-    bool built = true;
-    for (const auto& entry : programs)
-        if (built && !entry.first->Finish(error)) built = false;
-    return built;
+}
+
+bool Renderer::Finish(std::string& error) {
+    if (!finished_) {
+        finished_ = true;
+        for (ShaderKind kind : kPrograms)
+            if (!ProgramOf(kind).Finish(buildError_)) break;
+    }
+    if (buildError_.empty()) return true;
+    error = buildError_;
+    return false;
 }
 
 // ---------------------------------------------------------------- assets
@@ -309,6 +335,10 @@ Renderer::SpriteImage Renderer::ImageOf(const engine::Sprite* sprite) {
 
 void Renderer::Draw(const engine::World& world, int width, int height, const std::vector<UiElement>& ui,
                     const engine::Button* pressed, const ParticleSim& particles) {
+    if (!finished_) {
+        std::string why;
+        if (!Finish(why)) engine::Log::Error("munch: " + why);
+    }
     ++frame_;
     stats_ = {};
     screenHeight_ = height;
