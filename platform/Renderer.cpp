@@ -187,6 +187,9 @@ void Renderer::Start(std::future<LoadedFont> font) {
     } else {
         engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
+    // A browser holds commands back until something waits on them: sent now, the shaders compile
+    // while the caller goes on.
+    glFlush();
 }
 
 bool Renderer::Finish(std::string& error) {
