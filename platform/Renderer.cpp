@@ -146,9 +146,18 @@ std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
 }
 
 namespace {
-// Every program the renderer draws with.
+// What is drawn in plain white skips the texture lookup in a program of its own where a software
+// rasteriser pays for every lookup; a browser's GPU does not, and a program fewer is one fewer to
+// compile and ask about at start.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPlainProgram = false;
+constexpr ShaderKind kPrograms[] = {ShaderKind::Lit, ShaderKind::LitTextured, ShaderKind::Unlit,
+                                    ShaderKind::Sky, ShaderKind::Present};
+#else
+constexpr bool kPlainProgram = true;
 constexpr ShaderKind kPrograms[] = {ShaderKind::Lit,        ShaderKind::LitTextured, ShaderKind::Unlit,
                                     ShaderKind::UnlitPlain, ShaderKind::Sky,         ShaderKind::Present};
+#endif
 }  // namespace
 
 Program& Renderer::ProgramOf(ShaderKind kind) {
@@ -1152,6 +1161,7 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
     else
         glDisable(GL_DEPTH_TEST);
     for (Program* p : {&unlitPlain_, &unlit_}) {
+        if (p == &unlitPlain_ && !kPlainProgram) continue;
         p->Use();
         SetMat4(p->Uniform("uViewProj"), viewProj);
         SetVec3(p->Uniform("uCamPos"), camPos);
@@ -1166,7 +1176,7 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
     glActiveTexture(GL_TEXTURE0);
     for (const Command& c : commands_) {
         // What is drawn in plain white needs no texture lookup.
-        const Program* wanted = c.texture == white_.id() ? &unlitPlain_ : &unlit_;
+        const Program* wanted = kPlainProgram && c.texture == white_.id() ? &unlitPlain_ : &unlit_;
         if (wanted != current) {
             current = wanted;
             current->Use();
