@@ -799,9 +799,12 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
         size_t base;
         ~Pop() { stack.resize(base); }
     } pop{receivers_, base};
+    // Behaviours that hear no report of this kind would only be called for nothing.
+    const uint8_t kind = trigger ? Behaviour::kHearsTriggers : Behaviour::kHearsCollisions;
     auto collect = [&](const GameObject& object) {
         for (const auto& c : object.Components())
-            if (c->IsBehaviour()) receivers_.emplace_back(static_cast<Behaviour*>(c.get()));
+            if (c->IsBehaviour() && static_cast<const Behaviour&>(*c).Hears(kind))
+                receivers_.emplace_back(static_cast<Behaviour*>(c.get()));
     };
     const GameObject& own = self->gameObject();
     collect(own);
