@@ -10,22 +10,28 @@
 
 namespace {
 
-// The pace controller the level manager names, looked up once a frame in each world: thousands of
-// balls ask for it every frame, and the look-up goes through the level manager. Its multiplier is
-// still read at every call, so a tap or a purchase in the middle of a frame reaches the balls
-// after it as before.
+// The pace controller the level manager names, looked up once a frame: thousands of balls ask for
+// it every frame, and the look-up goes through the level manager. Its multiplier is still read at
+// every call, so a tap or a purchase in the middle of a frame reaches the balls after it as before.
+// A controller gone (or none) is looked up again at every call, as it always was: a world made
+// where a destroyed one was never sees the old one's controller.
 struct PaceOfFrame {
-    uint64_t frame = UINT64_MAX;
+    const engine::World* world = nullptr;
+    uint64_t frame = 0;
     engine::Ref<MergeableController> controller;
 };
+thread_local PaceOfFrame kept;
 
-float Pace(engine::World& world) {
-    PaceOfFrame& kept = world.System<PaceOfFrame>();
-    if (kept.frame != world.FrameCount()) {
-        kept.frame = world.FrameCount();
-        kept.controller = LevelManager::Instance()->MergeableController;
-    }
+[[gnu::noinline]] MergeableController* LookUpPace(const engine::World& world) {
+    kept.controller = LevelManager::Instance()->MergeableController;
+    kept.world = &world;
+    kept.frame = world.FrameCount();
+    return kept.controller.get();
+}
+
+inline float Pace(const engine::World& world) {
     MergeableController* pace = kept.controller.get();
+    if (!pace || kept.world != &world || kept.frame != world.FrameCount()) pace = LookUpPace(world);
     return pace ? pace->SpeedMultiplier() : 1.0f;
 }
 
