@@ -802,6 +802,7 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
     // Behaviours that hear no report of this kind would only be called for nothing.
     const uint8_t kind = trigger ? Behaviour::kHearsTriggers : Behaviour::kHearsCollisions;
     auto collect = [&](const GameObject& object) {
+        if (!(object.HearsContacts() & kind)) return;  // its components' memory left alone
         for (const auto& c : object.Components())
             if (c->IsBehaviour() && static_cast<const Behaviour&>(*c).Hears(kind))
                 receivers_.emplace_back(static_cast<Behaviour*>(c.get()));

@@ -537,6 +537,32 @@ TEST_F(PhysicsTest, EveryWayOfOverridingAContactCallbackIsHeard) {
     }
 }
 
+// Who hears is known again after a component joins or leaves the object, also when one leaves and
+// another joins in its place.
+TEST_F(PhysicsTest, ListenersAddedOrSwappedLaterAreHeard) {
+    GameObject& runner = world.CreateObject("runner");
+    runner.transform().SetPosition({-3, 0, 0});
+    runner.AddComponent<SphereCollider>().radius = 0.25f;
+    Box("zone", {0, 0, 0}, Vector3::One(), true);
+    Step();
+    auto crossing = [&] {
+        runner.transform().SetPosition({0, 0, 0});
+        Step();
+        runner.transform().SetPosition({-3, 0, 0});
+        Step();
+        return Take();
+    };
+    EXPECT_EQ(crossing(), (Events{"zone enter runner", "zone exit runner"}));
+    HearsHitsOnly& hits = runner.AddComponent<HearsHitsOnly>();
+    EXPECT_EQ(crossing(), (Events{"zone enter runner", "zone exit runner"}));
+    world.DestroyImmediate(hits);
+    runner.AddComponent<HearsExitOnly>();  // as many components as before
+    EXPECT_EQ(crossing(), (Events{"zone enter runner", "exit-only exit zone", "zone exit runner"}));
+    runner.AddComponent<HearsHidden>();
+    EXPECT_EQ(crossing(),
+              (Events{"hidden enter zone", "zone enter runner", "exit-only exit zone", "zone exit runner"}));
+}
+
 TEST_F(PhysicsTest, DisabledBehavioursHearNothing) {
     GameObject& zone = Box("zone", {0, 0, 0}, {1, 1, 1}, true);
     zone.GetComponent<ContactLog>()->SetEnabled(false);
