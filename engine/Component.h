@@ -112,6 +112,14 @@ public:
     template <class T>
     static constexpr CallbackSet CallbacksOf();
 
+    // The contact reports a class hears, from what it overrides, read as the per-frame ones are:
+    // the physics tells only these, and a ball's several behaviours that hear none cost nothing at
+    // each of its contacts. The enter and the exit of a kind count as one.
+    enum Contacts : uint8_t { kHearsTriggers = 1, kHearsCollisions = 2, kHearsAll = 3 };
+    template <class T>
+    static constexpr uint8_t ContactsOf();
+    bool Hears(uint8_t contacts) const { return (contacts_ & contacts) != 0; }
+
 protected:
     Behaviour() { isBehaviour_ = true; }
     // Engine kinds that a system serves (renderers, canvases, particle systems, ...) join or leave
@@ -131,6 +139,7 @@ private:
     bool started_ = false;           // OnFirstFrame has run
     // Made outside MakeComponent the class is unknown: every list, which costs only empty calls.
     CallbackSet callbacks_ = kAllCallbacks;
+    uint8_t contacts_ = kHearsAll;
     int slots_[kCallbackKinds] = {-1, -1, -1};  // index in the world's list of each kind, -1 when off it
     int startSlot_ = -1;                        // index in the world's start pass, -1 when not pending
     uint64_t creationOrder_ = 0;                // when OnCreate ran, for the start pass's order
@@ -142,9 +151,13 @@ namespace detail {
 // Re-exposes the callbacks so protected overrides can be named from outside the class.
 template <class T>
 struct CallbackProbe : T {
+    using T::OnCollisionEnter;
+    using T::OnCollisionExit;
     using T::OnFrame;
     using T::OnLateFrame;
     using T::OnPhysicsStep;
+    using T::OnTriggerEnter;
+    using T::OnTriggerExit;
 };
 }  // namespace detail
 
@@ -161,13 +174,30 @@ constexpr Behaviour::CallbackSet Behaviour::CallbacksOf() {
     return set;
 }
 
+template <class T>
+constexpr uint8_t Behaviour::ContactsOf() {
+    using P = std::conditional_t<std::is_final_v<T>, T, detail::CallbackProbe<T>>;
+    using Trigger = void (Behaviour::*)(Collider&);
+    using Contact = void (Behaviour::*)(const Collision&);
+    uint8_t set = 0;
+    if constexpr (!std::is_same_v<decltype(&P::OnTriggerEnter), Trigger> ||
+                  !std::is_same_v<decltype(&P::OnTriggerExit), Trigger>)
+        set |= kHearsTriggers;
+    if constexpr (!std::is_same_v<decltype(&P::OnCollisionEnter), Contact> ||
+                  !std::is_same_v<decltype(&P::OnCollisionExit), Contact>)
+        set |= kHearsCollisions;
+    return set;
+}
+
 // Every component the engine makes goes through here, so a behaviour knows its callbacks.
 template <class T, class... Args>
 std::unique_ptr<T> MakeComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto made = std::make_unique<T>(std::forward<Args>(args)...);
-    if constexpr (std::is_base_of_v<Behaviour, T>)
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
         static_cast<Behaviour&>(*made).callbacks_ = Behaviour::CallbacksOf<T>();
+        static_cast<Behaviour&>(*made).contacts_ = Behaviour::ContactsOf<T>();
+    }
     return made;
 }
 

@@ -105,6 +105,19 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // The contact reports any behaviour here hears (Behaviour::Contacts), kept while no component
+    // joins or leaves: the physics asks at each report, and most objects hear none.
+    uint8_t HearsContacts() const {
+        const auto count = static_cast<uint32_t>(components_.size());
+        if (hearsCount_ != count) {
+            uint8_t hears = 0;
+            for (const auto& c : components_)
+                if (c->IsBehaviour()) hears |= static_cast<const Behaviour&>(*c).contacts_;
+            hears_ = hears;
+            hearsCount_ = count;
+        }
+        return hears_;
+    }
 
 private:
     friend class World;
@@ -129,7 +142,10 @@ private:
         uint32_t count = 0;
     };
     static constexpr unsigned kLookups = 4;
-    void ForgetLookups() { lookups_ = {}; }
+    void ForgetLookups() {
+        lookups_ = {};
+        hearsCount_ = 0;
+    }
 
     World* world_;
     std::string name_;
@@ -144,6 +160,9 @@ private:
     int slot_ = -1;  // index in the world's object list
     Transform* transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    // HearsContacts's answer and the component count then (never 0: the transform is always there).
+    mutable uint32_t hearsCount_ = 0;
+    mutable uint8_t hears_ = 0;
     mutable std::array<Lookup, kLookups> lookups_{};
     mutable uint8_t nextLookup_ = 0;
 };

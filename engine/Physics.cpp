@@ -422,29 +422,38 @@ void PhysicsWorld::FindCandidates() {
     // Shapes are measured in the same pass while colliders are in the cache when the last step had
     // an active collider (this one most likely has too), else only once one turns up.
     const bool measure = measureUpFront_;
-    auto measureShape = [this](Live& l) {
+    auto measureShape = [this](Live& l, Box& box) {
         const Transform& t = *transforms_[l.slot];
         if (l.collider->kind_ != ColliderShape::Kind::Sphere || t.Parent()) {
-            MeasureRemembered(l, t);
+            MeasureRemembered(l, box, t);
             return;
         }
         MeasureSphere(static_cast<const SphereCollider&>(*l.collider), t, l.shape);
         // As SphereBounds has it, without the box in between.
         const float r = l.shape.radius * 2.0f, e = std::fabs(r) * 0.5f;
-        l.min = l.shape.center - Vector3{e, e, e};
-        l.max = l.shape.center + Vector3{e, e, e};
+        box.min = l.shape.center - Vector3{e, e, e};
+        box.max = l.shape.center + Vector3{e, e, e};
     };
     // Thousands of colliders live all over the heap: their memory is asked for a few slots ahead,
     // so that the waits overlap instead of coming one after another.
     constexpr uint32_t kAhead = 8;
     const uint32_t slots = static_cast<uint32_t>(colliders_.size());
     const bool prefetching = slots > 4 * kAhead;
+    // Every line the object spans, its last byte's too: an object that starts late in a line ends
+    // one line further than its size alone says.
     auto prefetch = [](const void* p, size_t bytes) {
-        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+        const char* at = static_cast<const char*>(p);
+        for (size_t off = 0; off < bytes; off += 64) __builtin_prefetch(at + off);
+        __builtin_prefetch(at + bytes - 1);
     };
-    if (live_.size() < slots) live_.resize(slots);
-    // live_ keeps its entries between steps; each is filled in place, nothing is cleared first.
+    if (live_.size() < slots) {
+        live_.resize(slots);
+        boxes_.resize(slots);
+    }
+    // live_ and boxes_ keep their entries between steps; each is filled in place, nothing is
+    // cleared first.
     Live* const live = live_.data();
+    Box* const boxes = boxes_.data();
     uint32_t count = 0;
     activeIndex_.clear();
     for (uint32_t slot = 0; slot < slots; ++slot) {
@@ -463,10 +472,11 @@ void PhysicsWorld::FindCandidates() {
         l.trigger = c->isTrigger;
         l.active = l.trigger || l.body;
         if (l.active) activeIndex_.push_back(count);
-        if (measure) measureShape(l);
+        if (measure) measureShape(l, boxes[count]);
         ++count;
     }
     live_.resize(count);
+    boxes_.resize(count);
     const size_t activeCount = activeIndex_.size();
     measureUpFront_ = activeCount > 0;
     candidates_.clear();
@@ -474,7 +484,7 @@ void PhysicsWorld::FindCandidates() {
     // no shape needs measuring.
     if (live_.size() < 2 || activeCount == 0) return;
     if (!measure)
-        for (Live& l : live_) measureShape(l);
+        for (uint32_t i = 0; i < count; ++i) measureShape(live[i], boxes[i]);
 
     if (activeCount <= kFewActive) {
         TestFewActive();
@@ -489,10 +499,10 @@ void PhysicsWorld::FindCandidates() {
     openActive_.clear();
     openStatic_.clear();
     for (uint32_t index : order_) {
-        const float start = AxisOf(live_[index].min, axis);
+        const float start = AxisOf(boxes_[index].min, axis);
         auto sweep = [&](std::vector<uint32_t>& open) {
             for (size_t k = 0; k < open.size();) {
-                if (AxisOf(live_[open[k]].max, axis) < start) {
+                if (AxisOf(boxes_[open[k]].max, axis) < start) {
                     open[k] = open.back();
                     open.pop_back();
                     continue;
@@ -527,7 +537,7 @@ bool PhysicsWorld::ShapeMemo::Holds(const Collider& c, const Transform& t) const
     return at == nullptr;
 }
 
-void PhysicsWorld::ShapeMemo::Keep(const Collider& c, const Transform& t, const Live& l) {
+void PhysicsWorld::ShapeMemo::Keep(const Collider& c, const Transform& t, const Live& l, const Box& box) {
     depth = 0;
     int levelCount = 0;
     for (const Transform* at = &t; at; at = at->Parent(), ++levelCount) {
@@ -540,12 +550,12 @@ void PhysicsWorld::ShapeMemo::Keep(const Collider& c, const Transform& t, const 
     else
         size = static_cast<const BoxCollider&>(c).size;
     shape = l.shape;
-    min = l.min;
-    max = l.max;
+    min = box.min;
+    max = box.max;
     depth = levelCount;
 }
 
-void PhysicsWorld::MeasureRemembered(Live& l, const Transform& t) {
+void PhysicsWorld::MeasureRemembered(Live& l, Box& box, const Transform& t) {
     constexpr uint32_t kNone = UINT32_MAX;
     if (memoOfSlot_.size() <= l.slot) memoOfSlot_.resize(colliders_.size(), kNone);
     uint32_t& index = memoOfSlot_[l.slot];
@@ -556,25 +566,25 @@ void PhysicsWorld::MeasureRemembered(Live& l, const Transform& t) {
     ShapeMemo& memo = memos_[index];
     if (memo.Holds(*l.collider, t)) {
         l.shape = memo.shape;
-        l.min = memo.min;
-        l.max = memo.max;
+        box.min = memo.min;
+        box.max = memo.max;
         return;
     }
     if (l.collider->kind_ == ColliderShape::Kind::Sphere)
         MeasureSphere(static_cast<const SphereCollider&>(*l.collider), t, l.shape);
     else
         MeasureBox(static_cast<const BoxCollider&>(*l.collider), t, l.shape);
-    Bounds box = l.shape.bounds();
-    l.min = box.min();
-    l.max = box.max();
-    memo.Keep(*l.collider, t, l);
+    const Bounds bounds = l.shape.bounds();
+    box.min = bounds.min();
+    box.max = bounds.max();
+    memo.Keep(*l.collider, t, l, box);
 }
 
 // The sweep's axis: the one on which the centres of the boxes spread the most.
 int PhysicsWorld::SweepAxis() const {
     Vector3 sum, sumSqr;
-    for (const Live& l : live_) {
-        Vector3 c = (l.min + l.max) * 0.5f;
+    for (const Box& b : boxes_) {
+        Vector3 c = (b.min + b.max) * 0.5f;
         sum += c;
         sumSqr += Vector3::Scale(c, c);
     }
@@ -597,30 +607,37 @@ void PhysicsWorld::TestFewActive() {
             return;
         }
         if (axis < 0) axis = SweepAxis();
-        const float ka = AxisOf(live_[a].min, axis), kb = AxisOf(live_[b].min, axis);
+        const float ka = AxisOf(boxes_[a].min, axis), kb = AxisOf(boxes_[b].min, axis);
         if (ka < kb || (ka == kb && a < b))
             TestPair(a, b);
         else
             TestPair(b, a);
     };
-    auto apart = [](const Live& x, const Live& y) {
+    auto apart = [](const Box& x, const Box& y) {
         return x.min.x > y.max.x || x.max.x < y.min.x || x.min.y > y.max.y || x.max.y < y.min.y ||
                x.min.z > y.max.z || x.max.z < y.min.z;
     };
-    const Live* const live = live_.data();
-    const uint32_t n = static_cast<uint32_t>(live_.size());
-    for (size_t k = 0; k < activeIndex_.size(); ++k) {
+    const Box* const boxes = boxes_.data();
+    const uint32_t n = static_cast<uint32_t>(boxes_.size());
+    const size_t actives = activeIndex_.size();
+    for (size_t k = 0; k < actives; ++k) {
         const uint32_t a = activeIndex_[k];
-        for (size_t m = k + 1; m < activeIndex_.size(); ++m)
-            if (!apart(live[a], live[activeIndex_[m]])) ordered(a, activeIndex_[m]);
-        // The static colliders, one active at a time: its box stays at hand for the whole run.
-        const Vector3 lo = live[a].min, hi = live[a].max;
-        for (uint32_t i = 0; i < n; ++i) {
-            const Live& l = live[i];
-            if (l.active || lo.x > l.max.x || hi.x < l.min.x || lo.y > l.max.y || hi.y < l.min.y ||
-                lo.z > l.max.z || hi.z < l.min.z)
-                continue;
-            ordered(a, i);
+        for (size_t m = k + 1; m < actives; ++m)
+            if (!apart(boxes[a], boxes[activeIndex_[m]])) ordered(a, activeIndex_[m]);
+        // The static colliders, one active at a time: its box stays at hand for the whole run. The
+        // actives are listed in index order, so the statics are the runs between them.
+        const Vector3 lo = boxes[a].min, hi = boxes[a].max;
+        uint32_t i = 0;
+        for (size_t next = 0; next <= actives; ++next) {
+            const uint32_t end = next < actives ? activeIndex_[next] : n;
+            for (; i < end; ++i) {
+                const Box& b = boxes[i];
+                if (lo.x > b.max.x || hi.x < b.min.x || lo.y > b.max.y || hi.y < b.min.y || lo.z > b.max.z ||
+                    hi.z < b.min.z)
+                    continue;
+                ordered(a, i);
+            }
+            i = end + 1;  // past the active one
         }
     }
 }
@@ -632,7 +649,7 @@ void PhysicsWorld::SortForSweep(int axis) {
     constexpr uint32_t kNone = UINT32_MAX;
     const size_t n = live_.size();
     sweepKeys_.resize(n);
-    for (size_t i = 0; i < n; ++i) sweepKeys_[i] = AxisOf(live_[i].min, axis);
+    for (size_t i = 0; i < n; ++i) sweepKeys_[i] = AxisOf(boxes_[i].min, axis);
     liveOfSlot_.assign(colliders_.size(), kNone);
     for (uint32_t i = 0; i < n; ++i) liveOfSlot_[live_[i].slot] = i;
 
@@ -674,15 +691,17 @@ void PhysicsWorld::SortForSweep(int axis) {
 void PhysicsWorld::TestPair(uint32_t i, uint32_t j) {
     const Live& a = live_[i];
     const Live& b = live_[j];
+    const Box& ab = boxes_[i];
+    const Box& bb = boxes_[j];
     if (a.object == b.object) return;
     if (a.body && a.body == b.body) return;
     // Two static solids never get here: the sweep only offers pairs with an active side.
     bool trigger = a.trigger || b.trigger;
-    if (a.min.x > b.max.x || a.max.x < b.min.x || a.min.y > b.max.y || a.max.y < b.min.y ||
-        a.min.z > b.max.z || a.max.z < b.min.z)
+    if (ab.min.x > bb.max.x || ab.max.x < bb.min.x || ab.min.y > bb.max.y || ab.max.y < bb.min.y ||
+        ab.min.z > bb.max.z || ab.max.z < bb.min.z)
         return;
     Vector3 point;
-    if (!Overlap(a.shape, b.shape, a.min, a.max, b.min, b.max, point)) return;
+    if (!Overlap(a.shape, b.shape, ab.min, ab.max, bb.min, bb.max, point)) return;
     const Live& first = a.sequence < b.sequence ? a : b;
     const Live& second = a.sequence < b.sequence ? b : a;
     candidates_.push_back(
@@ -780,9 +799,13 @@ void PhysicsWorld::Tell(size_t index, int side, bool enter) {
         size_t base;
         ~Pop() { stack.resize(base); }
     } pop{receivers_, base};
+    // Behaviours that hear no report of this kind would only be called for nothing.
+    const uint8_t kind = trigger ? Behaviour::kHearsTriggers : Behaviour::kHearsCollisions;
     auto collect = [&](const GameObject& object) {
+        if (!(object.HearsContacts() & kind)) return;  // its components' memory left alone
         for (const auto& c : object.Components())
-            if (c->IsBehaviour()) receivers_.emplace_back(static_cast<Behaviour*>(c.get()));
+            if (c->IsBehaviour() && static_cast<const Behaviour&>(*c).Hears(kind))
+                receivers_.emplace_back(static_cast<Behaviour*>(c.get()));
     };
     const GameObject& own = self->gameObject();
     collect(own);

@@ -227,10 +227,14 @@ private:
         Vector3 point;
         bool trigger;
     };
-    // A collider taking part in this step.
+    // A collider taking part in this step. Its axis-aligned box is kept apart, in boxes_ at the
+    // same index: the passes over every collider read only the boxes, several to a cache line, and
+    // the rest only for the pairs whose boxes meet.
+    struct Box {
+        Vector3 min, max;
+    };
     struct Live {
         ColliderShape shape;
-        Vector3 min, max;
         const GameObject* object;
         const Rigidbody* body;
         Collider* collider;
@@ -297,14 +301,15 @@ private:
         ColliderShape shape;
         Vector3 min, max;
         bool Holds(const Collider& c, const Transform& t) const;
-        void Keep(const Collider& c, const Transform& t, const Live& l);
+        void Keep(const Collider& c, const Transform& t, const Live& l, const Box& box);
     };
-    void MeasureRemembered(Live& l, const Transform& t);
+    void MeasureRemembered(Live& l, Box& box, const Transform& t);
     std::vector<uint32_t> memoOfSlot_;  // into memos_, by slot
     std::vector<ShapeMemo> memos_;
 
     // Scratch of each step.
     std::vector<Live> live_;
+    std::vector<Box> boxes_;  // of live_, by the same index
     bool measureUpFront_ = false;
     std::vector<uint32_t> order_, openActive_, openStatic_;
     std::vector<uint32_t> activeIndex_;  // into live_, in its order

@@ -174,14 +174,9 @@ private:
         kPlainKnown = 8,
         kPlain = 16
     };
+    // What every move reads and writes sits together, from the parent to the kept-values flags:
+    // thousands of balls moved and measured every frame find it in one or two cache lines.
     Transform* parent_ = nullptr;
-    // A detached child leaves a null in its place, closed up in one pass (keeping the order) when
-    // the list is next read: an object with thousands of short-lived children (pop-ups) would
-    // otherwise shift the whole list at every removal.
-    mutable std::vector<Transform*> children_;
-    mutable size_t holes_ = 0;
-    mutable size_t slotInParent_ = SIZE_MAX;              // where this sits in the parent's list, if known
-    uint64_t hierarchyVersion_ = NextStructureVersion();  // meaningful on a root
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
@@ -189,6 +184,13 @@ private:
     // below this object keeps some; when false nothing below does, so forgetting stops there.
     mutable uint8_t cached_ = 0;
     mutable bool keptBelow_ = false;
+    // A detached child leaves a null in its place, closed up in one pass (keeping the order) when
+    // the list is next read: an object with thousands of short-lived children (pop-ups) would
+    // otherwise shift the whole list at every removal.
+    mutable std::vector<Transform*> children_;
+    mutable size_t holes_ = 0;
+    mutable size_t slotInParent_ = SIZE_MAX;              // where this sits in the parent's list, if known
+    uint64_t hierarchyVersion_ = NextStructureVersion();  // meaningful on a root
     mutable Vector3 worldPosition_;
     mutable Quaternion worldRotation_;
     mutable Vector3 worldScale_;

@@ -1,5 +1,7 @@
 #include "game/eating/Ball.h"
 
+#include <cstdint>
+
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -8,8 +10,28 @@
 
 namespace {
 
-float Pace() {
-    MergeableController* pace = LevelManager::Instance()->MergeableController.get();
+// The pace controller the level manager names, looked up once a frame: thousands of balls ask for
+// it every frame, and the look-up goes through the level manager. Its multiplier is still read at
+// every call, so a tap or a purchase in the middle of a frame reaches the balls after it as before.
+// A controller gone (or none) is looked up again at every call, as it always was: a world made
+// where a destroyed one was never sees the old one's controller.
+struct PaceOfFrame {
+    const engine::World* world = nullptr;
+    uint64_t frame = 0;
+    engine::Ref<MergeableController> controller;
+};
+thread_local PaceOfFrame kept;
+
+[[gnu::noinline]] MergeableController* LookUpPace(const engine::World& world) {
+    kept.controller = LevelManager::Instance()->MergeableController;
+    kept.world = &world;
+    kept.frame = world.FrameCount();
+    return kept.controller.get();
+}
+
+inline float Pace(const engine::World& world) {
+    MergeableController* pace = kept.controller.get();
+    if (!pace || kept.world != &world || kept.frame != world.FrameCount()) pace = LookUpPace(world);
     return pace ? pace->SpeedMultiplier() : 1.0f;
 }
 
@@ -31,7 +53,7 @@ void Ball::OnFrame() {
     // Along the ball's own axis: the template's x axis points along world +x. An unturned ball
     // (every ball the game makes) steps along world x as it is: turning the step would only add
     // zeros to it, at a tenth of the frame's cost per ball.
-    engine::Vector3 step{_distance * _speed * Pace() * _world->DeltaTime(), 0, 0};
+    engine::Vector3 step{_distance * _speed * Pace(*_world) * _world->DeltaTime(), 0, 0};
     if (engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
         !(q == engine::Quaternion::Identity()))
         step = q * step;
@@ -42,7 +64,7 @@ void Ball::OnFrame() {
 }
 
 engine::Routine Ball::GeneralBehaviour() {
-    _behaviour = engine::Tweens::MoveX(transform(), _distance, 3.0f / (_speed * Pace()));
+    _behaviour = engine::Tweens::MoveX(transform(), _distance, 3.0f / (_speed * Pace(world())));
     co_await _behaviour.WaitForCompletion();
     _distance = -_distance;
     _repeatTheBehaviour = StartRoutine(GeneralBehaviour());

@@ -484,6 +484,85 @@ TEST_F(PhysicsTest, TriggerReachesTheRigidBodyObjectAndCompoundPartsNeverPair) {
     EXPECT_EQ(Take(), (Events{"arm enter coin", "runner enter coin", "coin enter arm"}));
 }
 
+namespace {
+
+// Each way of overriding a contact callback, writing "<tag> <event> <other object>".
+void Heard(const char* tag, const char* what, const GameObject& other) {
+    g_events.push_back(std::string(tag) + " " + what + " " + other.name());
+}
+class HearsExitOnly : public Behaviour {
+public:
+    void OnTriggerExit(Collider& other) override { Heard("exit-only", "exit", other.gameObject()); }
+};
+class HearsHidden : public Behaviour {
+protected:
+    void OnTriggerEnter(Collider& other) override { Heard("hidden", "enter", other.gameObject()); }
+};
+class InheritsLog : public ContactLog {};
+class HearsHitsOnly final : public Behaviour {
+public:
+    void OnCollisionEnter(const Collision& c) override { Heard("hits-only", "hit", c.gameObject()); }
+};
+
+}  // namespace
+
+// A behaviour hears the kinds of report it overrides, however it overrides them (only the exit, a
+// protected override, one inherited, a final class), in its place among its object's behaviours.
+TEST_F(PhysicsTest, EveryWayOfOverridingAContactCallbackIsHeard) {
+    GameObject& runner = world.CreateObject("runner");
+    runner.transform().SetPosition({-3, 0, 0});
+    runner.AddComponent<SphereCollider>().radius = 0.25f;
+    runner.AddComponent<Rigidbody>().isKinematic = true;
+    runner.AddComponent<HearsExitOnly>();
+    runner.AddComponent<HearsHidden>();
+    runner.AddComponent<InheritsLog>();
+    runner.AddComponent<HearsHitsOnly>();
+    Box("zone", {0, 0, 0}, Vector3::One(), true);
+    Box("wall", {0, 0, 5});
+    Step();
+    struct Case {
+        Vector3 at;
+        Events heard;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {"hidden enter zone", "runner enter zone", "zone enter runner"}},
+        {{-3, 0, 0}, {"exit-only exit zone", "runner exit zone", "zone exit runner"}},
+        {{0, 0, 5}, {"runner hit wall", "hits-only hit wall", "wall hit runner"}},
+        {{-3, 0, 0}, {"runner unhit wall", "wall unhit runner"}},
+    };
+    for (const Case& c : cases) {
+        runner.transform().SetPosition(c.at);
+        Step();
+        EXPECT_EQ(Take(), c.heard) << "at " << c.at.x << ", " << c.at.z;
+    }
+}
+
+// Who hears is known again after a component joins or leaves the object, also when one leaves and
+// another joins in its place.
+TEST_F(PhysicsTest, ListenersAddedOrSwappedLaterAreHeard) {
+    GameObject& runner = world.CreateObject("runner");
+    runner.transform().SetPosition({-3, 0, 0});
+    runner.AddComponent<SphereCollider>().radius = 0.25f;
+    Box("zone", {0, 0, 0}, Vector3::One(), true);
+    Step();
+    auto crossing = [&] {
+        runner.transform().SetPosition({0, 0, 0});
+        Step();
+        runner.transform().SetPosition({-3, 0, 0});
+        Step();
+        return Take();
+    };
+    EXPECT_EQ(crossing(), (Events{"zone enter runner", "zone exit runner"}));
+    HearsHitsOnly& hits = runner.AddComponent<HearsHitsOnly>();
+    EXPECT_EQ(crossing(), (Events{"zone enter runner", "zone exit runner"}));
+    world.DestroyImmediate(hits);
+    runner.AddComponent<HearsExitOnly>();  // as many components as before
+    EXPECT_EQ(crossing(), (Events{"zone enter runner", "exit-only exit zone", "zone exit runner"}));
+    runner.AddComponent<HearsHidden>();
+    EXPECT_EQ(crossing(),
+              (Events{"hidden enter zone", "zone enter runner", "exit-only exit zone", "zone exit runner"}));
+}
+
 TEST_F(PhysicsTest, DisabledBehavioursHearNothing) {
     GameObject& zone = Box("zone", {0, 0, 0}, {1, 1, 1}, true);
     zone.GetComponent<ContactLog>()->SetEnabled(false);

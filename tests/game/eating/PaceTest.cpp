@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/eating/Ball.h"
 #include "game/economy/FeedingFixture.h"
 
@@ -151,5 +153,53 @@ TEST_F(Pace, BallsStepAlongTheirOwnAxisAtTheTopOrBelowAnotherObject) {
         EXPECT_NEAR(c.end.x, c.start.x, 1e-5f);
         EXPECT_NEAR(c.end.y, c.start.y, 1e-5f);
         EXPECT_NEAR(c.end.z, c.start.z - 0.5f, 1e-5f) << "its x axis points along world -z";
+    }
+}
+
+namespace {
+
+// Does its one thing to the pace controller in the every-frame pass, between the balls made
+// before it and those made after it.
+class MidFrame : public engine::Behaviour {
+public:
+    std::function<void()> act;
+    void OnFrame() override {
+        if (act) act();
+    }
+};
+
+}  // namespace
+
+// Every ball reads the pace as it is when its own step runs: a tap, a purchase or the controller
+// going away in the middle of a frame reaches the balls after it in that same frame.
+TEST_F(Pace, ChangeInTheMiddleOfAFrameReachesTheBallsAfterIt) {
+    struct Case {
+        const char* what;
+        std::function<void(FeedingWorld&)> act;
+        float later;  // the later ball's step, in units of the earlier one's
+    };
+    const Case cases[] = {
+        {"tap", [](FeedingWorld& w) { w.pace().Clicking(); }, 2.0f},
+        {"purchase", [](FeedingWorld& w) { w.pace().SetSpeedMultiplier(2.0f); }, 3.0f},
+        {"controller gone", [](FeedingWorld& w) { w.world->DestroyImmediate(w.pace().gameObject()); }, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        pace().CreateNewMergeable(1);
+        auto& before = static_cast<Ball&>(*pace().Mergeables.back());
+        auto& middle = w.world->CreateObject("middle").AddComponent<MidFrame>();
+        pace().CreateNewMergeable(1);
+        auto& after = static_cast<Ball&>(*pace().Mergeables.back());
+        w.Step();  // all three started
+        for (Ball* b : {&before, &after}) {
+            b->transform().SetPosition({0, 0, 0});
+            b->_distance = 1;
+        }
+        middle.act = [&] { c.act(w); };
+        w.Step();
+        const float first = before.transform().Position().x;
+        EXPECT_NEAR(first, 1.0f / 60.0f, 1e-6f);
+        EXPECT_NEAR(after.transform().Position().x, c.later * first, 1e-6f);
     }
 }
