@@ -1,6 +1,7 @@
 #include "engine/Resources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -47,8 +48,8 @@ constexpr bool kFilesFixedAtStart = false;
 struct RootSetting {
     std::mutex mutex;
     std::string root;
-    bool fixed = kFilesFixedAtStart;
-    std::shared_ptr<const FileList> list;  // while fixed: made at the first question
+    std::atomic<bool> fixed = kFilesFixedAtStart;  // read without the lock: asked at every check
+    std::shared_ptr<const FileList> list;          // while fixed: made at the first question
 };
 
 RootSetting& TheRoot() {
@@ -72,6 +73,7 @@ std::shared_ptr<const FileList> ListFiles(const std::string& root) {
 // The fixed file list of the root, or nullptr when the files may change (ask the file system).
 std::shared_ptr<const FileList> FixedFiles() {
     RootSetting& setting = TheRoot();
+    if (!setting.fixed) return nullptr;
     std::lock_guard lock(setting.mutex);
     if (!setting.fixed || setting.root.empty()) return nullptr;
     if (!setting.list) setting.list = ListFiles(setting.root);
@@ -157,7 +159,6 @@ void Resources::SetFilesFixed(bool fixed) {
 }
 
 bool Resources::FilesFixed() {
-    std::lock_guard lock(TheRoot().mutex);
     return TheRoot().fixed;
 }
 
