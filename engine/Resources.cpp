@@ -14,6 +14,12 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <cstdlib>
+#endif
+
 namespace engine {
 
 using nlohmann::json;
@@ -57,8 +63,65 @@ RootSetting& TheRoot() {
     return setting;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's files are in memory: their folders are walked in the page's own file system, one call,
+// in place of a directory stream and a system call for every few names. 0 (list through the
+// directory streams) when the root is not a plain in-memory folder tree.
+// The body is JavaScript, kept as written.
+// clang-format off
+EM_JS(char*, munch_list_memory_files, (const char* root), {
+    var top;
+    try {
+        top = FS.lookupPath(UTF8ToString(root), {follow : true}).node;
+    } catch (e) {
+        return 0;
+    }
+    var names = [];
+    var plain = true;
+    (function walk(folder, prefix) {
+        if (!plain || folder.mount.type !== MEMFS || folder.mounted || !FS.isDir(folder.mode)) {
+            plain = false;
+            return;
+        }
+        Object.keys(folder.contents).forEach(function(name) {
+            var node = folder.contents[name];
+            if (FS.isDir(node.mode))
+                walk(node, prefix + name + '/');
+            else if (FS.isLink(node.mode))
+                plain = false;  // links are followed by the streams' way
+            else if (FS.isFile(node.mode))
+                names.push(prefix + name);
+        });
+    })(top, "");
+    if (!plain) return 0;
+    var text = names.join('\n');
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    if (out) stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
+
+bool ListMemoryFiles(const std::string& root, FileList& list) {
+    char* text = munch_list_memory_files(root.c_str());
+    if (!text) return false;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        list.files.emplace(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    std::free(text);
+    return true;
+}
+#endif
+
 std::shared_ptr<const FileList> ListFiles(const std::string& root) {
     auto list = std::make_shared<FileList>();
+#ifdef __EMSCRIPTEN__
+    if (ListMemoryFiles(root, *list)) return list;
+    list->files.clear();
+#endif
     std::error_code ec;
     const fs::path base(root);
     for (fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
