@@ -33,9 +33,13 @@
 #include "engine/World.h"
 #include "game/economy/AmountText.h"
 #include "platform/AudioOut.h"
+#include "platform/Font.h"
 #include "platform/FrameGrab.h"
+#include "platform/Meshes.h"
 #include "platform/ParticleSim.h"
+#include "platform/Pictures.h"
 #include "platform/Renderer.h"
+#include "platform/Sound.h"
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
 #include "platform/Window.h"
@@ -48,6 +52,10 @@ constexpr const char* kCanvas = "#game";
 // Phones with three device pixels per CSS pixel would fill nine times the pixels of one; two look
 // as sharp at arm's length and keep the frame rate.
 constexpr double kMaxPixelRatio = 2.0;
+// Frames the warm-up start steps (WarmUp): the first frames run code the load does not.
+constexpr int kWarmUpFrames = 3;
+constexpr int kWarmUpPictureSize = 32;
+constexpr float kWarmUpSoundSeconds = 0.05f;
 
 struct Game {
     platform::Window window;
@@ -247,10 +255,68 @@ EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
 }
 }
 
+// The start without a screen, run by the page's warm-up worker (web/warm.js) while the page itself
+// is still loading: the browser compiles each wasm function the first time it runs, on the thread
+// that runs it, and the compiled code is shared by every instance of the module. So the functions
+// this start runs are compiled on the worker's thread and the page's own start finds them ready.
+// The worker's data folder is in its memory alone; nothing it does reaches the player's storage.
+int WarmUp(const app::RunOptions& options) {
+    // In the order the page's start needs it, so the worker stays ahead of the page: the font
+    // (while the page opens its GL context), the scene and its first frames, then what the
+    // renderer makes for the first frame without GL (the interface's pictures, the meshes, a rich
+    // text laid out) and the sounds, made with the second frame. A small picture size and short
+    // sounds run the same code as the game's and cost the worker less.
+    platform::Font font;
+    std::string unused;
+    font.Load(platform::Font::DefaultPath(), unused);
+    app::HeadlessSession session;
+    if (session.Load(options, std::cerr) != 0) return 1;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        session.Frame(app::FrameTiming{});
+        platform::CollectUi(session.world());
+    }
+    for (std::string_view recipe : platform::PictureRecipes()) {
+        platform::Picture picture;
+        platform::MakePicture(recipe, picture, kWarmUpPictureSize);
+    }
+    for (std::string_view recipe : platform::ModelRecipes()) {
+        platform::MeshData mesh;
+        std::vector<engine::Color> colors;
+        platform::MakeModel(recipe, engine::Bounds{}, mesh, colors);
+    }
+    for (std::string_view recipe : {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"}) {
+        platform::MeshData mesh;
+        platform::MakePrimitive(recipe, mesh);
+    }
+    platform::CharacterModel();
+    platform::TextStyle style;
+    style.richText = true;
+    platform::LayoutText(font, "<b>Tap</b> for <color=#FFD700>Upgrades</color>\n12.5K $",
+                         engine::Rect{0, 0, 200, 80}, style);
+    for (const std::string& recipe : platform::SoundRecipes()) {
+        platform::Pcm pcm;
+        platform::Synthesize(recipe, kWarmUpSoundSeconds, pcm);
+    }
+    return 0;
+}
+
 // The page passes "--scene NAME" from its address (index.html?scene=Runner); the feeding game else.
+// "--warm-up" is the worker's start (WarmUp).
 int main(int argc, char** argv) {
     AmountText::UseEnvironmentLocale();  // LANG here is the browser's language
     engine::SetPersistentDataPath(kDataFolder);
+
+    app::RunOptions options;
+    options.assetsDir = kAssets;
+    bool warmUp = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--warm-up") warmUp = true;
+        if (std::string(argv[i]) == "--scene" && i + 1 < argc) options.scene = argv[++i];
+    }
+    if (warmUp) {
+        if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
+        return WarmUp(options);
+    }
     // Each save is copied to IndexedDB right away, so a reload or a closed tab keeps it.
     engine::SetFileWrittenHook([](const std::string&) { EM_ASM(Module.munchSyncData();); });
 
@@ -269,10 +335,6 @@ int main(int argc, char** argv) {
     if (!game->renderer.Init(error)) return fail(error);
     if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
 
-    app::RunOptions options;
-    options.assetsDir = kAssets;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--scene") options.scene = argv[i + 1];
     // Sound opens after the first frame (OpenSound). Browsers start it only after a touch;
     // web/pre.js resumes it then.
     // Vibration where the phone has it (browsers without it, and desktops, ignore the call).

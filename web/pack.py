@@ -24,7 +24,7 @@ from pathlib import Path
 # The game's own files, as emscripten and web/icons.py write them into --built.
 BUILT = ["munch.js", "munch.wasm", "munch.data", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
 # Files of the page from --source.
-SOURCE = ["page.js"]
+SOURCE = ["page.js", "warm.js"]
 HASH_LENGTH = 10
 # Matches a content-named file; web/serve.py and the README's server configuration use the same.
 HASHED = re.compile(r"\.[0-9a-f]{%d}\.[A-Za-z0-9]+$" % HASH_LENGTH)
@@ -89,8 +89,9 @@ def pack(source, built, out):
 
     for name, target in names.items():
         page = page.replace(f'"{name}"', f'"{target}"')
-    # The files the game's loader asks for by their build names (Module.locateFile in page.js).
-    files = {n: names[n] for n in ("munch.wasm", "munch.data")}
+    # The files the game's loader asks for by their build names (Module.locateFile in page.js), and
+    # those the warm-up worker loads (web/warm.js).
+    files = {n: names[n] for n in ("munch.wasm", "munch.data", "munch.js", "warm.js")}
     page = page.replace("<!-- build: files -->",
                         f'<meta name="munch-version" content="{version}">\n'
                         f"  <script>var munchFiles = {json.dumps(files)};</script>")
@@ -127,7 +128,7 @@ def pack(source, built, out):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--source", required=True, type=Path, help="web/: index.html, page.js, sw.js")
+    parser.add_argument("--source", required=True, type=Path, help="web/: index.html, page.js, warm.js, sw.js")
     parser.add_argument("--built", required=True, type=Path, help="emscripten's output and the icons")
     parser.add_argument("--out", required=True, type=Path, help="the folder to write (replaced whole)")
     args = parser.parse_args()

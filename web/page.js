@@ -76,6 +76,8 @@
     persisted: null,
     // The service worker: 'none' (plain HTTP, or no support), 'registering', 'ready' or 'failed'.
     worker: 'none',
+    // The warm-up worker (index.html): 'none', 'running', 'done', 'failed' or 'stopped'.
+    warmUp: function () { return window.munchWarmUp ? window.munchWarmUp.state : 'none'; },
     // The newer build this page is loading again for (it does not start then), or null.
     reloading: null,
   };
@@ -136,6 +138,7 @@
       munch.started = true;
       munch.firstFrameMs = performance.now();
       performance.mark('munch:first-frame');
+      if (window.munchWarmUp) window.munchWarmUp.stop(); // no longer of use (index.html)
       status.hidden = true;
       // Until the game draws into the canvas, the page shows what the game reports.
       if (!Module.munchDraws) {

@@ -29,6 +29,13 @@ if (typeof window === 'object' && window.munchWasm) {
 }
 
 (function () {
+  // The page's warm-up worker (web/warm.js) keeps its data folder in its own memory: it reads
+  // nothing the player stored and writes nothing back.
+  if (Module.munchWarmUp) {
+    Module.preInit = Module.preInit || [];
+    Module.preInit.push(function () { FS.mkdir('/data'); });
+    return;
+  }
   var pending = 0;
   var wholeSync = false, syncAgain = false;
   var stored = {}; // paths IndexedDB holds, as far as this page knows
@@ -235,6 +242,7 @@ if (typeof window === 'object' && window.munchWasm) {
 // click emulation, no delay). The events stop here, so neither the browser's emulated mouse nor
 // the window layer's own touch handling sees them again.
 (function () {
+  if (Module.munchWarmUp) return; // no page, touch or sound in the worker
   var finger = null;
   function at(touch) {
     var c = Module.canvas, r = c.getBoundingClientRect();

@@ -159,7 +159,7 @@ test('Chromium finds the page installable, the icons load at their sizes, and th
 function packAnotherBuild(dir, changed = 'page.js') {
   const source = path.join(dir, 'source');
   fs.mkdirSync(source);
-  for (const f of ['index.html', 'sw.js', 'page.js']) fs.copyFileSync(path.join(root, 'web', f), path.join(source, f));
+  for (const f of ['index.html', 'sw.js', 'page.js', 'warm.js']) fs.copyFileSync(path.join(root, 'web', f), path.join(source, f));
   if (changed) {
     fs.appendFileSync(path.join(source, changed), changed.endsWith('.html') ? '\n<!-- Another build. -->\n' : '\n// Another build.\n');
   }
@@ -407,6 +407,57 @@ test('a host that sends the wasm under another type still gets the game started,
     assert.equal(await page.locator('#status').textContent(), 'Sorry, the game stopped.');
   } finally {
     await missing.dispose();
+  }
+});
+
+test('the warm-up worker hands over the compiled wasm, runs the game\'s start on its own thread and ' +
+  'stores nothing; one that cannot load says so and the game starts all the same', { timeout: 90000 }, async () => {
+  const files = {
+    'munch.wasm': fileNamed(/^munch\.[0-9a-f]{10}\.wasm$/), 'munch.data': fileNamed(/^munch\.[0-9a-f]{10}\.data$/),
+    'munch.js': fileNamed(/^munch\.[0-9a-f]{10}\.js$/), 'warm.js': fileNamed(/^warm\.[0-9a-f]{10}\.js$/),
+  };
+  const browser = new Browser();
+  try {
+    const page = await browser.open({ watch: false });
+    // A document of the page's origin that runs no game of its own.
+    await page.goto(server.url + fileNamed(/^manifest\./));
+    // What the worker says, in order: the compiled module (as 'module'), then how its start ended.
+    const warmUp = (given) => page.evaluate((message) => new Promise((resolve) => {
+      const said = [];
+      const worker = new Worker(message.files['warm.js']);
+      worker.onmessage = (e) => {
+        said.push(e.data instanceof WebAssembly.Module ? 'module' : e.data);
+        if (typeof e.data === 'string') resolve(said);
+      };
+      worker.onerror = (e) => resolve([...said, 'error: ' + e.message]);
+      worker.postMessage(message);
+    }), given);
+    assert.deepEqual(await warmUp({ files, arguments: [] }), ['module', 'done']);
+    assert.deepEqual(await warmUp({ files, arguments: ['--scene', 'Runner'] }), ['module', 'done']);
+    assert.deepEqual(await page.evaluate(() => indexedDB.databases()), []);
+    assert.deepEqual(await warmUp({ files: { ...files, 'munch.wasm': 'gone.wasm' }, arguments: [] }), ['failed']);
+    assert.deepEqual(await warmUp({ files, arguments: ['--scene', 'Nowhere'] }), ['module', 'failed']);
+
+    // In the page the worker is not left running once the game is up.
+    await loadGame(page, server.url);
+    assert.match(await page.evaluate(() => window.munch.warmUp()), /^(done|stopped)$/);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+  // A worker that cannot load costs the game nothing (a new profile: no service worker's copies).
+  const without = new Browser();
+  try {
+    const page = await without.open({ watch: false });
+    await page.route(/\/warm\.[0-9a-f]{10}\.js$/, (route) => route.fulfill({ status: 404, body: 'gone' }));
+    await loadGame(page, server.url);
+    await touch(page, 'start');
+    await touch(page, 'tap');
+    assert.ok((await summary(page)).frames > 2);
+    assert.match(await page.evaluate(() => window.munch.warmUp()), /^(failed|stopped)$/);
+    assert.deepEqual(without.errors, []);
+  } finally {
+    await without.dispose();
   }
 });
 
