@@ -26,12 +26,11 @@ bool Font::Load(const std::string& path, std::string& error) {
         error = "cannot read the font " + path + ": " + why;
         return false;
     }
-    file_.assign(bytes.begin(), bytes.end());
+    // Read in place: the glyphs are rasterised here and the file is not needed afterwards.
+    const auto* file = reinterpret_cast<const unsigned char*>(bytes.data());
     stbtt_fontinfo info;
-    if (file_.size() < 12 ||
-        !stbtt_InitFont(&info, file_.data(), stbtt_GetFontOffsetForIndex(file_.data(), 0))) {
+    if (bytes.size() < 12 || !stbtt_InitFont(&info, file, stbtt_GetFontOffsetForIndex(file, 0))) {
         error = "not a TrueType font: " + path;
-        file_.clear();
         return false;
     }
     float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
@@ -48,11 +47,15 @@ bool Font::Load(const std::string& path, std::string& error) {
     for (int c : {0x2022, 0x2026, 0x20AC, 0x2190, 0x2191, 0x2192, 0x2193, 0x2605, 0x2665, 0x2713, 0x00D7})
         if (std::find(codepoints.begin(), codepoints.end(), c) == codepoints.end()) codepoints.push_back(c);
 
-    atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    // Packed into the largest atlas, then cut to the rows the glyphs use: a power of two, so every
+    // texture coordinate scales exactly and samples the texels it would in the whole square. The
+    // packer clears the pixels itself.
+    atlas_.resize(static_cast<size_t>(kAtlasSize) * kAtlasSize);
     std::vector<stbtt_packedchar> packed(codepoints.size());
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, atlas_.data(), kAtlasSize, kAtlasSize, 0, 2, nullptr)) {
+    if (!stbtt_PackBegin(&pack, atlas_.data(), kAtlasSize, kAtlasSize, 0, kAtlasPadding, nullptr)) {
         error = "cannot pack the font";
+        atlas_.clear();
         return false;
     }
     stbtt_pack_range range{};
@@ -60,20 +63,33 @@ bool Font::Load(const std::string& path, std::string& error) {
     range.array_of_unicode_codepoints = codepoints.data();
     range.num_chars = static_cast<int>(codepoints.size());
     range.chardata_for_range = packed.data();
-    int ok = stbtt_PackFontRanges(&pack, file_.data(), 0, &range, 1);
+    int ok = stbtt_PackFontRanges(&pack, file, 0, &range, 1);
     stbtt_PackEnd(&pack);
     if (!ok) {
         error = "the font does not fit its atlas";
+        atlas_.clear();
         return false;
     }
-    const float inv = 1.0f / static_cast<float>(kAtlasSize);
+    int used = 0;
+    for (const stbtt_packedchar& p : packed) used = std::max(used, static_cast<int>(p.y1));
+    atlasHeight_ = AtlasRows(used);
+    atlas_.resize(static_cast<size_t>(kAtlasSize) * static_cast<size_t>(atlasHeight_));
+    atlas_.shrink_to_fit();
+    const float du = 1.0f / static_cast<float>(kAtlasSize), dv = 1.0f / static_cast<float>(atlasHeight_);
     for (size_t i = 0; i < codepoints.size(); ++i) {
         const stbtt_packedchar& p = packed[i];
-        Glyph g{p.xoff,     -p.yoff2,   p.xoff2,    -p.yoff,   p.x0 * inv,
-                p.y0 * inv, p.x1 * inv, p.y1 * inv, p.xadvance};
+        Glyph g{p.xoff, -p.yoff2, p.xoff2, -p.yoff, p.x0 * du, p.y0 * dv, p.x1 * du, p.y1 * dv, p.xadvance};
         glyphs_[static_cast<uint32_t>(codepoints[i])] = g;
     }
     return true;
+}
+
+int Font::AtlasRows(int usedRows) {
+    // The padding below the lowest glyph stays inside, so filtering at its edge reads the same
+    // empty rows as in the whole square.
+    int rows = 1;
+    while (rows < usedRows + kAtlasPadding && rows < kAtlasSize) rows *= 2;
+    return rows;
 }
 
 const Font::Glyph* Font::Find(uint32_t codepoint) const {

@@ -1,5 +1,5 @@
 #pragma once
-// Interface text: a TrueType font packed into one alpha atlas with stb_truetype, and the layout of a
+// Interface text: a TrueType font packed into one coverage atlas with stb_truetype, and the layout of a
 // label in its rectangle (rich text colour, size and bold tags, word wrapping, the nine alignments).
 // Layout is plain arithmetic, so it is tested without a window.
 #include <cstdint>
@@ -15,8 +15,9 @@ namespace platform {
 
 class Font {
 public:
-    static constexpr float kBakeSize = 64;  // pixel height the atlas holds
-    static constexpr int kAtlasSize = 1024;
+    static constexpr float kBakeSize = 64;   // pixel height the atlas holds
+    static constexpr int kAtlasSize = 1024;  // the atlas's width, and the most rows it may have
+    static constexpr int kAtlasPadding = 2;  // empty texels around each glyph
 
     struct Glyph {
         float x0, y0, x1, y1;  // quad around the pen at the bake size, y up from the baseline
@@ -33,16 +34,21 @@ public:
     float Ascent() const { return ascent_; }    // at the bake size
     float Descent() const { return descent_; }  // negative
     float LineGap() const { return lineGap_; }
-    const std::vector<uint8_t>& Atlas() const { return atlas_; }  // kAtlasSize squared, one byte each
+    // The glyphs' coverage, one byte a texel, rows from the top: kAtlasSize wide, AtlasHeight() tall.
+    const std::vector<uint8_t>& Atlas() const { return atlas_; }
+    int AtlasHeight() const { return atlasHeight_; }
+    // The rows an atlas keeps when its glyphs reach down to `usedRows`: the power of two that holds
+    // them and the padding below them, at most kAtlasSize.
+    static int AtlasRows(int usedRows);
 
     // The default interface font: MUNCH_FONT when set, else the installed one.
     static std::string DefaultPath();
 
 private:
-    std::vector<uint8_t> file_;
     std::vector<uint8_t> atlas_;
     std::unordered_map<uint32_t, Glyph> glyphs_;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
+    int atlasHeight_ = 0;
 };
 
 struct TextStyle {

@@ -97,27 +97,29 @@ void Program::Start(ShaderKind kind, ShaderDialect dialect) {
 
 bool Program::Finish(std::string& error) {
     // The first status asked waits for the driver; asking none before every program is started
-    // lets it compile them side by side.
+    // lets it compile them side by side. A program links only when both its shaders compiled, so
+    // the link status alone tells whether all went well; each question is a round trip to a
+    // browser's GPU process.
     GLint ok = 0;
-    const char* stageNames[2] = {"vertex", "fragment"};
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
     std::string failure;
-    for (int i = 0; i < 2 && failure.empty(); ++i) {
-        glGetShaderiv(shaders_[i], GL_COMPILE_STATUS, &ok);
-        if (!ok)
-            failure =
-                std::string(ShaderName(kind_)) + " " + stageNames[i] + " shader: " + ShaderLog(shaders_[i]);
-    }
-    for (GLuint& s : shaders_) {
-        if (s) glDeleteShader(s);
-        s = 0;
-    }
-    if (failure.empty()) {
-        glGetProgramiv(id_, GL_LINK_STATUS, &ok);
-        if (!ok) {
+    if (!ok) {
+        const char* stageNames[2] = {"vertex", "fragment"};
+        for (int i = 0; i < 2 && failure.empty(); ++i) {
+            glGetShaderiv(shaders_[i], GL_COMPILE_STATUS, &ok);
+            if (!ok)
+                failure = std::string(ShaderName(kind_)) + " " + stageNames[i] +
+                          " shader: " + ShaderLog(shaders_[i]);
+        }
+        if (failure.empty()) {
             char log[2048] = {};
             glGetProgramInfoLog(id_, sizeof log, nullptr, log);
             failure = std::string(ShaderName(kind_)) + " program: " + log;
         }
+    }
+    for (GLuint& s : shaders_) {
+        if (s) glDeleteShader(s);
+        s = 0;
     }
     if (failure.empty()) return true;
     error = failure;
@@ -166,6 +168,19 @@ void Texture::Upload(int width, int height, const unsigned char* rgba, bool mipm
         h = std::max(1, h / 2);
         glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
     }
+}
+
+void Texture::UploadCoverage(int width, int height, const unsigned char* coverage) {
+    if (!id_) glGenTextures(1, &id_);
+    width_ = width;
+    height_ = height;
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 GpuMesh::~GpuMesh() {

@@ -49,6 +49,9 @@ public:
 
     // Rows from the top, 4 bytes a pixel; mipmaps for minification.
     void Upload(int width, int height, const unsigned char* rgba, bool mipmaps = true, bool repeat = false);
+    // Rows from the top, one byte a pixel (GL_R8), filtered, clamped, without mipmaps: a quarter of
+    // the bytes of the same picture as white with alpha. Shaders read the byte as red.
+    void UploadCoverage(int width, int height, const unsigned char* coverage);
     GLuint id() const { return id_; }
     int width() const { return width_; }
     int height() const { return height_; }

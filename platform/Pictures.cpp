@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "engine/Math.h"
 
@@ -53,43 +54,99 @@ uint8_t ToByte(float v) {
 
 struct Canvas {
     int size;
+    // How fast the distance of any shape painted here can change across the picture: 1 for true
+    // distances, more for shapes bent or waved, 0 when there is no bound (a distance that jumps).
+    // A tile whose centre is farther from a shape's edge than that allows holds no pixel the shape
+    // covers, so its pixels are not evaluated: most shapes cover a small part of the picture, and
+    // the skipped tiles hold the same bytes as evaluating every pixel would leave.
+    float slope;
     std::vector<float> px;  // straight rgba floats
-    explicit Canvas(int s) : size(s), px(static_cast<size_t>(s * s * 4), 0.0f) {}
+    static constexpr int kTile = 8;
+    std::vector<char> keep;                      // by tile of the band of rows being painted
+    std::vector<std::pair<int, int>> stretches;  // of pixels [first, end) in kept tiles, in a row
+    Canvas(int s, float maxSlope)
+        : size(s),
+          slope(maxSlope),
+          px(static_cast<size_t>(s * s * 4), 0.0f),
+          keep(static_cast<size_t>((s + kTile - 1) / kTile)) {}
+
+    // Neighbouring kept tiles as one stretch of pixels.
+    void FindStretches() {
+        stretches.clear();
+        const int tiles = static_cast<int>(keep.size());
+        for (int t = 0; t < tiles;) {
+            if (!keep[static_cast<size_t>(t)]) {
+                ++t;
+                continue;
+            }
+            const int first = t;
+            while (t < tiles && keep[static_cast<size_t>(t)]) ++t;
+            stretches.emplace_back(first * kTile, std::min(size, t * kTile));
+        }
+    }
 
     // Paints a shape over what is there, with a pixel of soft edge. The shape and its shading are
     // template arguments, so each painter's arithmetic is inlined into the pixel loop.
     template <class Sdf, class ShadeFn>
     void Paint(const Sdf& sdf, const ShadeFn& shade) {
-        float pixel = 2.0f / static_cast<float>(size);
-        for (int j = 0; j < size; ++j)
-            for (int i = 0; i < size; ++i) {
-                float x = (static_cast<float>(i) + 0.5f) * pixel - 1.0f;
-                float y = 1.0f - (static_cast<float>(j) + 0.5f) * pixel;
-                float d = sdf(x, y);
-                float cover = std::clamp(0.5f - d / pixel, 0.0f, 1.0f);
-                if (cover <= 0) continue;
-                Color c = shade(x, y);
-                float a = c.a * cover;
-                float* p = &px[static_cast<size_t>((j * size + i) * 4)];
-                float outA = a + p[3] * (1 - a);
-                if (outA <= 0) continue;
-                for (int k = 0; k < 3; ++k) {
-                    float src = k == 0 ? c.r : k == 1 ? c.g : c.b;
-                    p[k] = (src * a + p[k] * p[3] * (1 - a)) / outA;
-                }
-                p[3] = outA;
+        const float pixel = 2.0f / static_cast<float>(size);
+        auto at = [&](int i, int j) {
+            float x = (static_cast<float>(i) + 0.5f) * pixel - 1.0f;
+            float y = 1.0f - (static_cast<float>(j) + 0.5f) * pixel;
+            float d = sdf(x, y);
+            float cover = std::clamp(0.5f - d / pixel, 0.0f, 1.0f);
+            if (cover <= 0) return;
+            Color c = shade(x, y);
+            float a = c.a * cover;
+            float* p = &px[static_cast<size_t>((j * size + i) * 4)];
+            float outA = a + p[3] * (1 - a);
+            if (outA <= 0) return;
+            for (int k = 0; k < 3; ++k) {
+                float src = k == 0 ? c.r : k == 1 ? c.g : c.b;
+                p[k] = (src * a + p[k] * p[3] * (1 - a)) / outA;
             }
+            p[3] = outA;
+        };
+        // Far enough means beyond the soft edge by a margin far above the rounding of a distance.
+        // Tiles are decided a band of rows at a time.
+        constexpr float kMargin = 1e-3f;
+        for (int j0 = 0; j0 < size; j0 += kTile) {
+            const int j1 = std::min(size, j0 + kTile);
+            const float cy = 1.0f - static_cast<float>(j0 + j1) * 0.5f * pixel;
+            for (int t = 0, i0 = 0; i0 < size; ++t, i0 += kTile) {
+                const int i1 = std::min(size, i0 + kTile);
+                // The middle of the tile's pixel centres, and how far the farthest of them is.
+                const float cx = static_cast<float>(i0 + i1) * 0.5f * pixel - 1.0f;
+                const float reach =
+                    Length(static_cast<float>(i1 - i0 - 1), static_cast<float>(j1 - j0 - 1)) * 0.5f * pixel;
+                // Every tile without a bound; written so that a distance that is not a number
+                // keeps its tile.
+                keep[static_cast<size_t>(t)] =
+                    slope <= 0 || !(sdf(cx, cy) - slope * reach > 0.5f * pixel + kMargin);
+            }
+            FindStretches();
+            for (int j = j0; j < j1; ++j)
+                for (const auto& [first, end] : stretches)
+                    for (int i = first; i < end; ++i) at(i, j);
+        }
     }
     template <class Sdf>
     void Fill(const Sdf& sdf, Color c) {
         Paint(sdf, [c](float, float) { return c; });
     }
 
+    // The bytes of the picture. No shape reached a pixel whose alpha is still 0 (painting leaves a
+    // positive alpha wherever it writes), so all four of its bytes stay 0; slope 0 converts
+    // every pixel all the same.
     Picture Done() const {
         Picture pic{size, size, std::vector<uint8_t>(px.size())};
         const float* in = px.data();
         uint8_t* out = pic.rgba.data();
-        for (size_t i = 0, n = px.size(); i < n; ++i) out[i] = ToByte(in[i]);
+        const bool everyPixel = slope <= 0;
+        for (size_t i = 0, n = px.size(); i < n; i += 4) {
+            if (!everyPixel && in[i + 3] == 0.0f) continue;
+            for (size_t k = 0; k < 4; ++k) out[i + k] = ToByte(in[i + k]);
+        }
         return pic;
     }
 };
@@ -405,29 +462,34 @@ void PaintCheck(Canvas& cv) {
 struct Recipe {
     std::string_view key;
     Painter paint;
+    float slope;  // the steepest distance of its shapes (see Canvas::slope)
 };
 const std::vector<Recipe>& Recipes() {
+    // Distances built from circles, boxes, segments and ellipses by min, max, negation and offsets
+    // change by at most 1 per unit. Steeper: the arrow's head (its y runs 1.1 times as fast), the
+    // gear's teeth and the heart's tip (about 1.1), the cake's drip and the drumstick's crumbs
+    // (waves added to a distance). The coin's dollar sign and the star have no bound.
     static const std::vector<Recipe> recipes{
-        {"Panel", PaintPanel},
-        {"Circle", PaintCircle},
-        {"Hand", PaintHand},
-        {"Coin", PaintCoin},
-        {"Star", PaintStar},
-        {"Heart", PaintHeart},
-        {"Arrow", PaintArrow},
-        {"Lock", PaintLock},
-        {"Check", PaintCheck},
-        {"Gear", PaintGear},
-        {"Apple", PaintApple},
-        {"Banana", PaintBanana},
-        {"Sandwich", PaintSandwich},
-        {"Donut", PaintDonut},
-        {"Burger", PaintBurger},
-        {"Pizza", PaintPizza},
-        {"FriedChicken", PaintFriedChicken},
-        {"Cake", PaintCake},
-        {"SushiPlatter", PaintSushiPlatter},
-        {"RoastTurkey", PaintRoastTurkey},
+        {"Panel", PaintPanel, 1},
+        {"Circle", PaintCircle, 1},
+        {"Hand", PaintHand, 1},
+        {"Coin", PaintCoin, 0},
+        {"Star", PaintStar, 0},
+        {"Heart", PaintHeart, 1.2f},
+        {"Arrow", PaintArrow, 1.5f},
+        {"Lock", PaintLock, 1},
+        {"Check", PaintCheck, 1},
+        {"Gear", PaintGear, 1.2f},
+        {"Apple", PaintApple, 1},
+        {"Banana", PaintBanana, 1},
+        {"Sandwich", PaintSandwich, 1},
+        {"Donut", PaintDonut, 1},
+        {"Burger", PaintBurger, 1},
+        {"Pizza", PaintPizza, 1},
+        {"FriedChicken", PaintFriedChicken, 2},
+        {"Cake", PaintCake, 1.25f},
+        {"SushiPlatter", PaintSushiPlatter, 1},
+        {"RoastTurkey", PaintRoastTurkey, 1},
     };
     return recipes;
 }
@@ -445,8 +507,8 @@ const std::vector<std::string_view>& PictureRecipes() {
 
 namespace {
 
-Picture Paint(const Recipe& r, int size) {
-    Canvas cv(std::max(8, size));
+Picture Paint(const Recipe& r, int size, bool everyPixel = false) {
+    Canvas cv(std::max(8, size), everyPixel ? 0.0f : r.slope);
     r.paint(cv);
     return cv.Done();
 }
@@ -497,6 +559,15 @@ bool MakePicture(std::string_view recipe, Picture& out, int size) {
         out = made.valid() ? made.get() : Paint(recipes[i], size);
         return true;
     }
+    return false;
+}
+
+bool MakePictureEveryPixel(std::string_view recipe, Picture& out, int size) {
+    for (const Recipe& r : Recipes())
+        if (r.key == recipe) {
+            out = Paint(r, size, true);
+            return true;
+        }
     return false;
 }
 

@@ -17,6 +17,9 @@ struct Picture {
 const std::vector<std::string_view>& PictureRecipes();
 // The picture of a recipe key; false (and `out` untouched) for a key that is no recipe.
 bool MakePicture(std::string_view recipe, Picture& out, int size = 128);
+// The same picture with every shape evaluated at every pixel, which MakePicture's painting (it
+// leaves out the parts of the picture a shape cannot reach) equals byte for byte.
+bool MakePictureEveryPixel(std::string_view recipe, Picture& out, int size = 128);
 // Starts painting every recipe at `size` on worker threads, so that the window's first frame finds
 // its pictures made while the window was opening; MakePicture of that recipe and size then waits for
 // the painted one (the same pixels) instead of painting it again. Calling it again does nothing.

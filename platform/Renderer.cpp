@@ -3,7 +3,6 @@
 #include <stb_image.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -134,23 +133,7 @@ namespace {
 
 Renderer::LoadedFont LoadFont() {
     Renderer::LoadedFont loaded;
-    if (loaded.font.Load(Font::DefaultPath(), loaded.error)) {
-        // The atlas is coverage only: white with the coverage as alpha, so the vertex colour tints it.
-        // Written a pixel at a time as one word, from locals the compiler can turn into wide stores.
-        const std::vector<uint8_t>& a = loaded.font.Atlas();
-        // Not zeroed first: every byte is written below, so clearing would be one more pass over
-        // 4 MB at start.
-        const size_t n = a.size();
-        loaded.rgba.reset(new uint8_t[n * 4]);
-        const uint8_t* in = a.data();
-        uint8_t* out = loaded.rgba.get();
-        constexpr bool little = std::endian::native == std::endian::little;
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t pixel =
-                little ? 0x00FFFFFFu | static_cast<uint32_t>(in[i]) << 24 : 0xFFFFFF00u | in[i];
-            std::memcpy(out + i * 4, &pixel, 4);
-        }
-    }
+    loaded.font.Load(Font::DefaultPath(), loaded.error);
     return loaded;
 }
 
@@ -162,13 +145,42 @@ std::future<Renderer::LoadedFont> Renderer::LoadFontAhead() {
     return std::async(std::launch::async, LoadFont);
 }
 
-bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
-    const std::pair<Program*, ShaderKind> programs[] = {
-        {&lit_, ShaderKind::Lit},     {&litTextured_, ShaderKind::LitTextured},
-        {&unlit_, ShaderKind::Unlit}, {&unlitPlain_, ShaderKind::UnlitPlain},
-        {&sky_, ShaderKind::Sky},     {&present_, ShaderKind::Present}};
+namespace {
+// What is drawn in plain white skips the texture lookup in a program of its own where a software
+// rasteriser pays for every lookup; a browser's GPU does not, and a program fewer is one fewer to
+// compile and ask about at start.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPlainProgram = false;
+constexpr ShaderKind kPrograms[] = {ShaderKind::Lit, ShaderKind::LitTextured, ShaderKind::Unlit,
+                                    ShaderKind::Sky, ShaderKind::Present};
+#else
+constexpr bool kPlainProgram = true;
+constexpr ShaderKind kPrograms[] = {ShaderKind::Lit,        ShaderKind::LitTextured, ShaderKind::Unlit,
+                                    ShaderKind::UnlitPlain, ShaderKind::Sky,         ShaderKind::Present};
+#endif
+}  // namespace
+
+Program& Renderer::ProgramOf(ShaderKind kind) {
+    switch (kind) {
+        case ShaderKind::Lit:
+            return lit_;
+        case ShaderKind::LitTextured:
+            return litTextured_;
+        case ShaderKind::Unlit:
+            return unlit_;
+        case ShaderKind::UnlitPlain:
+            return unlitPlain_;
+        case ShaderKind::Sky:
+            return sky_;
+        case ShaderKind::Present:
+            break;
+    }
+    return present_;
+}
+
+void Renderer::Start(std::future<LoadedFont> font) {
     // Every program is handed over before any is asked about, so the driver may compile them at once.
-    for (auto [program, kind] : programs) program->Start(kind, kShaderDialect);
+    for (ShaderKind kind : kPrograms) ProgramOf(kind).Start(kind, kShaderDialect);
     glGenVertexArrays(1, &skyVao_);
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
     white_.Upload(1, 1, whitePixel, false);
@@ -178,16 +190,26 @@ bool Renderer::Init(std::string& error, std::future<LoadedFont> font) {
     LoadedFont loaded = font.valid() ? font.get() : LoadFont();
     if (loaded.font.Loaded()) {
         font_ = std::move(loaded.font);
-        // No mipmaps: labels are drawn near the atlas's size, and building them costs start-up time.
-        fontAtlas_.Upload(Font::kAtlasSize, Font::kAtlasSize, loaded.rgba.get(), false);
+        // Coverage only, one byte a texel: the shader makes it white with that alpha, so the vertex
+        // colour tints it. No mipmaps: labels are drawn near the atlas's size.
+        fontAtlas_.UploadCoverage(Font::kAtlasSize, font_.AtlasHeight(), font_.Atlas().data());
     } else {
         engine::Log::Warning("munch: " + loaded.error + "; texts are not drawn.");
     }
-    // Asked after the textures are made, so a driver compiling in parallel has had that time too.
-    bool built = true;
-    for (const auto& entry : programs)
-        if (built && !entry.first->Finish(error)) built = false;
-    return built;
+    // A browser holds commands back until something waits on them: sent now, the shaders compile
+    // while the caller goes on.
+    glFlush();
+}
+
+bool Renderer::Finish(std::string& error) {
+    if (!finished_) {
+        finished_ = true;
+        for (ShaderKind kind : kPrograms)
+            if (!ProgramOf(kind).Finish(buildError_)) break;
+    }
+    if (buildError_.empty()) return true;
+    error = buildError_;
+    return false;
 }
 
 // ---------------------------------------------------------------- assets
@@ -325,6 +347,10 @@ Renderer::SpriteImage Renderer::ImageOf(const engine::Sprite* sprite) {
 
 void Renderer::Draw(const engine::World& world, int width, int height, const std::vector<UiElement>& ui,
                     const engine::Button* pressed, const ParticleSim& particles) {
+    if (!finished_) {
+        std::string why;
+        if (!Finish(why)) engine::Log::Error("munch: " + why);
+    }
     ++frame_;
     stats_ = {};
     screenHeight_ = height;
@@ -1135,6 +1161,7 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
     else
         glDisable(GL_DEPTH_TEST);
     for (Program* p : {&unlitPlain_, &unlit_}) {
+        if (p == &unlitPlain_ && !kPlainProgram) continue;
         p->Use();
         SetMat4(p->Uniform("uViewProj"), viewProj);
         SetVec3(p->Uniform("uCamPos"), camPos);
@@ -1142,11 +1169,14 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
         if (GLint loc = p->Uniform("uTex"); loc >= 0) glUniform1i(loc, 0);
     }
     const Program* current = &unlit_;
+    const GLint coverage = unlit_.Uniform("uCoverage");
+    bool coverageSet = false;  // what uCoverage holds in this flush (set before the first draw)
+    bool coverageKnown = false;
     stream_.Upload(vertices_);
     glActiveTexture(GL_TEXTURE0);
     for (const Command& c : commands_) {
         // What is drawn in plain white needs no texture lookup.
-        const Program* wanted = c.texture == white_.id() ? &unlitPlain_ : &unlit_;
+        const Program* wanted = kPlainProgram && c.texture == white_.id() ? &unlitPlain_ : &unlit_;
         if (wanted != current) {
             current = wanted;
             current->Use();
@@ -1160,6 +1190,14 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
             glScissor(x0, y0, w, h);
         } else {
             glDisable(GL_SCISSOR_TEST);
+        }
+        if (current == &unlit_) {
+            const bool isCoverage = fontAtlas_.id() != 0 && c.texture == fontAtlas_.id();
+            if (!coverageKnown || isCoverage != coverageSet) {
+                if (coverage >= 0) glUniform1f(coverage, isCoverage ? 1.0f : 0.0f);
+                coverageSet = isCoverage;
+                coverageKnown = true;
+            }
         }
         glBindTexture(GL_TEXTURE_2D, c.texture);
         stream_.Draw(c.first, c.count);

@@ -42,11 +42,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // The default font read and packed, with its atlas as pixels: work that needs no GL context.
+    // The default font read and packed into its atlas: work that needs no GL context.
     struct LoadedFont {
         Font font;
-        // White, with the glyphs' coverage as alpha: Font::kAtlasSize squared pixels when loaded.
-        std::unique_ptr<uint8_t[]> rgba;
         std::string error;  // why the font is not loaded
     };
     // Starts loading the font on a worker thread, so it can be done while the window opens.
@@ -55,7 +53,17 @@ public:
     // Builds the shaders and the font atlas (from `font` when given, else loaded now); false with a
     // message when the context cannot draw. A font that cannot be read only costs the text (one
     // warning).
-    bool Init(std::string& error, std::future<LoadedFont> font = {});
+    bool Init(std::string& error, std::future<LoadedFont> font = {}) {
+        Start(std::move(font));
+        return Finish(error);
+    }
+    // Init in two halves, so the driver builds the shaders while the caller does other work (a
+    // browser's GPU process compiles them while the scene loads, where asking at once would wait
+    // for each): Start hands the shaders over and uploads the textures; Finish asks how the shaders
+    // built, false with the driver's message (the same answer when asked again). The first Draw
+    // finishes them when nobody has.
+    void Start(std::future<LoadedFont> font = {});
+    bool Finish(std::string& error);
 
     // One frame at the framebuffer's size. `pressed` is the button held under the pointer (drawn
     // darker); `ui` the interface list of this frame (see UiTree.h).
@@ -145,11 +153,14 @@ private:
                     bool depthTest);
 
     void EnsureTarget(int width, int height);
+    Program& ProgramOf(ShaderKind kind);
 
     Program lit_, litTextured_, unlit_, unlitPlain_, sky_, present_;
     GLuint fbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0, drawnWidth_ = 0, drawnHeight_ = 0;
     bool readable_ = false;
+    bool finished_ = false;   // Finish has asked about the shaders
+    std::string buildError_;  // what it heard when they did not build
     GLuint skyVao_ = 0;
     Texture white_, dot_, fontAtlas_;
     Font font_;

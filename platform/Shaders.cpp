@@ -122,14 +122,17 @@ void main() {
 }
 )";
 
+// A coverage texture (the font atlas, one channel) is white with its red channel as alpha.
 constexpr const char* kUnlitFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform float uCoverage;
 out vec4 fragColor;
 void main() {
 #ifdef TEXTURED
-    vec4 c = texture(uTex, vUV) * vColor;
+    vec4 t = texture(uTex, vUV);
+    vec4 c = (uCoverage > 0.5 ? vec4(1.0, 1.0, 1.0, t.r) : t) * vColor;
 #else
     vec4 c = vColor;
 #endif

@@ -332,7 +332,9 @@ int main(int argc, char** argv) {
     int width = 540, height = 960;
     FittedSize(width, height);
     if (!game->window.Open(width, height, "Munch", error)) return fail(error);
-    if (!game->renderer.Init(error)) return fail(error);
+    // The shaders are handed to the browser now and asked about once the scene is loaded: its GPU
+    // process compiles them meanwhile, where asking at once would wait for each.
+    game->renderer.Start();
     if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
 
     // Sound opens after the first frame (OpenSound). Browsers start it only after a touch;
@@ -340,6 +342,7 @@ int main(int argc, char** argv) {
     // Vibration where the phone has it (browsers without it, and desktops, ignore the call).
     engine::Haptics::SetHandler([](int ms) { emscripten_vibrate(ms); });
     if (game->session.Load(options, std::cerr) != 0) return fail("the game could not start");
+    if (!game->renderer.Finish(error)) return fail(error);
     game->session.Attach({&game->pointer, &game->particles, &game->audio});
     game->frames = std::make_unique<platform::RendererFrames>(game->renderer);
     engine::FrameCapture::SetSource(game->frames.get());

@@ -202,6 +202,46 @@ TEST_F(TextLayoutTest, AMissingFontIsReportedNotFatal) {
     EXPECT_TRUE(platform::LayoutText(f, "abc", {0, 0, 100, 100}, {}).empty());
 }
 
+TEST_F(TextLayoutTest, TheAtlasKeepsOnlyTheRowsItsGlyphsNeedAndEveryGlyphWhole) {
+    using platform::Font;
+    const int rows = font_->AtlasHeight();
+    ASSERT_EQ(font_->Atlas().size(), static_cast<size_t>(Font::kAtlasSize) * static_cast<size_t>(rows));
+    EXPECT_EQ(rows & (rows - 1), 0) << rows;  // a power of two: coordinates scale exactly
+    EXPECT_LT(rows, Font::kAtlasSize) << "the glyphs fill less than the square";
+    // Every bit of coverage lies inside some glyph's rectangle, and each rectangle with the padding
+    // below it inside the atlas: nothing was cut off.
+    std::vector<bool> inside(font_->Atlas().size(), false);
+    std::vector<uint32_t> codepoints{0x2022, 0x2026, 0x20AC, 0x2190, 0x2191,
+                                     0x2192, 0x2193, 0x2605, 0x2665, 0x2713};
+    for (uint32_t c = 32; c < 256; ++c)
+        if (c < 127 || c >= 160) codepoints.push_back(c);
+    for (uint32_t c : codepoints) {
+        const Font::Glyph* g = font_->Find(c);
+        ASSERT_NE(g, nullptr);
+        const float x0 = g->u0 * Font::kAtlasSize, x1 = g->u1 * Font::kAtlasSize;
+        const float y0 = g->v0 * static_cast<float>(rows), y1 = g->v1 * static_cast<float>(rows);
+        EXPECT_EQ(y0, std::floor(y0)) << c;  // texel edges, as in the whole square
+        ASSERT_LE(y1 + Font::kAtlasPadding, static_cast<float>(rows)) << c;
+        for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+            for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x)
+                inside[static_cast<size_t>(y) * Font::kAtlasSize + static_cast<size_t>(x)] = true;
+    }
+    size_t stray = 0, covered = 0;
+    for (size_t i = 0; i < inside.size(); ++i) {
+        if (font_->Atlas()[i] == 0) continue;
+        ++covered;
+        if (!inside[i]) ++stray;
+    }
+    EXPECT_GT(covered, 10000u);
+    EXPECT_EQ(stray, 0u);
+
+    // The rows kept for glyphs reaching down to a row: a power of two with the padding, at most the square.
+    const struct {
+        int used, rows;
+    } cases[] = {{0, 2}, {254, 256}, {255, 512}, {300, 512}, {1022, 1024}, {1023, 1024}, {1024, 1024}};
+    for (const auto& c : cases) EXPECT_EQ(Font::AtlasRows(c.used), c.rows) << c.used;
+}
+
 TEST_F(TextLayoutTest, AlignmentPlacesTheLineInItsRectangle) {
     engine::Rect rect{-200, -50, 400, 100};
     using A = engine::TextAnchor;

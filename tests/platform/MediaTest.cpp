@@ -275,6 +275,21 @@ TEST(PicturesTest, PicturesHaveShapesNotBlocks) {
     EXPECT_GT(apple.rgba[mid], apple.rgba[mid + 1] + 60);  // red
 }
 
+TEST(PicturesTest, SkippingFarTilesLeavesTheSameBytes) {
+    // The painting leaves out tiles a shape cannot reach, judged by how fast each recipe's
+    // distances change; a bound set too low for a recipe drops pixels at some size. Sizes that are
+    // not a multiple of the tiles check the partial tiles at the edges.
+    for (std::string_view recipe : platform::PictureRecipes())
+        for (int size : {8, 21, 64, 128, 203}) {
+            SCOPED_TRACE(std::string(recipe) + " at " + std::to_string(size));
+            platform::Picture fast, full;
+            ASSERT_TRUE(platform::MakePicture(recipe, fast, size));
+            ASSERT_TRUE(platform::MakePictureEveryPixel(recipe, full, size));
+            ASSERT_EQ(fast.width, full.width);
+            EXPECT_TRUE(fast.rgba == full.rgba);
+        }
+}
+
 TEST(PicturesTest, EveryFoodHasAPictureOfItsOwn) {
     // Pairwise: the colours of two food pictures, premultiplied by their cover, differ clearly.
     const char* foods[] = {"Apple", "Banana",       "Sandwich", "Donut",        "Burger",
