@@ -1,9 +1,11 @@
 #include "engine/Resources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 
 #include "engine/FieldReader.h"
@@ -11,6 +13,12 @@
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <cstdlib>
+#endif
 
 namespace engine {
 
@@ -31,15 +39,115 @@ Store& TheStore() {
     return CurrentState<Store>();
 }
 
+// The regular files under a root, as paths relative to it ("materials/Gold.json"), in byte order.
+struct FileList {
+    std::set<std::string, std::less<>> files;
+};
+
+#ifdef __EMSCRIPTEN__
+constexpr bool kFilesFixedAtStart = true;  // the assets are packed into the page: read-only
+#else
+constexpr bool kFilesFixedAtStart = false;
+#endif
+
 // The assets folder is the process's: set before worlds run, read by all of them.
 struct RootSetting {
     std::mutex mutex;
     std::string root;
+    std::atomic<bool> fixed = kFilesFixedAtStart;  // read without the lock: asked at every check
+    std::shared_ptr<const FileList> list;          // while fixed: made at the first question
 };
 
 RootSetting& TheRoot() {
     static RootSetting setting;
     return setting;
+}
+
+#ifdef __EMSCRIPTEN__
+// The page's files are in memory: their folders are walked in the page's own file system, one call,
+// in place of a directory stream and a system call for every few names. 0 (list through the
+// directory streams) when the root is not a plain in-memory folder tree.
+// The body is JavaScript, kept as written.
+// clang-format off
+EM_JS(char*, munch_list_memory_files, (const char* root), {
+    var top;
+    try {
+        top = FS.lookupPath(UTF8ToString(root), {follow : true}).node;
+    } catch (e) {
+        return 0;
+    }
+    var names = [];
+    var plain = true;
+    (function walk(folder, prefix) {
+        if (!plain || folder.mount.type !== MEMFS || folder.mounted || !FS.isDir(folder.mode)) {
+            plain = false;
+            return;
+        }
+        Object.keys(folder.contents).forEach(function(name) {
+            var node = folder.contents[name];
+            if (FS.isDir(node.mode))
+                walk(node, prefix + name + '/');
+            else if (FS.isLink(node.mode))
+                plain = false;  // links are followed by the streams' way
+            else if (FS.isFile(node.mode))
+                names.push(prefix + name);
+        });
+    })(top, "");
+    if (!plain) return 0;
+    var text = names.join('\n');
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    if (out) stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
+
+bool ListMemoryFiles(const std::string& root, FileList& list) {
+    char* text = munch_list_memory_files(root.c_str());
+    if (!text) return false;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        list.files.emplace(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    std::free(text);
+    return true;
+}
+#endif
+
+std::shared_ptr<const FileList> ListFiles(const std::string& root) {
+    auto list = std::make_shared<FileList>();
+#ifdef __EMSCRIPTEN__
+    if (ListMemoryFiles(root, *list)) return list;
+    list->files.clear();
+#endif
+    std::error_code ec;
+    const fs::path base(root);
+    for (fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (it->is_regular_file(fileEc))
+            list->files.insert(it->path().lexically_relative(base).generic_string());
+    }
+    return list;
+}
+
+// The fixed file list of the root, or nullptr when the files may change (ask the file system).
+std::shared_ptr<const FileList> FixedFiles() {
+    RootSetting& setting = TheRoot();
+    if (!setting.fixed) return nullptr;
+    std::lock_guard lock(setting.mutex);
+    if (!setting.fixed || setting.root.empty()) return nullptr;
+    if (!setting.list) setting.list = ListFiles(setting.root);
+    return setting.list;
+}
+
+// Whether "<root>/<relative>" is a regular file, from the fixed list when there is one.
+bool IsAssetFile(const std::string& root, const std::string& relative) {
+    if (std::shared_ptr<const FileList> list = FixedFiles()) return list->files.count(relative) != 0;
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(root) / relative, ec);
 }
 
 struct TypeTables {
@@ -104,6 +212,17 @@ void Resources::SetRoot(std::string assetsRoot) {
     UnloadAll();
     std::lock_guard lock(TheRoot().mutex);
     TheRoot().root = std::move(assetsRoot);
+    TheRoot().list.reset();
+}
+
+void Resources::SetFilesFixed(bool fixed) {
+    std::lock_guard lock(TheRoot().mutex);
+    TheRoot().fixed = fixed;
+    TheRoot().list.reset();
+}
+
+bool Resources::FilesFixed() {
+    return TheRoot().fixed;
 }
 
 const std::string& Resources::Root() {
@@ -135,11 +254,10 @@ DataAsset* Resources::LoadAny(std::string_view path) {
     if (auto it = store.loaded.find(key); it != store.loaded.end()) return it->second.get();
     if (Root().empty()) return nullptr;
 
-    fs::path file = fs::path(Root()) / "resources" / (key + ".json");
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return nullptr;
+    const std::string relative = "resources/" + key + ".json";
+    if (!IsAssetFile(Root(), relative)) return nullptr;
     std::string text;
-    const std::string fileName = file.string();
+    const std::string fileName = (fs::path(Root()) / relative).string();
     if (std::string why; !ReadWholeFile(fileName, text, &why)) {
         Log::Error(fileName + ": cannot be read (" + why + ").");
         return nullptr;
@@ -191,16 +309,22 @@ std::vector<DataAsset*> Resources::LoadAllAny(std::string_view folder) {
     }
     const std::string& root = Root();
     if (root.empty()) return out;
-    fs::path dir = fs::path(root) / "resources" / base;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return out;
-
     std::vector<std::string> relative;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code fileEc;
-        if (!it->is_regular_file(fileEc) || it->path().extension() != ".json") continue;
-        relative.push_back(it->path().lexically_relative(dir).generic_string());
+    if (std::shared_ptr<const FileList> list = FixedFiles()) {
+        const std::string prefix = base.empty() ? "resources/" : "resources/" + base + "/";
+        for (auto it = list->files.lower_bound(prefix); it != list->files.end() && it->starts_with(prefix);
+             ++it)
+            if (fs::path(*it).extension() == ".json") relative.push_back(it->substr(prefix.size()));
+    } else {
+        fs::path dir = fs::path(root) / "resources" / base;
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) return out;
+        for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            std::error_code fileEc;
+            if (!it->is_regular_file(fileEc) || it->path().extension() != ".json") continue;
+            relative.push_back(it->path().lexically_relative(dir).generic_string());
+        }
     }
     std::sort(relative.begin(), relative.end());
     for (const std::string& rel : relative) {
@@ -240,18 +364,16 @@ bool Resources::ReadNamedAssetFile(std::string_view folder, std::string_view nam
                                    std::string& file) {
     const std::string& root = Root();
     if (root.empty() || !IsSafeRelativePath(name)) return false;
-    fs::path path = fs::path(root) / folder / (std::string(name) + ".json");
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    file = path.string();
+    const std::string relative = std::string(folder) + "/" + std::string(name) + ".json";
+    if (!IsAssetFile(root, relative)) return false;
+    file = (fs::path(root) / relative).string();
     return ReadWholeFile(file, text);
 }
 
 bool Resources::HasNamedAssetFile(std::string_view folder, std::string_view name) {
     const std::string& root = Root();
     if (root.empty() || !IsSafeRelativePath(name)) return false;
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(root) / folder / (std::string(name) + ".json"), ec);
+    return IsAssetFile(root, std::string(folder) + "/" + std::string(name) + ".json");
 }
 
 // ---------------------------------------------------------------- JSON helpers

@@ -75,6 +75,15 @@ public:
     static void SetRoot(std::string assetsRoot);
     static const std::string& Root();
 
+    // True when the files under the root cannot change while the process runs (the browser's
+    // packed, read-only assets; the start value there). Then the folder is listed once, at the first
+    // question after SetRoot (or after this is set), and every existence check and folder listing is
+    // answered from that list; only files on it are opened. Off natively, where an asset file a
+    // designer adds or edits is found at its next load. Folders linked in by symbolic links are not
+    // listed.
+    static void SetFilesFixed(bool fixed);
+    static bool FilesFixed();
+
     // The data asset at a resource path ("ThemesManager", "GameThemes/Night"), loaded on first use.
     // nullptr when there is no such file (silently), when the file is bad (one error line naming the
     // file and the field) or when the asset is not a T (one warning).

@@ -202,6 +202,42 @@ if (typeof window === 'object' && window.munchWasm) {
   });
 })();
 
+// The packed files (the assets, the font) are put in place as they come: each is a memory file
+// holding its part of the package, as the file packager's own way makes it, but made in its folder
+// at once. That way resolves the path again for each step (create, open, write, close and two mode
+// changes), about ten path walks a file, on the main thread during the start. Anything else (a file
+// of a folder that is not in memory, one already there, data that is not bytes) goes that way.
+(function () {
+  Module.preInit = Module.preInit || [];
+  Module.preInit.push(function () {
+    var packaged = Module.FS_createDataFile;
+    var folders = {};
+    Module.FS_createDataFile = function (parent, name, data, canRead, canWrite, canOwn) {
+      // The packager names the whole path as the parent, with no name.
+      var path = typeof parent === 'string' && !name ? parent : null;
+      var slash = path ? path.lastIndexOf('/') : -1;
+      if (slash <= 0 || !canOwn || !(data instanceof Uint8Array) || data.buffer === HEAP8.buffer)
+        return packaged.apply(this, arguments);
+      var folderPath = path.slice(0, slash), base = path.slice(slash + 1);
+      var folder = folders[folderPath];
+      if (!folder) {
+        try {
+          folder = FS.lookupPath(folderPath, { follow: true }).node;
+        } catch (e) {
+          return packaged.apply(this, arguments);
+        }
+        if (folder.mount.type !== MEMFS || !FS.isDir(folder.mode)) return packaged.apply(this, arguments);
+        folders[folderPath] = folder;
+      }
+      if (!base || base === '.' || base === '..' || folder.contents[base]) return packaged.apply(this, arguments);
+      var node = MEMFS.createNode(folder, base, FS.getMode(canRead, canWrite) | 32768 /* a regular file */, 0);
+      node.contents = data;
+      node.usedBytes = data.length;
+      return node;
+    };
+  });
+})();
+
 // Touch is the primary pointer: the first finger down presses, moves and lets go, at once (no
 // click emulation, no delay). The events stop here, so neither the browser's emulated mouse nor
 // the window layer's own touch handling sees them again.

@@ -72,20 +72,32 @@ public:
 };
 MUNCH_REGISTER(ResHolder);
 
-struct ResourcesTest : ::testing::Test {
+// Every behaviour holds alike whether the files are asked for at each question or listed once
+// (the browser's read-only assets): the parameter is Resources::FilesFixed.
+struct ResourcesTest : ::testing::TestWithParam<bool> {
     testsupport::AssetsRoot root;
-    void SetUp() override { Resources::SetRoot(dir.str()); }
+    void SetUp() override {
+        Resources::SetFilesFixed(GetParam());
+        Resources::SetRoot(dir.str());
+    }
+    void TearDown() override { Resources::SetFilesFixed(wasFixed); }
     void Write(const std::string& relative, const std::string& text) {
         std::filesystem::path p = dir.path() / relative;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p) << text;
     }
     testsupport::TempDir dir;
+    bool wasFixed = Resources::FilesFixed();
 };
 
 }  // namespace
 
-TEST_F(ResourcesTest, LoadsTypedFieldsAndCachesTheAsset) {
+INSTANTIATE_TEST_SUITE_P(FilesAskedAndListed, ResourcesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Listed" : "Asked";
+                         });
+
+TEST_P(ResourcesTest, LoadsTypedFieldsAndCachesTheAsset) {
     Write("resources/Main.json", R"({"type": "ResPalette", "fields": {
         "Count": 3, "Scale": 2.5, "Sky": "Rainy",
         "Entries": [{"Label": "a", "Tint": "#FF000080"}, {"Label": "b"}],
@@ -117,7 +129,7 @@ TEST_F(ResourcesTest, LoadsTypedFieldsAndCachesTheAsset) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST_F(ResourcesTest, AssetsThatReferToEachOtherResolve) {
+TEST_P(ResourcesTest, AssetsThatReferToEachOtherResolve) {
     Write("resources/A.json", R"({"type": "ResPalette", "fields": {"Next": "B"}})");
     Write("resources/B.json", R"({"type": "ResPalette", "fields": {"Next": "A", "Others": ["A", "B"]}})");
     ResPalette* a = Resources::Load<ResPalette>("A");
@@ -129,7 +141,7 @@ TEST_F(ResourcesTest, AssetsThatReferToEachOtherResolve) {
     EXPECT_EQ(b->Others[1].get(), b);
 }
 
-TEST_F(ResourcesTest, MissingBadAndMistypedAssetsGiveNothing) {
+TEST_P(ResourcesTest, MissingBadAndMistypedAssetsGiveNothing) {
     Write("resources/Broken.json", R"({"type": "ResPalette", "fields": {"Count": )");
     Write("resources/Unknown.json", R"({"type": "NoSuchAsset"})");
     Write("resources/BadField.json", R"({"type": "ResPalette", "fields": {"Entries": [{"Lable": "x"}]}})");
@@ -177,7 +189,7 @@ TEST_F(ResourcesTest, MissingBadAndMistypedAssetsGiveNothing) {
     EXPECT_NE(Resources::Load<ResOther>("Other"), nullptr);
 }
 
-TEST_F(ResourcesTest, PathsOutsideTheResourcesFolderAreRefused) {
+TEST_P(ResourcesTest, PathsOutsideTheResourcesFolderAreRefused) {
     Write("outside.json", R"({"type": "ResOther"})");
     Write("resources/In.json", R"({"type": "ResOther"})");
     LogCapture log;
@@ -191,7 +203,7 @@ TEST_F(ResourcesTest, PathsOutsideTheResourcesFolderAreRefused) {
     EXPECT_NE(Resources::LoadAny("In"), nullptr);
 }
 
-TEST_F(ResourcesTest, LoadAllReturnsTheFolderSortedByPathAndOnlyTheTypeAsked) {
+TEST_P(ResourcesTest, LoadAllReturnsTheFolderSortedByPathAndOnlyTheTypeAsked) {
     Write("resources/Themes/b.json", R"({"type": "ResPalette", "fields": {"Count": 2}})");
     Write("resources/Themes/a.json", R"({"type": "ResPalette", "fields": {"Count": 1}})");
     Write("resources/Themes/Z.json", R"({"type": "ResPalette", "fields": {"Count": 0}})");
@@ -213,7 +225,7 @@ TEST_F(ResourcesTest, LoadAllReturnsTheFolderSortedByPathAndOnlyTheTypeAsked) {
     EXPECT_TRUE(Resources::LoadAll<ResPalette>("NoSuchFolder").empty());
 }
 
-TEST_F(ResourcesTest, UnloadingDestroysAssetsAndReferencesSeeIt) {
+TEST_P(ResourcesTest, UnloadingDestroysAssetsAndReferencesSeeIt) {
     Write("resources/Main.json", R"({"type": "ResPalette", "fields": {"Count": 1}})");
     Ref<ResPalette> kept = Resources::Load<ResPalette>("Main");
     ResPalette& made = Resources::Create<ResPalette>("Made");
@@ -232,7 +244,7 @@ TEST_F(ResourcesTest, UnloadingDestroysAssetsAndReferencesSeeIt) {
     EXPECT_EQ(Resources::Load<ResPalette>("Main"), nullptr) << "a new root forgets the old assets";
 }
 
-TEST_F(ResourcesTest, SceneComponentsNameDataAssetsByPath) {
+TEST_P(ResourcesTest, SceneComponentsNameDataAssetsByPath) {
     Write("resources/Main.json", R"({"type": "ResPalette", "fields": {"Count": 5}})");
     World world;
     world.LoadSceneFromText(R"({"objects": [{"name": "H", "components": [
@@ -243,7 +255,7 @@ TEST_F(ResourcesTest, SceneComponentsNameDataAssetsByPath) {
     EXPECT_EQ(h->Palette->Count, 5);
 }
 
-TEST_F(ResourcesTest, NamedAssetHandlesResolveLazilyByName) {
+TEST_P(ResourcesTest, NamedAssetHandlesResolveLazilyByName) {
     Write("materials/Glow.json", R"({"color": "#00FF00"})");
     MaterialRef byName("Glow");
     EXPECT_EQ(byName.name(), "Glow");
@@ -263,4 +275,71 @@ TEST_F(ResourcesTest, NamedAssetHandlesResolveLazilyByName) {
     Resources::UnloadAll();
     EXPECT_EQ(byName->color(), Color::Green()) << "a handle keeps what it holds across an unload";
     EXPECT_NE(MaterialRef("Glow").get(), byName.get()) << "but the table makes a fresh one";
+}
+
+TEST_P(ResourcesTest, NamedAssetFilesAreFoundOnlyWhereTheyAre) {
+    Write("materials/Gold.json", R"({"color": "#FFD700"})");
+    Write("materials/Deep/Blue.json", R"({"color": "#0000FF"})");
+    Write("materials/Notes.txt", "not an asset");
+    Write("sprites/Gold.json", "{}");
+    std::filesystem::create_directories(dir.path() / "materials/Folder.json");
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"materials", "Gold", true},
+        {"materials", "Deep/Blue", true},
+        {"materials", "Blue", false},
+        {"materials", "Notes", false},
+        {"materials", "Folder", false},
+        {"materials", "Gold.json", false},
+        {"materials", "../sprites/Gold", false},
+        {"audio", "Gold", false},
+        {"materials", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+        EXPECT_EQ(Resources::HasNamedAssetFile(c.folder, c.name), c.found);
+        std::string text, file;
+        EXPECT_EQ(Resources::ReadNamedAssetFile(c.folder, c.name, text, file), c.found);
+        if (c.found) {
+            EXPECT_EQ(file, (dir.path() / c.folder / (std::string(c.name) + ".json")).string());
+            EXPECT_EQ(text.front(), '{') << "the file's own bytes";
+        }
+    }
+}
+
+TEST_P(ResourcesTest, AnotherRootIsListedAfresh) {
+    testsupport::TempDir other;
+    Write("resources/First.json", R"({"type": "ResOther"})");
+    ASSERT_NE(Resources::LoadAny("First"), nullptr);
+    std::filesystem::create_directories(other.path() / "resources/Themes");
+    std::ofstream(other.path() / "resources/Themes/Second.json") << R"({"type": "ResOther"})";
+
+    Resources::SetRoot(other.str());
+    LogCapture log;
+    EXPECT_EQ(Resources::LoadAny("First"), nullptr);
+    EXPECT_NE(Resources::LoadAny("Themes/Second"), nullptr);
+    EXPECT_EQ(Resources::LoadAll<ResOther>("Themes").size(), 1u);
+    EXPECT_TRUE(log.Lines().empty()) << "a file of the old root is not looked for in the new one";
+}
+
+TEST(ResourcesFixedFiles, AFileAddedWhileFixedIsNotSeenUntilTheFolderIsListedAgain) {
+    testsupport::TempDir dir;
+    testsupport::AssetsRoot root(dir.str());
+    const bool wasFixed = Resources::FilesFixed();
+    Resources::SetFilesFixed(true);
+    std::filesystem::create_directories(dir.path() / "materials");
+    std::ofstream(dir.path() / "materials/Old.json") << "{}";
+    EXPECT_TRUE(Resources::HasNamedAssetFile("materials", "Old"));
+    std::ofstream(dir.path() / "materials/New.json") << "{}";
+    EXPECT_FALSE(Resources::HasNamedAssetFile("materials", "New")) << "the folder was listed once";
+
+    Resources::SetRoot(dir.str());
+    EXPECT_TRUE(Resources::HasNamedAssetFile("materials", "New"));
+    Resources::SetFilesFixed(false);
+    std::ofstream(dir.path() / "materials/Newer.json") << "{}";
+    EXPECT_TRUE(Resources::HasNamedAssetFile("materials", "Newer")) << "asked at each question again";
+    Resources::SetFilesFixed(wasFixed);
 }

@@ -574,6 +574,50 @@ test('a first visit starts before the browser has made the game\'s database, and
   }
 });
 
+// The packed assets are made as memory files in their folders at start: each holds the bytes of
+// its file in assets/, is found by its path and read like any file, with the packager's own modes.
+test('every asset is in the page\'s files with its own bytes, as a plain file', { timeout: 60000 }, async () => {
+  const source = {};
+  const walk = (dir, rel) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      if (e.isDirectory()) walk(path.join(dir, e.name), `${rel}/${e.name}`);
+      else source[`${rel}/${e.name}`] = fs.readFileSync(path.join(dir, e.name)).toString('base64');
+    }
+  };
+  walk(path.join(root, 'assets'), '/assets');
+  const browser = new Browser();
+  try {
+    const page = await browser.open({ watch: false });
+    await loadGame(page, server.url);
+    const packed = await page.evaluate(() => {
+      const found = {};
+      const walk = (dir) => {
+        for (const name of FS.readdir(dir)) {
+          if (name === '.' || name === '..') continue;
+          const p = `${dir}/${name}`;
+          const mode = FS.stat(p).mode;
+          if (FS.isDir(mode)) walk(p);
+          else {
+            let text = '';
+            for (const b of FS.readFile(p)) text += String.fromCharCode(b);
+            found[p] = { mode, bytes: btoa(text) };
+          }
+        }
+      };
+      walk('/assets');
+      return found;
+    });
+    assert.deepEqual(Object.keys(packed).sort(), Object.keys(source).sort());
+    for (const [p, { mode, bytes }] of Object.entries(packed)) {
+      assert.equal(bytes, source[p], `${p}: other bytes`);
+      assert.equal(mode, 0o100777, `${p}: mode ${mode.toString(8)}`);
+    }
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+});
+
 // The save reader reports damage by exception, which the browser build throws and catches in the
 // wasm itself: a damaged save read from IndexedDB is kept aside and the game starts afresh.
 test('a damaged save in the browser\'s storage is moved aside and the game starts afresh', { timeout: 120000 },
