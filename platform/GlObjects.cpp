@@ -145,18 +145,23 @@ Texture::~Texture() {
     if (id_) glDeleteTextures(1, &id_);
 }
 
-void Texture::Upload(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat) {
+void Texture::Define(int width, int height, GLint internalFormat, GLenum format, const unsigned char* pixels,
+                     GLint minFilter, GLint wrap) {
     if (!id_) glGenTextures(1, &id_);
     width_ = width;
     height_ = height;
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+void Texture::Upload(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat) {
+    Define(width, height, GL_RGBA8, GL_RGBA, rgba, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR,
+           repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     if (!mipmaps) return;
     // The smaller levels are made here rather than with glGenerateMipmap: a software GL builds them
     // with a shader of its own, compiled on first use, which cost the start a tenth of a second.
@@ -171,16 +176,7 @@ void Texture::Upload(int width, int height, const unsigned char* rgba, bool mipm
 }
 
 void Texture::UploadCoverage(int width, int height, const unsigned char* coverage) {
-    if (!id_) glGenTextures(1, &id_);
-    width_ = width;
-    height_ = height;
-    glBindTexture(GL_TEXTURE_2D, id_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    Define(width, height, GL_R8, GL_RED, coverage, GL_LINEAR, GL_CLAMP_TO_EDGE);
 }
 
 GpuMesh::~GpuMesh() {

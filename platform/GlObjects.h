@@ -57,6 +57,9 @@ public:
     int height() const { return height_; }
 
 private:
+    // Makes the texture if need be and gives it level 0 (magnified linearly).
+    void Define(int width, int height, GLint internalFormat, GLenum format, const unsigned char* pixels,
+                GLint minFilter, GLint wrap);
     GLuint id_ = 0;
     int width_ = 0, height_ = 0;
 };
