@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "engine/Animator.h"
 #include "engine/EnabledList.h"
@@ -1170,8 +1171,7 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
     }
     const Program* current = &unlit_;
     const GLint coverage = unlit_.Uniform("uCoverage");
-    bool coverageSet = false;  // what uCoverage holds in this flush (set before the first draw)
-    bool coverageKnown = false;
+    std::optional<bool> coverageSet;  // what uCoverage holds in this flush, once set
     stream_.Upload(vertices_);
     glActiveTexture(GL_TEXTURE0);
     for (const Command& c : commands_) {
@@ -1193,10 +1193,9 @@ void Renderer::FlushUnlit(const Mat4& viewProj, Vector3 camPos, float curve, int
         }
         if (current == &unlit_) {
             const bool isCoverage = fontAtlas_.id() != 0 && c.texture == fontAtlas_.id();
-            if (!coverageKnown || isCoverage != coverageSet) {
+            if (coverageSet != isCoverage) {
                 if (coverage >= 0) glUniform1f(coverage, isCoverage ? 1.0f : 0.0f);
                 coverageSet = isCoverage;
-                coverageKnown = true;
             }
         }
         glBindTexture(GL_TEXTURE_2D, c.texture);

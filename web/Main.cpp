@@ -313,10 +313,8 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--warm-up") warmUp = true;
         if (std::string(argv[i]) == "--scene" && i + 1 < argc) options.scene = argv[++i];
     }
-    if (warmUp) {
-        if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
-        return WarmUp(options);
-    }
+    if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
+    if (warmUp) return WarmUp(options);
     // Each save is copied to IndexedDB right away, so a reload or a closed tab keeps it.
     engine::SetFileWrittenHook([](const std::string&) { EM_ASM(Module.munchSyncData();); });
 
@@ -335,7 +333,6 @@ int main(int argc, char** argv) {
     // The shaders are handed to the browser now and asked about once the scene is loaded: its GPU
     // process compiles them meanwhile, where asking at once would wait for each.
     game->renderer.Start();
-    if (engine::Resources::Root() != kAssets) engine::Resources::SetRoot(kAssets);
 
     // Sound opens after the first frame (OpenSound). Browsers start it only after a touch;
     // web/pre.js resumes it then.
