@@ -49,13 +49,51 @@ uint32_t MeshData::Append(const MeshData& other) {
     return base;
 }
 
+namespace {
+
+// Open addressing over 64-bit keys with a 32-bit value each. All ones marks a free slot: no grid
+// key (63 bits) or edge key (two places, the first below the second) is ever all ones.
+class KeyTable {
+public:
+    // Room for `items` keys at most half the slots full, so every probe ends.
+    explicit KeyTable(size_t items) {
+        size_t slots = 16;
+        while (slots < items * 2) slots <<= 1;
+        keys_.assign(slots, kFree);
+        values_.resize(slots);
+        mask_ = slots - 1;
+        for (size_t s = slots; s > 1; s >>= 1) ++bits_;
+    }
+    // The value of `key`, made 0 (and `made` set) when the key is new.
+    int64_t& At(uint64_t key, bool& made) {
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)) & mask_;
+        while (keys_[slot] != key && keys_[slot] != kFree) slot = (slot + 1) & mask_;
+        made = keys_[slot] == kFree;
+        if (made) {
+            keys_[slot] = key;
+            values_[slot] = 0;
+        }
+        return values_[slot];
+    }
+
+private:
+    static constexpr uint64_t kFree = ~uint64_t{0};
+    std::vector<uint64_t> keys_;
+    std::vector<int64_t> values_;
+    size_t mask_ = 0;
+    int bits_ = 0;
+};
+
+}  // namespace
+
 Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
     if (count < 3 || count % 3 != 0 || static_cast<size_t>(first) + count > mesh.indices.size())
         return Closure::Open;
     for (uint32_t i = first; i < first + count; ++i)
         if (mesh.indices[i] >= mesh.positions.size()) return Closure::Open;
-    // Places on a grid a millionth of the part's size: a lathe's seam closes within rounding. Sorted
-    // vectors rather than hash maps: this runs for every mesh on the first frame.
+    // Places on a grid a millionth of the part's size: a lathe's seam closes within rounding. This
+    // runs for every mesh on the first frame, so it makes no sort: each vertex is placed once
+    // (corners share vertices), places and edges are counted in hash tables.
     Vector3 lo = mesh.positions[mesh.indices[first]], hi = lo;
     for (uint32_t i = first; i < first + count; ++i) {
         const Vector3& p = mesh.positions[mesh.indices[i]];
@@ -64,53 +102,57 @@ Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
     }
     const Vector3 centre = (lo + hi) * 0.5f;
     const float cell = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1e-6f}) * 1e-6f;
-    std::vector<std::pair<uint64_t, uint32_t>> keyed;  // (grid key, corner of the range)
-    keyed.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const Vector3 p = mesh.positions[mesh.indices[first + i]] - lo;
-        auto q = [&](float x) {
-            // llround without the library call where the two agree: for 0 <= v < 2^52, rounding half
-            // away from zero is the truncation of v + 0.5, exact in double.
-            const float v = x / cell;
-            const auto rounded = v >= 0.0f && v < 4.5e15f
-                                     ? static_cast<uint64_t>(static_cast<double>(v) + 0.5)
-                                     : static_cast<uint64_t>(std::llround(v));
-            return rounded & 0x1FFFFF;
-        };
-        keyed.push_back({q(p.x) << 42 | q(p.y) << 21 | q(p.z), i});
-    }
-    std::sort(keyed.begin(), keyed.end());
+    auto q = [&](float x) {
+        // llround without the library call where the two agree: for 0 <= v < 2^52, rounding half
+        // away from zero is the truncation of v + 0.5, exact in double.
+        const float v = x / cell;
+        const auto rounded = v >= 0.0f && v < 4.5e15f ? static_cast<uint64_t>(static_cast<double>(v) + 0.5)
+                                                      : static_cast<uint64_t>(std::llround(v));
+        return rounded & 0x1FFFFF;
+    };
+    constexpr uint32_t kUnplaced = ~uint32_t{0};
+    std::vector<uint32_t> placeOf(mesh.positions.size(), kUnplaced);
     std::vector<uint32_t> placeAt(count);
-    uint32_t places = 0;
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].first != keyed[i - 1].first) ++places;
-        placeAt[keyed[i].second] = places;
+    KeyTable places(std::min<size_t>(count, mesh.positions.size()));
+    uint32_t placeCount = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t v = mesh.indices[first + i];
+        if (placeOf[v] == kUnplaced) {
+            const Vector3 p = mesh.positions[v] - lo;
+            bool made = false;
+            int64_t& place = places.At(q(p.x) << 42 | q(p.y) << 21 | q(p.z), made);
+            if (made) place = placeCount++;
+            placeOf[v] = static_cast<uint32_t>(place);
+        }
+        placeAt[i] = placeOf[v];
     }
     // Every directed edge; a closed, consistently wound surface runs each as often the other way.
-    // Edges running up (from the lower place) and those running down, turned round, are then the
-    // same list once sorted.
-    std::vector<uint64_t> up, down;
-    up.reserve(count / 2 + 3);
-    down.reserve(count / 2 + 3);
+    // Each edge between two places keeps the balance of its runs, up (from the lower place) less
+    // down; the surface is closed when every balance comes back to 0.
+    KeyTable edges(count);
+    size_t unbalanced = 0;
+    bool anyTriangle = false;
     double volume = 0;
     for (uint32_t i = 0; i < count; i += 3) {
         const uint64_t pa = placeAt[i], pb = placeAt[i + 1], pc = placeAt[i + 2];
         if (pa == pb || pb == pc || pa == pc) continue;  // no area
+        anyTriangle = true;
         for (auto [from, to] : {std::pair{pa, pb}, std::pair{pb, pc}, std::pair{pc, pa}}) {
-            if (from < to)
-                up.push_back(from << 32 | to);
-            else
-                down.push_back(to << 32 | from);
+            bool made = false;
+            int64_t& balance = edges.At(from < to ? from << 32 | to : to << 32 | from, made);
+            const bool wasBalanced = balance == 0;
+            balance += from < to ? 1 : -1;
+            if (wasBalanced)
+                ++unbalanced;
+            else if (balance == 0)
+                --unbalanced;
         }
         const uint32_t* t = &mesh.indices[first + i];
-        const Vector3 p = mesh.positions[t[0]] - centre, q = mesh.positions[t[1]] - centre,
+        const Vector3 p = mesh.positions[t[0]] - centre, q3 = mesh.positions[t[1]] - centre,
                       r = mesh.positions[t[2]] - centre;
-        volume += static_cast<double>(Vector3::Dot(p, Vector3::Cross(q, r)));
+        volume += static_cast<double>(Vector3::Dot(p, Vector3::Cross(q3, r)));
     }
-    if (up.empty() || volume == 0 || up.size() != down.size()) return Closure::Open;
-    std::sort(up.begin(), up.end());
-    std::sort(down.begin(), down.end());
-    if (up != down) return Closure::Open;
+    if (!anyTriangle || volume == 0 || unbalanced != 0) return Closure::Open;
     return volume > 0 ? Closure::Outward : Closure::Inward;
 }
 

@@ -181,6 +181,11 @@ TEST(MeshesTest, ClosedPrimitivesAreToldFromOpenOrBrokenOnes) {
         std::swap(m.indices[1], m.indices[2]);
         return m;
     };
+    // Its edges then run twice one way and once the other.
+    auto oneDoubled = [](platform::MeshData m) {
+        m.indices.insert(m.indices.end(), {m.indices[0], m.indices[1], m.indices[2]});
+        return m;
+    };
     // Two separate boxes still close; a box and a plane do not.
     platform::MeshData twoBoxes = platform::MakeCube(), boxAndPlane = platform::MakeCube();
     platform::MeshData moved = platform::MakeCube();
@@ -204,6 +209,7 @@ TEST(MeshesTest, ClosedPrimitivesAreToldFromOpenOrBrokenOnes) {
         {"box and plane", boxAndPlane, Closure::Open},
         {"cube with a hole", withoutLast(platform::MakeCube()), Closure::Open},
         {"cube with one triangle turned", oneFlipped(platform::MakeCube()), Closure::Open},
+        {"cube with one triangle twice", oneDoubled(platform::MakeCube()), Closure::Open},
         {"no triangles", platform::MeshData{}, Closure::Open},
     };
     for (const auto& c : cases) EXPECT_EQ(ClosureOfAll(c.mesh), c.want) << c.name;
