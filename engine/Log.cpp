@@ -1,6 +1,7 @@
 #include "engine/Log.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -45,7 +46,18 @@ void Log::Write(LogLevel level, std::string_view text) {
     sinks.reserve(s.sinks.size());
     for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
     LogLine line{level, std::string(text)};
-    if (s.defaultSink) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), line.text.c_str());
+    if (s.defaultSink) {
+        // Put together first and written at once: stderr is unbuffered, and formatted piece by
+        // piece it costs a write for each piece (in a browser, a trip through its file system).
+        std::string out;
+        out.reserve(line.text.size() + 12);
+        out += '[';
+        out += LogLevelName(level);
+        out += "] ";
+        out += line.text;
+        out += '\n';
+        std::fwrite(out.data(), 1, out.size(), stderr);
+    }
     for (auto& sink : sinks) sink(line);
 }
 
