@@ -216,8 +216,14 @@ void GpuMesh::Upload(const MeshData& mesh, bool dynamic) {
     indexCount_ = static_cast<uint32_t>(mesh.indices.size());
     submeshes_ = mesh.submeshes;
     if (submeshes_.empty()) submeshes_.push_back({0, indexCount_});
-    closures_.clear();
-    for (const MeshData::Submesh& sm : submeshes_) closures_.push_back(ClosureOf(mesh, sm.first, sm.count));
+    // Most makers have worked the closures out (where a warm-up run does the same, the browser
+    // compiles that code off the page's thread).
+    closures_ = mesh.closures;
+    if (closures_.size() != submeshes_.size()) {
+        closures_.clear();
+        for (const MeshData::Submesh& sm : submeshes_)
+            closures_.push_back(ClosureOf(mesh, sm.first, sm.count));
+    }
     bounds_ = mesh.ComputeBounds();
     glBindVertexArray(0);
 }

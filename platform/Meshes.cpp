@@ -41,6 +41,7 @@ void MeshData::RecomputeNormals() {
 }
 
 uint32_t MeshData::Append(const MeshData& other) {
+    closures.clear();
     auto base = static_cast<uint32_t>(positions.size());
     positions.insert(positions.end(), other.positions.begin(), other.positions.end());
     normals.insert(normals.end(), other.normals.begin(), other.normals.end());
@@ -154,6 +155,14 @@ Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
     }
     if (!anyTriangle || volume == 0 || unbalanced != 0) return Closure::Open;
     return volume > 0 ? Closure::Outward : Closure::Inward;
+}
+
+void FindClosures(MeshData& mesh) {
+    mesh.closures.clear();
+    if (mesh.submeshes.empty())
+        mesh.closures.push_back(ClosureOf(mesh, 0, static_cast<uint32_t>(mesh.indices.size())));
+    for (const MeshData::Submesh& sm : mesh.submeshes)
+        mesh.closures.push_back(ClosureOf(mesh, sm.first, sm.count));
 }
 
 namespace {
@@ -366,6 +375,7 @@ bool MakePrimitive(std::string_view name, MeshData& out) {
         out = MakeQuad();
     else
         return false;
+    FindClosures(out);
     return true;
 }
 
@@ -580,6 +590,7 @@ bool MakeModel(std::string_view recipe, const Bounds& box, MeshData& out, std::v
     BuildModel(recipe, b);
     if (b.mesh.positions.empty()) return false;
     FitModel(b.mesh, box);
+    FindClosures(b.mesh);
     out = std::move(b.mesh);
     partColors = std::move(b.colors);
     return true;
@@ -695,6 +706,7 @@ bool ReadObjModel(std::string_view text, const Bounds& box, MeshData& out, std::
     }
     if (anyMissingNormal) m.RecomputeNormals();
     if (!(box.extents.x <= 0 && box.extents.y <= 0 && box.extents.z <= 0)) FitModel(m, box);
+    FindClosures(m);
     out = std::move(m);
     return true;
 }
@@ -799,6 +811,7 @@ SkinnedModel BuildCharacter() {
 
     model.defaultColors = {Color{0.25f, 0.55f, 0.95f, 1}, Color{1.0f, 0.80f, 0.66f, 1},
                            Color{0.12f, 0.05f, 0.05f, 1}};
+    FindClosures(m);
     return model;
 }
 

@@ -243,6 +243,45 @@ TEST(MeshesTest, TheSceneModelsAndTheCharacterAreClosedPartByPart) {
             << "character part " << i;
 }
 
+TEST(MeshesTest, MakersHandOverTheClosuresTheirRangesHave) {
+    // The renderer trusts a mesh's own closures: they must be what the check finds on the final
+    // triangles, fitted box included (a flat box leaves no volume to enclose).
+    auto expectFound = [](const platform::MeshData& m, const std::string& what) {
+        std::vector<platform::MeshData::Submesh> ranges = m.submeshes;
+        if (ranges.empty()) ranges.push_back({0, static_cast<uint32_t>(m.indices.size())});
+        ASSERT_EQ(m.closures.size(), ranges.size()) << what;
+        for (size_t i = 0; i < ranges.size(); ++i)
+            EXPECT_EQ(m.closures[i], platform::ClosureOf(m, ranges[i].first, ranges[i].count))
+                << what << " part " << i;
+    };
+    for (std::string_view name : {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"}) {
+        platform::MeshData mesh;
+        ASSERT_TRUE(platform::MakePrimitive(name, mesh));
+        expectFound(mesh, std::string(name));
+    }
+    for (std::string_view recipe : platform::ModelRecipes())
+        for (const Bounds& box : {Bounds{}, Bounds({0, 1, 0}, {2, 0.5f, 1}), Bounds({0, 0, 0}, {1, 0, 1})}) {
+            platform::MeshData mesh;
+            std::vector<engine::Color> parts;
+            ASSERT_TRUE(platform::MakeModel(recipe, box, mesh, parts));
+            expectFound(mesh, std::string(recipe) + " in a box " + std::to_string(box.extents.y) + " high");
+        }
+    expectFound(platform::CharacterModel().mesh, "character");
+    platform::MeshData obj;
+    std::string error;
+    ASSERT_TRUE(platform::ReadObjModel(
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n", Bounds{}, obj, error))
+        << error;
+    expectFound(obj, "tetrahedron file");
+    EXPECT_NE(obj.closures[0], platform::Closure::Open);
+
+    // Appending changes the ranges' triangles: what was found no longer holds.
+    platform::MeshData grown;
+    ASSERT_TRUE(platform::MakePrimitive("Cube", grown));
+    grown.Append(platform::MakePlane());
+    EXPECT_TRUE(grown.closures.empty());
+}
+
 float WidthOf(const std::vector<Vector3>& points) {
     float lo = 1e9f, hi = -1e9f;
     for (Vector3 p : points) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
