@@ -216,8 +216,8 @@ void GpuMesh::Upload(const MeshData& mesh, bool dynamic) {
     indexCount_ = static_cast<uint32_t>(mesh.indices.size());
     submeshes_ = mesh.submeshes;
     if (submeshes_.empty()) submeshes_.push_back({0, indexCount_});
-    // Most makers have worked the closures out (where a warm-up run does the same, the browser
-    // compiles that code off the page's thread).
+    // The makers work the closures out as they finish a mesh (in the browser, a warm-up run of
+    // them then has that code compiled off the page's thread); other meshes get them here.
     closures_ = mesh.closures;
     if (closures_.size() != submeshes_.size()) {
         closures_.clear();

@@ -43,7 +43,7 @@ struct MeshData {
     uint32_t Append(const MeshData& other);
 };
 
-// How the triangles of an index range enclose space (see ClosureOf).
+// How the triangles of an index range enclose space (see Closure).
 Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count);
 // Works out the mesh's `closures`.
 void FindClosures(MeshData& mesh);
