@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -56,17 +57,18 @@ namespace {
 // key (63 bits) or edge key (two places, the first below the second) is ever all ones.
 class KeyTable {
 public:
-    // Room for `items` keys at most half the slots full, so every probe ends.
+    // Room for `items` keys at most half the slots full, so every probe ends soon. Values are only
+    // given as keys come, so only the keys are filled in beforehand.
     explicit KeyTable(size_t items) {
         size_t slots = 16;
         while (slots < items * 2) slots <<= 1;
         keys_.assign(slots, kFree);
-        values_.resize(slots);
+        values_.reset(new int32_t[slots]);
         mask_ = slots - 1;
         for (size_t s = slots; s > 1; s >>= 1) ++bits_;
     }
     // The value of `key`, made 0 (and `made` set) when the key is new.
-    int64_t& At(uint64_t key, bool& made) {
+    int32_t& At(uint64_t key, bool& made) {
         size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)) & mask_;
         while (keys_[slot] != key && keys_[slot] != kFree) slot = (slot + 1) & mask_;
         made = keys_[slot] == kFree;
@@ -80,7 +82,7 @@ public:
 private:
     static constexpr uint64_t kFree = ~uint64_t{0};
     std::vector<uint64_t> keys_;
-    std::vector<int64_t> values_;
+    std::unique_ptr<int32_t[]> values_;
     size_t mask_ = 0;
     int bits_ = 0;
 };
@@ -90,8 +92,12 @@ private:
 Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
     if (count < 3 || count % 3 != 0 || static_cast<size_t>(first) + count > mesh.indices.size())
         return Closure::Open;
-    for (uint32_t i = first; i < first + count; ++i)
+    uint32_t lowest = mesh.indices[first], highest = lowest;
+    for (uint32_t i = first; i < first + count; ++i) {
         if (mesh.indices[i] >= mesh.positions.size()) return Closure::Open;
+        lowest = std::min(lowest, mesh.indices[i]);
+        highest = std::max(highest, mesh.indices[i]);
+    }
     // Places on a grid a millionth of the part's size: a lathe's seam closes within rounding. This
     // runs for every mesh on the first frame, so it makes no sort: each vertex is placed once
     // (corners share vertices), places and edges are counted in hash tables.
@@ -112,20 +118,23 @@ Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
         return rounded & 0x1FFFFF;
     };
     constexpr uint32_t kUnplaced = ~uint32_t{0};
-    std::vector<uint32_t> placeOf(mesh.positions.size(), kUnplaced);
+    // A part's vertices are mostly a block of their own in a mesh of several parts.
+    const size_t span = static_cast<size_t>(highest - lowest) + 1;
+    std::vector<uint32_t> placeOf(span, kUnplaced);  // by vertex, from the lowest
     std::vector<uint32_t> placeAt(count);
-    KeyTable places(std::min<size_t>(count, mesh.positions.size()));
-    uint32_t placeCount = 0;
+    KeyTable places(std::min<size_t>(count, span));
+    int32_t placeCount = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t v = mesh.indices[first + i];
-        if (placeOf[v] == kUnplaced) {
+        uint32_t& placed = placeOf[v - lowest];
+        if (placed == kUnplaced) {
             const Vector3 p = mesh.positions[v] - lo;
             bool made = false;
-            int64_t& place = places.At(q(p.x) << 42 | q(p.y) << 21 | q(p.z), made);
+            int32_t& place = places.At(q(p.x) << 42 | q(p.y) << 21 | q(p.z), made);
             if (made) place = placeCount++;
-            placeOf[v] = static_cast<uint32_t>(place);
+            placed = static_cast<uint32_t>(place);
         }
-        placeAt[i] = placeOf[v];
+        placeAt[i] = placed;
     }
     // Every directed edge; a closed, consistently wound surface runs each as often the other way.
     // Each edge between two places keeps the balance of its runs, up (from the lower place) less
@@ -140,7 +149,7 @@ Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
         anyTriangle = true;
         for (auto [from, to] : {std::pair{pa, pb}, std::pair{pb, pc}, std::pair{pc, pa}}) {
             bool made = false;
-            int64_t& balance = edges.At(from < to ? from << 32 | to : to << 32 | from, made);
+            int32_t& balance = edges.At(from < to ? from << 32 | to : to << 32 | from, made);
             const bool wasBalanced = balance == 0;
             balance += from < to ? 1 : -1;
             if (wasBalanced)
