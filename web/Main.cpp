@@ -43,6 +43,7 @@
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
 #include "platform/Window.h"
+#include "web/WarmDraw.h"
 
 namespace {
 
@@ -269,11 +270,13 @@ int WarmUp(const app::RunOptions& options) {
     platform::Font font;
     std::string unused;
     font.Load(platform::Font::DefaultPath(), unused);
+    WarmDraw draw;
     app::HeadlessSession session;
     if (session.Load(options, std::cerr) != 0) return 1;
     for (int i = 0; i < kWarmUpFrames; ++i) {
         session.Frame(app::FrameTiming{});
         platform::CollectUi(session.world());
+        if (i == 0) draw.Frame(session.world());
     }
     for (std::string_view recipe : platform::PictureRecipes()) {
         platform::Picture picture;
