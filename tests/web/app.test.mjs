@@ -461,8 +461,8 @@ test('the warm-up worker hands over the compiled wasm, runs the game\'s start on
   }
 });
 
-test('the warm-up worker draws the first frame into an offscreen context and lets the context go; ' +
-  'where it cannot draw it warms up all the same', { timeout: 90000 }, async () => {
+test('the warm-up worker draws the first frame without a WebGL context of its own, and warms up all ' +
+  'the same where it cannot draw', { timeout: 90000 }, async () => {
   const names = {
     'munch.wasm': /^munch\.[0-9a-f]{10}\.wasm$/, 'munch.data': /^munch\.[0-9a-f]{10}\.data$/,
     'munch.js': /^munch\.[0-9a-f]{10}\.js$/, 'warm.js': /^warm\.[0-9a-f]{10}\.js$/,
@@ -470,38 +470,31 @@ test('the warm-up worker draws the first frame into an offscreen context and let
   // Whole addresses: the worker below runs from a blob, which gives no folder to find them in.
   const files = Object.fromEntries(Object.entries(names).map(([k, re]) => [k, server.url + fileNamed(re)]));
   const cases = [
-    // what the worker's browser does differently (run before warm.js), whether it draws
+    // what the worker's browser lacks (run before warm.js), whether it draws
     ['', true],
-    ['delete self.OffscreenCanvas;', false],
-    ['OffscreenCanvas.prototype.getContext = function () { return null; };', false],
-    ['OffscreenCanvas.prototype.getContext = function () { throw new Error("no GPU here"); };', false],
-    // Shaders that do not build: the start goes on without its frame.
-    ['WebGL2RenderingContext.prototype.getProgramParameter = function () { return false; };', false],
+    ['delete self.OffscreenCanvas; delete self.WebGL2RenderingContext;', true],
+    ['self.Proxy = undefined;', false],
   ];
   const browser = new Browser();
   try {
     const page = await browser.open({ watch: false });
     await page.goto(server.url + fileNamed(/^manifest\./));
-    for (const [differs, draws] of cases) {
-      const said = await page.evaluate(({ files, differs }) => new Promise((resolve) => {
-        // The worker's last word becomes [word, whether it drew, its contexts not yet lost].
+    for (const [lacks, draws] of cases) {
+      const said = await page.evaluate(({ files, lacks }) => new Promise((resolve) => {
+        // The worker's last word becomes [word, whether it drew, the WebGL contexts it made].
         const source = `
-          var made = [];
+          var made = 0;
           if (self.OffscreenCanvas) {
             var getContext = OffscreenCanvas.prototype.getContext;
             OffscreenCanvas.prototype.getContext = function () {
-              var context = getContext.apply(this, arguments);
-              if (context) made.push(context);
-              return context;
+              made++;
+              return getContext.apply(this, arguments);
             };
           }
-          ${differs}
+          ${lacks}
           var post = self.postMessage.bind(self);
           self.postMessage = function (m) {
-            if (typeof m === 'string') {
-              m = [m, !!(self.Module && self.Module.munchWarmDrawn),
-                made.filter(function (c) { return !c.isContextLost(); }).length];
-            }
+            if (typeof m === 'string') m = [m, !!(self.Module && self.Module.munchWarmDrawn), made];
             post(m);
           };
           importScripts(${JSON.stringify(files['warm.js'])});`;
@@ -513,8 +506,8 @@ test('the warm-up worker draws the first frame into an offscreen context and let
         };
         worker.onerror = (e) => resolve([...heard, 'error: ' + e.message]);
         worker.postMessage({ files, arguments: [] });
-      }), { files, differs });
-      assert.deepEqual(said, ['module', ['done', draws, 0]], differs || 'as the browser is');
+      }), { files, lacks });
+      assert.deepEqual(said, ['module', ['done', draws, 0]], lacks || 'as the browser is');
     }
     assert.deepEqual(browser.errors, []);
   } finally {
