@@ -319,7 +319,10 @@ void TweenManager::Write(const Slot& s, Transform& t, float u) {
         case Kind::MoveX:
         case Kind::MoveY:
         case Kind::MoveZ: {
-            Vector3 p = t.Position();
+            // The world position as Position() works it out, without keeping it: the write below
+            // makes a kept value stale at once.
+            Transform* parent = t.Parent();
+            Vector3 p = parent ? parent->TransformPoint(t.LocalPosition()) : t.LocalPosition();
             float v = blend(s.from.x, s.to.x);
             (s.kind == Kind::MoveX ? p.x : s.kind == Kind::MoveY ? p.y : p.z) = v;
             t.SetPosition(p);
@@ -390,12 +393,13 @@ inline float EasedFast(Ease ease, float t) {
 
 bool TweenManager::Advance(size_t at, float dt) {
     Slot& s = slots_[at];
-    if (s.state == State::Dead) return false;
     Transform* t = s.target.get();
-    if (!t) return false;
-    if (s.state == State::Waiting) {
-        TakeStartValue(s, *t);
+    if (s.state != State::Running) [[unlikely]] {
+        if (s.state == State::Dead || !t) return false;
+        TakeStartValue(s, *t);  // waiting: its first step
         s.state = State::Running;
+    } else if (!t) {
+        return false;
     }
     s.elapsed += static_cast<double>(dt);
     while (s.elapsed + kDoneTolerance >= s.duration) {
