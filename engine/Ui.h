@@ -166,6 +166,7 @@ private:
     };
     mutable Sizing sized_{};
     mutable bool hasSized_ = false;
+    mutable uint64_t sizedInput_ = 0;  // Input::ScreenVersion() when sized_ was taken from the input
     mutable float scale_ = 1;
     mutable Vector2 size_;
     void UpdateSizing(Vector2 screen) const;

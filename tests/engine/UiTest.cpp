@@ -679,6 +679,33 @@ TEST_F(UiTest, ARectangleReadBeforeAChangeIsReadAfterItAsNew) {
     Input::SetSafeAreaInsets({});
 }
 
+// A canvas's size is worked out from the input of the world that is current when it is asked for;
+// each world's input has its own screen, so a size kept for one is not taken for another's.
+TEST_F(UiTest, ACanvasReadWhileAnotherWorldIsCurrentTakesThatWorldsScreen) {
+    World other;
+    other.MakeCurrent();
+    Input::SetScreenSize({390, 844});
+    world.MakeCurrent();
+    Input::SetScreenSize({600, 960});
+    Input::SetSafeAreaInsets({});
+    GameObject& go = world.CreateObject("Canvas");
+    const RectTransform& rt = go.AddComponent<RectTransform>();
+    Canvas& canvas = go.AddComponent<Canvas>();
+    canvas.referenceResolution = {1080, 1920};
+    canvas.screenMatchMode = ScreenMatchMode::Expand;
+    world.Step(0.016f);
+    const Rect here = rt.rect();
+    EXPECT_EQ(here, RectFromScratch(rt));
+    for (World* current : {&other, &world, &other}) {
+        current->MakeCurrent();
+        EXPECT_EQ(rt.rect(), RectFromScratch(rt)) << (current == &world ? "its own world" : "the other");
+    }
+    EXPECT_NE(rt.rect(), here) << "the two screens give two sizes";
+    world.MakeCurrent();
+    EXPECT_EQ(rt.rect(), here);
+    Input::SetScreenSize({0, 0});
+}
+
 // A grid laid out once lays out again for whatever changed since (a child shown, hidden, added,
 // removed or told to ignore layout, its settings, its width, a child moved by something else), and
 // puts its children where a grid built fresh in that state puts them.
