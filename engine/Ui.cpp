@@ -206,14 +206,17 @@ void Canvas::UpdateSizing(Vector2 screen, const Input::Insets& in) const {
     hasSized_ = true;
 }
 
+bool Canvas::SizedFor(uint64_t input) const {
+    return hasSized_ && sizedInput_ == input && SameBits(referenceResolution.x, sized_.values[6]) &&
+           SameBits(referenceResolution.y, sized_.values[7]) &&
+           SameBits(matchWidthOrHeight, sized_.values[8]) && static_cast<int>(screenMatchMode) == sized_.mode;
+}
+
 Vector2 Canvas::Size() const {
     // Asked for by every rectangle's check: the screen's version and the settings stand for the
     // screen and its insets while neither changed.
     const uint64_t input = Input::ScreenVersion();
-    if (hasSized_ && sizedInput_ == input && SameBits(referenceResolution.x, sized_.values[6]) &&
-        SameBits(referenceResolution.y, sized_.values[7]) && SameBits(matchWidthOrHeight, sized_.values[8]) &&
-        static_cast<int>(screenMatchMode) == sized_.mode)
-        return size_;
+    if (SizedFor(input)) return size_;
     UpdateSizing(ScreenSize());
     sizedInput_ = input;
     return size_;
@@ -222,10 +225,18 @@ Vector2 Canvas::Size() const {
 void Canvas::Place() {
     if (renderMode == CanvasRenderMode::WorldSpace || !isRootCanvas()) return;
     const uint64_t input = Input::ScreenVersion();
-    const Vector2 screen = ScreenSize();
-    const Input::Insets insets = Input::SafeAreaInsets();
-    UpdateSizing(screen, insets);
-    sizedInput_ = input;
+    Vector2 screen;
+    Input::Insets insets;
+    if (SizedFor(input)) {
+        // The screen and insets the sizes were worked out from are still the input's.
+        screen = {sized_.values[0], sized_.values[1]};
+        insets = {sized_.values[2], sized_.values[3], sized_.values[4], sized_.values[5]};
+    } else {
+        screen = ScreenSize();
+        insets = Input::SafeAreaInsets();
+        UpdateSizing(screen, insets);
+        sizedInput_ = input;
+    }
     float f = scale_;
     Transform& t = transform();
     const Vector3 centre{screen.x * 0.5f, screen.y * 0.5f, 0.0f}, scale{f, f, f};

@@ -169,6 +169,8 @@ private:
     mutable uint64_t sizedInput_ = 0;  // Input::ScreenVersion() when sized_ was taken from the input
     mutable float scale_ = 1;
     mutable Vector2 size_;
+    // The sizes hold for the input's screen of this version and the settings as they are.
+    bool SizedFor(uint64_t input) const;
     void UpdateSizing(Vector2 screen) const;
     void UpdateSizing(Vector2 screen, const Input::Insets& insets) const;
     // Every element under the canvas (shown or not) follows its anchors for the current sizes; only
