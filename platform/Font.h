@@ -25,8 +25,12 @@ public:
         float advance;
     };
 
-    // Reads and packs the font; false with `error` set when the file is missing or not a font.
+    // Reads and packs a TrueType font, or reads an atlas Bake wrote; false with `error` set when the
+    // file is missing, not a font or a damaged atlas.
     bool Load(const std::string& path, std::string& error);
+    // The loaded atlas, glyphs and metrics as bytes Load reads back as they were: a page ships the
+    // atlas made at build time rather than rasterise the font at every start.
+    std::string Bake() const;
     bool Loaded() const { return !glyphs_.empty(); }
 
     // The glyph of a code point; the question mark's for code points the atlas lacks.
@@ -45,6 +49,9 @@ public:
     static std::string DefaultPath();
 
 private:
+    bool Rasterise(const std::string& path, const std::string& bytes, std::string& error);
+    bool Unbake(const std::string& path, std::string_view bytes, std::string& error);
+
     std::vector<uint8_t> atlas_;
     std::unordered_map<uint32_t, Glyph> glyphs_;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
