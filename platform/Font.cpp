@@ -97,12 +97,12 @@ std::string Font::Bake() const {
         PutWord(out, cp);
         for (float v : {g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance}) PutNumber(out, v);
     }
-    out.append(reinterpret_cast<const char*>(atlas_.data()), atlas_.size());
+    out += atlas_;
     return out;
 }
 
-bool Font::Unbake(const std::string& path, std::string_view bytes, std::string& error) {
-    WordReader in{bytes.substr(kBakedTag.size())};
+bool Font::Unbake(const std::string& path, std::string& bytes, std::string& error) {
+    WordReader in{std::string_view(bytes).substr(kBakedTag.size())};
     auto damaged = [&](const std::string& what) {
         error = "the font atlas " + path + " is damaged: " + what;
         return false;
@@ -136,7 +136,10 @@ bool Font::Unbake(const std::string& path, std::string_view bytes, std::string& 
                 return damaged("glyph " + std::to_string(cp) + " holds a number that is not finite");
         if (!glyphs_.emplace(cp, g).second) return damaged("glyph " + std::to_string(cp) + " is given twice");
     }
-    atlas_.assign(in.rest.begin(), in.rest.end());
+    // The texels are the file's last bytes: moved to the front of the buffer they were read into,
+    // where a copy would fill a second buffer as large.
+    bytes.erase(0, bytes.size() - texels);
+    atlas_ = std::move(bytes);
     atlasHeight_ = static_cast<int>(rows);
     return true;
 }
@@ -169,7 +172,8 @@ bool Font::Rasterise(const std::string& path, const std::string& bytes, std::str
     atlas_.resize(static_cast<size_t>(kAtlasSize) * kAtlasSize);
     std::vector<stbtt_packedchar> packed(codepoints.size());
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, atlas_.data(), kAtlasSize, kAtlasSize, 0, kAtlasPadding, nullptr)) {
+    if (!stbtt_PackBegin(&pack, reinterpret_cast<unsigned char*>(atlas_.data()), kAtlasSize, kAtlasSize, 0,
+                         kAtlasPadding, nullptr)) {
         error = "cannot pack the font";
         atlas_.clear();
         return false;

@@ -3,6 +3,7 @@
 // label in its rectangle (rich text colour, size and bold tags, word wrapping, the nine alignments).
 // Layout is plain arithmetic, so it is tested without a window.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,7 +40,9 @@ public:
     float Descent() const { return descent_; }  // negative
     float LineGap() const { return lineGap_; }
     // The glyphs' coverage, one byte a texel, rows from the top: kAtlasSize wide, AtlasHeight() tall.
-    const std::vector<uint8_t>& Atlas() const { return atlas_; }
+    std::span<const uint8_t> Atlas() const {
+        return {reinterpret_cast<const uint8_t*>(atlas_.data()), atlas_.size()};
+    }
     int AtlasHeight() const { return atlasHeight_; }
     // The rows an atlas keeps when its glyphs reach down to `usedRows`: the power of two that holds
     // them and the padding below them, at most kAtlasSize.
@@ -50,9 +53,9 @@ public:
 
 private:
     bool Rasterise(const std::string& path, const std::string& bytes, std::string& error);
-    bool Unbake(const std::string& path, std::string_view bytes, std::string& error);
+    bool Unbake(const std::string& path, std::string& bytes, std::string& error);
 
-    std::vector<uint8_t> atlas_;
+    std::string atlas_;  // bytes: a baked atlas's texels stay where the file was read
     std::unordered_map<uint32_t, Glyph> glyphs_;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
     int atlasHeight_ = 0;

@@ -3,6 +3,7 @@
 // clicks, drags that scroll instead of clicking, and text layout with the installed font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -261,7 +262,7 @@ TEST_F(TextLayoutTest, ABakedAtlasReadsBackAsTheFontItWasBakedFrom) {
     std::string error;
     ASSERT_TRUE(read.Load((dir.path() / "font.atlas").string(), error)) << error;
     EXPECT_EQ(read.AtlasHeight(), font_->AtlasHeight());
-    EXPECT_TRUE(read.Atlas() == font_->Atlas());
+    EXPECT_TRUE(std::ranges::equal(read.Atlas(), font_->Atlas()));
     EXPECT_EQ(read.Ascent(), font_->Ascent());
     EXPECT_EQ(read.Descent(), font_->Descent());
     EXPECT_EQ(read.LineGap(), font_->LineGap());
