@@ -1,6 +1,9 @@
 #include "engine/Json.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/Numbers.h"
@@ -139,9 +142,156 @@ private:
     std::string error_;
 };
 
+// Reads the documents the game ships, and most others, faster than the library's lexer, which
+// copies every character it reads into a token and tracks its line: ASCII strings without escapes,
+// numbers as the library reads them, no byte order mark. It feeds the same builder; on anything
+// else, or anything wrong, it gives up and the library reads the text from the start, so what is
+// read and every message stay the library's.
+class PlainReader {
+public:
+    PlainReader(std::string_view text, Builder& builder) : text_(text), builder_(builder) {}
+
+    bool Read() {
+        if (!Value()) return false;
+        Space();
+        return at_ == text_.size();
+    }
+
+private:
+    void Space() {
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+            ++at_;
+        }
+    }
+    bool Take(char c) {
+        Space();
+        if (at_ >= text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    bool Word(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word) return false;
+        at_ += word.size();
+        return true;
+    }
+    bool String(std::string& out) {
+        const size_t start = ++at_;  // past the quote
+        for (; at_ < text_.size(); ++at_) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                out.assign(text_.substr(start, at_ - start));
+                ++at_;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+        }
+        return false;
+    }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+    bool Number() {
+        const size_t start = at_;
+        const bool negative = text_[at_] == '-';
+        if (negative) ++at_;
+        if (at_ >= text_.size() || !Digit(text_[at_])) return false;
+        uint64_t magnitude = 0;
+        bool overflow = false;
+        if (text_[at_] == '0') {
+            ++at_;
+        } else {
+            for (; at_ < text_.size() && Digit(text_[at_]); ++at_) {
+                const auto digit = static_cast<uint64_t>(text_[at_] - '0');
+                if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
+                magnitude = magnitude * 10 + digit;
+            }
+        }
+        bool whole = true;
+        if (at_ < text_.size() && text_[at_] == '.') {
+            whole = false;
+            if (++at_ >= text_.size() || !Digit(text_[at_])) return false;
+            while (at_ < text_.size() && Digit(text_[at_])) ++at_;
+        }
+        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+            whole = false;
+            if (++at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+            if (at_ >= text_.size() || !Digit(text_[at_])) return false;
+            while (at_ < text_.size() && Digit(text_[at_])) ++at_;
+        }
+        // A digit right after the number ("01") is the library's error to report.
+        if (at_ < text_.size() && Digit(text_[at_])) return false;
+        if (whole && !overflow) {
+            if (!negative) return builder_.number_unsigned(magnitude);
+            constexpr uint64_t kMostNegative = uint64_t{1} << 63;
+            if (magnitude > kMostNegative) return false;  // the library reads it as a double
+            return builder_.number_integer(
+                magnitude == kMostNegative ? INT64_MIN : -static_cast<json::number_integer_t>(magnitude));
+        }
+        if (whole) return false;  // an integer past 64 bits: the library reads it as a double
+        double value = 0;
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + at_;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec != std::errc() || end != last || !std::isfinite(value)) return false;
+        json::string_t raw(first, last);
+        return builder_.number_float(value, raw);
+    }
+    bool Value() {
+        Space();
+        if (at_ >= text_.size()) return false;
+        switch (text_[at_]) {
+            case '{': {
+                ++at_;
+                if (!builder_.start_object(std::string::npos)) return false;
+                if (Take('}')) return builder_.end_object();
+                do {
+                    Space();
+                    if (at_ >= text_.size() || text_[at_] != '"') return false;
+                    std::string key;
+                    if (!String(key) || !builder_.key(key) || !Take(':') || !Value()) return false;
+                } while (Take(','));
+                return Take('}') && builder_.end_object();
+            }
+            case '[': {
+                ++at_;
+                if (!builder_.start_array(std::string::npos)) return false;
+                if (Take(']')) return builder_.end_array();
+                do {
+                    if (!Value()) return false;
+                } while (Take(','));
+                return Take(']') && builder_.end_array();
+            }
+            case '"': {
+                std::string value;
+                return String(value) && builder_.string(value);
+            }
+            case 't':
+                return Word("true") && builder_.boolean(true);
+            case 'f':
+                return Word("false") && builder_.boolean(false);
+            case 'n':
+                return Word("null") && builder_.null();
+            default:
+                return Number();
+        }
+    }
+
+    std::string_view text_;
+    Builder& builder_;
+    size_t at_ = 0;
+};
+
 }  // namespace
 
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
+    {
+        json doc;
+        Builder builder(doc);
+        if (PlainReader(text, builder).Read()) {
+            out = std::move(doc);
+            return true;
+        }
+    }
     json doc;
     Builder builder(doc);
     if (!json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true)) {
