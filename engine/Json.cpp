@@ -231,10 +231,55 @@ private:
         double value = 0;
         const char* first = text_.data() + start;
         const char* last = text_.data() + at_;
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec != std::errc() || end != last || !std::isfinite(value)) return false;
+        if (!ExactDecimal(std::string_view(first, static_cast<size_t>(last - first)), value)) {
+            const auto [end, ec] = std::from_chars(first, last, value);
+            if (ec != std::errc() || end != last || !std::isfinite(value)) return false;
+        }
         json::string_t raw(first, last);
         return builder_.number_float(value, raw);
+    }
+    // The value of a decimal whose digits make an integer a double holds exactly and whose power of
+    // ten is one too (up to 10^22): one multiplication or division then rounds as reading the text
+    // would, to the same double, without the long arithmetic a general reader needs (slow in wasm).
+    // False for any other number.
+    static bool ExactDecimal(std::string_view token, double& out) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+        size_t i = 0;
+        const bool negative = token[i] == '-';
+        if (negative) ++i;
+        uint64_t digits = 0;
+        int scale = 0;
+        bool fraction = false;
+        for (; i < token.size(); ++i) {
+            const char c = token[i];
+            if (c == '.') {
+                fraction = true;
+                continue;
+            }
+            if (!Digit(c)) break;
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            if (digits > kExactLimit) return false;
+            if (fraction) --scale;
+        }
+        if (i < token.size()) {  // the exponent
+            ++i;
+            const bool down = token[i] == '-';
+            if (token[i] == '+' || token[i] == '-') ++i;
+            int exponent = 0;
+            for (; i < token.size(); ++i) {
+                exponent = exponent * 10 + (token[i] - '0');
+                if (exponent > 1000) return false;
+            }
+            scale += down ? -exponent : exponent;
+        }
+        if (scale < -22 || scale > 22) return false;
+        double value = static_cast<double>(digits);
+        value = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
+        out = negative ? -value : value;
+        return true;
     }
     bool Value() {
         Space();

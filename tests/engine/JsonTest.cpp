@@ -2,8 +2,11 @@
 // the reader takes through it; what is refused is refused with the library's own message.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -15,7 +18,9 @@ using nlohmann::json;
 
 // The same values of the same kinds (the library's == takes 1 and 1u for equal).
 ::testing::AssertionResult SameDocument(const json& a, const json& b) {
-    if (a.type() != b.type() || a != b)
+    const bool sameBits = !a.is_number_float() || std::bit_cast<uint64_t>(a.get<double>()) ==
+                                                      std::bit_cast<uint64_t>(b.get<double>());
+    if (a.type() != b.type() || a != b || !sameBits)
         return ::testing::AssertionFailure()
                << a.dump() << " (" << a.type_name() << ") vs " << b.dump() << " (" << b.type_name() << ")";
     if (a.is_structured()) {
@@ -67,6 +72,44 @@ TEST(JsonTest, EveryDocumentReadsAsTheLibraryReadsIt) {
         ++files;
     }
     EXPECT_GT(files, 0) << "no assets under " << assets;
+}
+
+// Decimals of every shape, to the bit: short and long, with and without a point and an exponent,
+// near the edges of the exact shortcut (2^53, 10^22) and past them.
+TEST(JsonTest, EveryDecimalReadsToTheLibrarysDouble) {
+    std::mt19937_64 random(20261225);
+    auto digits = [&](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += static_cast<char>('0' + random() % 10);
+        return out;
+    };
+    std::string text =
+        "[9007199254740992.0, 9007199254740993.0, 1e22, 1e23, 1.5e-22, 1.5e-23, 4.35, 0.000001]";
+    for (int chunk = 0; chunk < 20; ++chunk) {
+        text.pop_back();  // the closing bracket
+        for (int i = 0; i < 500; ++i) {
+            text += ',';
+            if (random() % 3 == 0) text += '-';
+            const int whole = static_cast<int>(random() % 10);
+            if (whole == 0) {
+                text += '0';
+            } else {
+                text += static_cast<char>('1' + random() % 9);
+                text += digits(whole - 1);
+            }
+            text += '.';
+            text += digits(1 + static_cast<int>(random() % 18));
+            if (random() % 2) {
+                text += random() % 2 ? "e" : "E-";
+                text += std::to_string(random() % 30);
+            }
+        }
+        text += "]";
+    }
+    json ours;
+    std::string error;
+    ASSERT_TRUE(engine::Json::Parse(text, ours, error)) << error;
+    EXPECT_TRUE(SameDocument(ours, json::parse(text)));
 }
 
 TEST(JsonTest, WhatIsRefusedIsRefusedWithTheLibrarysMessage) {
