@@ -18,17 +18,28 @@ namespace engine {
 
 #ifdef __EMSCRIPTEN__
 namespace {
-// A page's packed files live in its memory file system: a plain file there is found with one
-// lookup and copied straight into the string, where open, stat, read and close would each walk the
-// path again in JavaScript. Anything else (the IndexedDB-backed data folder, a device, a folder, a
-// missing file) takes the system calls and their errors. The body is JavaScript, kept as written.
+// A page's packed files live in its memory file system: a plain file there is found by walking its
+// folders by name from the root and copied straight into the string, where open, stat, read and
+// close would each walk the path again through the general lookup. Anything else (".", "..", a
+// link, the IndexedDB-backed data folder or another mount on the way, a device, a folder, a missing
+// file) takes the system calls and their errors. The body is JavaScript, kept as written.
 // clang-format off
 EM_JS(double, munch_memory_file_size, (const char* path), {
     Module.munchMemoryFile = null;
     try {
-        if (typeof MEMFS === 'undefined') return -1;
-        var node = FS.lookupPath(UTF8ToString(path), {follow : true}).node;
-        if (!node || !node.mount || node.mount.type !== MEMFS || !FS.isFile(node.mode)) return -1;
+        if (typeof MEMFS === 'undefined' || !FS.root) return -1;
+        var names = UTF8ToString(path).split('/');
+        if (names[0] !== '') return -1;
+        var node = FS.root;
+        for (var i = 1; i < names.length; i++) {
+            var name = names[i];
+            if (!name || name === '.' || name === '..' || node.mounted || !node.mount ||
+                node.mount.type !== MEMFS || !FS.isDir(node.mode) || !node.contents)
+                return -1;
+            node = Object.prototype.hasOwnProperty.call(node.contents, name) ? node.contents[name] : null;
+            if (!node) return -1;
+        }
+        if (node.mounted || !node.mount || node.mount.type !== MEMFS || !FS.isFile(node.mode)) return -1;
         Module.munchMemoryFile = MEMFS.getFileDataAsTypedArray(node);
         return Module.munchMemoryFile.length;
     } catch (e) {
