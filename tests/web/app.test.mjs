@@ -422,15 +422,15 @@ test('the warm-up worker hands over the compiled wasm, runs the game\'s start on
     // A document of the page's origin that runs no game of its own.
     await page.goto(server.url + fileNamed(/^manifest\./));
     // What the worker says, in order: the compiled module (as 'module'), then how its start ended.
+    // It is told what to do in its address, as index.html does.
     const warmUp = (given) => page.evaluate((message) => new Promise((resolve) => {
       const said = [];
-      const worker = new Worker(message.files['warm.js']);
+      const worker = new Worker(message.files['warm.js'] + '#' + encodeURIComponent(JSON.stringify(message)));
       worker.onmessage = (e) => {
         said.push(e.data instanceof WebAssembly.Module ? 'module' : e.data);
         if (typeof e.data === 'string') resolve(said);
       };
       worker.onerror = (e) => resolve([...said, 'error: ' + e.message]);
-      worker.postMessage(message);
     }), given);
     assert.deepEqual(await warmUp({ files, arguments: [] }), ['module', 'done']);
     assert.deepEqual(await warmUp({ files, arguments: ['--scene', 'Runner'] }), ['module', 'done']);
