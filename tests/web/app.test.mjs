@@ -154,8 +154,8 @@ test('Chromium finds the page installable, the icons load at their sizes, and th
     }
   });
 
-// Packs the build again with one of the page's sources changed (by default the page script: a new
-// version with new file names; null: none).
+// Packs the build again with one of the page's sources changed (by default the page script, which is
+// written into the page: a new version; null: none).
 function packAnotherBuild(dir, changed = 'page.js') {
   const source = path.join(dir, 'source');
   fs.mkdirSync(source);
