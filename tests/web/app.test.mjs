@@ -186,6 +186,30 @@ test('a build whose page or worker alone changed is another version', { timeout:
   assert.notEqual(versions['sw.js'], versions[null], 'the worker changed, the version did not');
 });
 
+// The page's script is written into the page (no file of it to wait for); text in it that would end
+// or confuse the script tag there stops the packing with a clear error instead of a broken page.
+test('the page\'s script is in the page, and one that would break out of its tag is refused', () => {
+  assert.ok(!pageFiles.some((f) => /^page\./.test(f)), 'the page script was packed as a file');
+  const page = fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8');
+  assert.ok(page.includes(fs.readFileSync(path.join(root, 'web/page.js'), 'utf8')));
+  assert.ok(!page.includes('src="page.js"'));
+  for (const text of ['var end = "</script>";', "var end = '</SCRIPT ';", '// <!-- a note']) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-pack-'));
+    try {
+      const source = path.join(dir, 'source');
+      fs.mkdirSync(source);
+      for (const f of ['index.html', 'sw.js', 'page.js', 'warm.js']) fs.copyFileSync(path.join(root, 'web', f), path.join(source, f));
+      fs.appendFileSync(path.join(source, 'page.js'), text + '\n');
+      assert.throws(() => execFileSync('python3', [path.join(root, 'web/pack.py'), '--source', source,
+        '--built', path.join(pageDir, '../raw'), '--out', path.join(dir, 'page')], { stdio: 'pipe' }),
+      (e) => /page\.js holds text that would end or confuse/.test(e.stderr.toString()), text);
+      assert.ok(!fs.existsSync(path.join(dir, 'page')), text);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+});
+
 const sent = (answers) => answers.reduce((n, a) => n + a.bytes, 0);
 const workerReady = (page, version) => page.waitForFunction(async (v) => {
   const keys = await caches.keys();
