@@ -4,8 +4,9 @@
 Every file but the page (index.html) and the service worker (sw.js, which browsers look up by its
 address to find a new version) is named after its content (munch.3f9c0a1b2d.wasm), so a host can
 let browsers keep it forever; the page names this build's files and carries the build's version,
-and the service worker lists them. The page's own script (page.js) is written into the page. Each file gets .gz and .br siblings (gzip -9, brotli -q 11)
-where they are smaller, for servers that send precompressed files.
+and the service worker lists them. The page's own script (page.js) is written into the page. Each
+file gets .gz and .br siblings (gzip -9, brotli -q 11) where they are smaller, for servers that send
+precompressed files.
 
 usage: pack.py --source web --built build/web/raw --out build/web/page
 """
@@ -27,7 +28,8 @@ BUILT = ["munch.js", "munch.wasm", "munch.data", "icon-192.png", "icon-512.png",
 SOURCE = ["warm.js"]
 # The page's script, written into the page in place of its tag: run as the parser reaches it, not
 # once a file of it has come, the game's script and the warm-up worker start a few tens of
-# milliseconds sooner on a slow phone (the parser waited for it and then yielded to the first layout).
+# milliseconds sooner on a slow phone (the parser waited for the file, then yielded to the first
+# layout).
 PAGE_SCRIPT_TAG = '<script src="page.js"></script>'
 HASH_LENGTH = 10
 # Matches a content-named file; web/serve.py and the README's server configuration use the same.

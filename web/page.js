@@ -228,8 +228,8 @@
   }
 
   // The game's script (asked for with the page, index.html) runs once it is in and compiled, not
-  // once the page's parser, which yields to the first layout after this script, reaches a tag of
-  // it at the end of the page: a tenth of a second sooner on a slow phone. It needs window.Module.
+  // once the page's parser, which may yield to the first layout first, reaches a tag of it at the
+  // end of the page. It needs window.Module, made above.
   var game = document.createElement('script');
   game.src = (window.munchFiles && window.munchFiles['munch.js']) || 'munch.js';
   document.body.appendChild(game);
