@@ -1,5 +1,6 @@
 #include "game/eating/Ball.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/GameObject.h"
@@ -54,9 +55,12 @@ void Ball::OnFrame() {
     // (every ball the game makes) steps along world x as it is: turning the step would only add
     // zeros to it, at a tenth of the frame's cost per ball.
     engine::Vector3 step{_distance * _speed * Pace(*_world) * _world->DeltaTime(), 0, 0};
-    if (engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
-        !(q == engine::Quaternion::Identity()))
-        step = q * step;
+    // The identity is told by its bits first (four float compares cost more than the rest of the
+    // test); anything else equal to it, such as a -0 in it, still goes unturned.
+    const engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
+    const bool identity =
+        (q.Unturned() && std::bit_cast<uint32_t>(q.w) == 0x3f800000u) || q == engine::Quaternion::Identity();
+    if (!identity) step = q * step;
     if (root)
         t.SetLocalPosition(p + step);
     else
