@@ -49,6 +49,9 @@ void* Object::operator new(std::size_t size) {
     if (!kKeepFreed || index >= kSizes) return ::operator new(size);
     if (FreeBlock* block = freeLists[index]) {
         freeLists[index] = block->next;
+        // The list's blocks have gone cold since they were freed: the next one is asked for now,
+        // so that taking it does not wait.
+        __builtin_prefetch(block->next);
         return block;
     }
     return ::operator new(index* kStep);
