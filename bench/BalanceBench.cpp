@@ -8,6 +8,7 @@
 #include <ctime>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/Balance.h"
 
@@ -32,10 +33,11 @@ void BalancePlayerHours(benchmark::State& state) {
     options.players = threads * kPlayersPerThread;
     options.jobs = threads;
     // The best of three runs: on a shared machine a run that loses a core to another process says
-    // more about that process than about the lab. The CPU time of that run tells the two apart: the
-    // lab's own cost per player-hour, and how many cores it had.
+    // more about that process than about the lab. The CPU time tells the two apart: the lab's own
+    // cost per player-hour, and how many cores the best run had.
     constexpr int kRounds = 3;
     double bestWall = 0, bestCpu = 0;
+    std::vector<double> cpus;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             std::ostringstream out, err;
@@ -45,13 +47,19 @@ void BalancePlayerHours(benchmark::State& state) {
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
             const double cpu = ProcessCpuSeconds() - cpu0;
+            cpus.push_back(cpu);
             if (bestWall == 0 || wall < bestWall) bestWall = wall, bestCpu = cpu;
         }
     }
+    // The cost per player-hour is the median run's, not the fastest's: one core's speed swings
+    // between runs far more than the average over every core does, so a best pick would favour the
+    // one-thread run and show a cost growing with the threads that the lab does not have.
+    std::sort(cpus.begin(), cpus.end());
+    const double medianCpu = cpus.empty() ? 0 : cpus[cpus.size() / 2];
     const double playerHours = options.players * options.minutes / 60;
     state.counters["threads"] = threads;
     state.counters["player_hours_per_s"] = playerHours / bestWall;
-    state.counters["cpu_s_per_player_hour"] = bestCpu / playerHours;
+    state.counters["cpu_s_per_player_hour"] = medianCpu / playerHours;
     state.counters["cores_busy"] = bestCpu / bestWall;
 }
 // 0: every core; 2, 4 and 8 show how the rate grows with the threads.

@@ -131,7 +131,7 @@ def main():
     add("balance_scaling", every["player_hours_per_s"] / (cores * one), "x", 0.8,
         f"the all-core rate over cores x the one-core rate (best of 3 each); CPU time scaling "
         f"{one_cpu / every['cpu_s_per_player_hour']:.2f} (one-core CPU per player-hour over the "
-        f"all-core run's), {every['cores_busy']:.1f} of {cores} cores busy", at_least=True)
+        f"all-core run's, medians of 3), {every['cores_busy']:.1f} of {cores} cores busy", at_least=True)
     work = tempfile.mkdtemp(prefix="munch-table-")
     try:
         small, large, first = window_figures(work)

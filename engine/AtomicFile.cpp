@@ -45,12 +45,19 @@ pid_t ProcessId() {
 // or a file there beforehand (the file is also created exclusively and without following links).
 std::string TempPathFor(const std::string& path) {
     uint64_t r = 0;
+#ifdef __EMSCRIPTEN__
+    // A page's file system is in its own memory, where no one else can plant anything: a count
+    // keeps its temporaries apart, without asking the browser for random bytes at each save.
+    static std::atomic<uint64_t> count{0};
+    r = ++count;
+#else
     if (::getentropy(&r, sizeof r) != 0) {
         static std::mutex mutex;
         static std::random_device device;
         std::lock_guard lock(mutex);
         r = (static_cast<uint64_t>(device()) << 32) ^ device();
     }
+#endif
     char hex[16];
     for (int i = 15; i >= 0; --i, r >>= 4) hex[i] = "0123456789abcdef"[r & 15];
     std::string temp;
@@ -80,6 +87,11 @@ mode_t ModeFor(const std::string& path) {
 // A process killed in the middle of a write leaves its temporary file behind. The first write of
 // a file in each process removes those of processes that no longer run.
 void RemoveStaleTempFiles(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    // A page starts with the files it stored, never with a temporary (they are not stored), and
+    // every process there has the same id, so there is nothing to sweep.
+    (void)path;
+#else
     static std::mutex mutex;
     static std::set<std::string> done;
     static pid_t owner = 0;
@@ -112,6 +124,7 @@ void RemoveStaleTempFiles(const std::string& path) {
         std::error_code ignored;
         std::filesystem::remove(it->path(), ignored);
     }
+#endif
 }
 
 std::mutex& HookMutex() {

@@ -1,7 +1,12 @@
 #include "engine/Log.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/console.h>
+#endif
 
 namespace engine {
 namespace {
@@ -45,7 +50,24 @@ void Log::Write(LogLevel level, std::string_view text) {
     sinks.reserve(s.sinks.size());
     for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
     LogLine line{level, std::string(text)};
-    if (s.defaultSink) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), line.text.c_str());
+    if (s.defaultSink) {
+        // Put together first and written at once: stderr is unbuffered, and formatted piece by
+        // piece it costs a write for each piece.
+        std::string out;
+        out.reserve(line.text.size() + 12);
+        out += '[';
+        out += LogLevelName(level);
+        out += "] ";
+        out += line.text;
+#ifdef __EMSCRIPTEN__
+        // Straight to the page's error printer, where stderr's lines end up anyway: through the
+        // file system, each byte is a call into the page's script.
+        _emscripten_err(out.c_str());
+#else
+        out += '\n';
+        std::fwrite(out.data(), 1, out.size(), stderr);
+#endif
+    }
     for (auto& sink : sinks) sink(line);
 }
 

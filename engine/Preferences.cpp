@@ -256,10 +256,20 @@ bool Save() {
     Lock lock;
     Store& s = Loaded();
     nlohmann::json doc = {{"ints", s.ints}, {"floats", s.floats}, {"strings", s.strings}};
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(s.path).parent_path(), ec);
+    const std::string bytes = doc.dump(2) + "\n";
     std::string error;
-    if (!WriteFileAtomically(s.path, doc.dump(2) + "\n", &error)) {
+    // The folder is only looked at (and made) when the file could not be written: the game saves
+    // its preferences at every switch, and a browser's file system answers each look slowly.
+    bool written = WriteFileAtomically(s.path, bytes, &error);
+    if (!written) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(s.path).parent_path();
+        if (!folder.empty() && std::filesystem::create_directories(folder, ec)) {
+            error.clear();
+            written = WriteFileAtomically(s.path, bytes, &error);
+        }
+    }
+    if (!written) {
         Log::Error("Could not save preferences to " + s.path + ": " + error);
         return false;
     }

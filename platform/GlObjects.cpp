@@ -204,10 +204,16 @@ void GpuMesh::Upload(const MeshData& mesh, bool dynamic) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(engine::Vector3), Offset(0));
     glBindBuffer(GL_ARRAY_BUFFER, vbo_[2]);
-    std::vector<engine::Vector2> uvs = mesh.uvs;
-    uvs.resize(vertexCount_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uvs.size() * sizeof(engine::Vector2)), uvs.data(),
-                 GL_STATIC_DRAW);
+    // Vertices without texture coordinates get (0, 0); a copy is made only to add them.
+    std::vector<engine::Vector2> padded;
+    const std::vector<engine::Vector2>* uvs = &mesh.uvs;
+    if (uvs->size() != vertexCount_) {
+        padded = mesh.uvs;
+        padded.resize(vertexCount_);
+        uvs = &padded;
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount_ * sizeof(engine::Vector2)),
+                 uvs->data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(engine::Vector2), Offset(0));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -216,8 +222,14 @@ void GpuMesh::Upload(const MeshData& mesh, bool dynamic) {
     indexCount_ = static_cast<uint32_t>(mesh.indices.size());
     submeshes_ = mesh.submeshes;
     if (submeshes_.empty()) submeshes_.push_back({0, indexCount_});
-    closures_.clear();
-    for (const MeshData::Submesh& sm : submeshes_) closures_.push_back(ClosureOf(mesh, sm.first, sm.count));
+    // The makers work the closures out as they finish a mesh (in the browser, a warm-up run of
+    // them then has that code compiled off the page's thread); other meshes get them here.
+    closures_ = mesh.closures;
+    if (closures_.size() != submeshes_.size()) {
+        closures_.clear();
+        for (const MeshData::Submesh& sm : submeshes_)
+            closures_.push_back(ClosureOf(mesh, sm.first, sm.count));
+    }
     bounds_ = mesh.ComputeBounds();
     glBindVertexArray(0);
 }

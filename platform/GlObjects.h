@@ -78,7 +78,8 @@ public:
                         const std::vector<engine::Vector3>& normals);
     void Draw(uint32_t first, uint32_t count) const;
     const std::vector<MeshData::Submesh>& submeshes() const { return submeshes_; }
-    // How submesh i encloses space, worked out once at upload (moved vertices keep their triangles).
+    // How submesh i encloses space, as the mesh's maker found it or else worked out at upload (moved
+    // vertices keep their triangles).
     Closure closure(size_t submesh) const {
         return submesh < closures_.size() ? closures_[submesh] : Closure::Open;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -41,6 +42,7 @@ void MeshData::RecomputeNormals() {
 }
 
 uint32_t MeshData::Append(const MeshData& other) {
+    closures.clear();
     auto base = static_cast<uint32_t>(positions.size());
     positions.insert(positions.end(), other.positions.begin(), other.positions.end());
     normals.insert(normals.end(), other.normals.begin(), other.normals.end());
@@ -49,13 +51,56 @@ uint32_t MeshData::Append(const MeshData& other) {
     return base;
 }
 
+namespace {
+
+// Open addressing over 64-bit keys with a 32-bit value each. All ones marks a free slot: no grid
+// key (63 bits) or edge key (two places, the first below the second) is ever all ones.
+class KeyTable {
+public:
+    // Room for `items` keys at most half the slots full, so every probe ends soon. Values are only
+    // given as keys come, so only the keys are filled in beforehand.
+    explicit KeyTable(size_t items) {
+        size_t slots = 16;
+        while (slots < items * 2) slots <<= 1;
+        keys_.assign(slots, kFree);
+        values_.reset(new int32_t[slots]);
+        mask_ = slots - 1;
+        for (size_t s = slots; s > 1; s >>= 1) ++bits_;
+    }
+    // The value of `key`, made 0 (and `made` set) when the key is new.
+    int32_t& At(uint64_t key, bool& made) {
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)) & mask_;
+        while (keys_[slot] != key && keys_[slot] != kFree) slot = (slot + 1) & mask_;
+        made = keys_[slot] == kFree;
+        if (made) {
+            keys_[slot] = key;
+            values_[slot] = 0;
+        }
+        return values_[slot];
+    }
+
+private:
+    static constexpr uint64_t kFree = ~uint64_t{0};
+    std::vector<uint64_t> keys_;
+    std::unique_ptr<int32_t[]> values_;
+    size_t mask_ = 0;
+    int bits_ = 0;
+};
+
+}  // namespace
+
 Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
     if (count < 3 || count % 3 != 0 || static_cast<size_t>(first) + count > mesh.indices.size())
         return Closure::Open;
-    for (uint32_t i = first; i < first + count; ++i)
+    uint32_t lowest = mesh.indices[first], highest = lowest;
+    for (uint32_t i = first; i < first + count; ++i) {
         if (mesh.indices[i] >= mesh.positions.size()) return Closure::Open;
-    // Places on a grid a millionth of the part's size: a lathe's seam closes within rounding. Sorted
-    // vectors rather than hash maps: this runs for every mesh on the first frame.
+        lowest = std::min(lowest, mesh.indices[i]);
+        highest = std::max(highest, mesh.indices[i]);
+    }
+    // Places on a grid a millionth of the part's size: a lathe's seam closes within rounding. This
+    // runs for every mesh on the first frame, so it makes no sort: each vertex is placed once
+    // (corners share vertices), places and edges are counted in hash tables.
     Vector3 lo = mesh.positions[mesh.indices[first]], hi = lo;
     for (uint32_t i = first; i < first + count; ++i) {
         const Vector3& p = mesh.positions[mesh.indices[i]];
@@ -64,54 +109,69 @@ Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count) {
     }
     const Vector3 centre = (lo + hi) * 0.5f;
     const float cell = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1e-6f}) * 1e-6f;
-    std::vector<std::pair<uint64_t, uint32_t>> keyed;  // (grid key, corner of the range)
-    keyed.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const Vector3 p = mesh.positions[mesh.indices[first + i]] - lo;
-        auto q = [&](float x) {
-            // llround without the library call where the two agree: for 0 <= v < 2^52, rounding half
-            // away from zero is the truncation of v + 0.5, exact in double.
-            const float v = x / cell;
-            const auto rounded = v >= 0.0f && v < 4.5e15f
-                                     ? static_cast<uint64_t>(static_cast<double>(v) + 0.5)
-                                     : static_cast<uint64_t>(std::llround(v));
-            return rounded & 0x1FFFFF;
-        };
-        keyed.push_back({q(p.x) << 42 | q(p.y) << 21 | q(p.z), i});
-    }
-    std::sort(keyed.begin(), keyed.end());
+    auto q = [&](float x) {
+        // llround without the library call where the two agree: for 0 <= v < 2^52, rounding half
+        // away from zero is the truncation of v + 0.5, exact in double.
+        const float v = x / cell;
+        const auto rounded = v >= 0.0f && v < 4.5e15f ? static_cast<uint64_t>(static_cast<double>(v) + 0.5)
+                                                      : static_cast<uint64_t>(std::llround(v));
+        return rounded & 0x1FFFFF;
+    };
+    constexpr uint32_t kUnplaced = ~uint32_t{0};
+    // A part's vertices are mostly a block of their own in a mesh of several parts.
+    const size_t span = static_cast<size_t>(highest - lowest) + 1;
+    std::vector<uint32_t> placeOf(span, kUnplaced);  // by vertex, from the lowest
     std::vector<uint32_t> placeAt(count);
-    uint32_t places = 0;
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].first != keyed[i - 1].first) ++places;
-        placeAt[keyed[i].second] = places;
+    KeyTable places(std::min<size_t>(count, span));
+    int32_t placeCount = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t v = mesh.indices[first + i];
+        uint32_t& placed = placeOf[v - lowest];
+        if (placed == kUnplaced) {
+            const Vector3 p = mesh.positions[v] - lo;
+            bool made = false;
+            int32_t& place = places.At(q(p.x) << 42 | q(p.y) << 21 | q(p.z), made);
+            if (made) place = placeCount++;
+            placed = static_cast<uint32_t>(place);
+        }
+        placeAt[i] = placed;
     }
     // Every directed edge; a closed, consistently wound surface runs each as often the other way.
-    // Edges running up (from the lower place) and those running down, turned round, are then the
-    // same list once sorted.
-    std::vector<uint64_t> up, down;
-    up.reserve(count / 2 + 3);
-    down.reserve(count / 2 + 3);
+    // Each edge between two places keeps the balance of its runs, up (from the lower place) less
+    // down; the surface is closed when every balance comes back to 0.
+    KeyTable edges(count);
+    size_t unbalanced = 0;
+    bool anyTriangle = false;
     double volume = 0;
     for (uint32_t i = 0; i < count; i += 3) {
         const uint64_t pa = placeAt[i], pb = placeAt[i + 1], pc = placeAt[i + 2];
         if (pa == pb || pb == pc || pa == pc) continue;  // no area
+        anyTriangle = true;
         for (auto [from, to] : {std::pair{pa, pb}, std::pair{pb, pc}, std::pair{pc, pa}}) {
-            if (from < to)
-                up.push_back(from << 32 | to);
-            else
-                down.push_back(to << 32 | from);
+            bool made = false;
+            int32_t& balance = edges.At(from < to ? from << 32 | to : to << 32 | from, made);
+            const bool wasBalanced = balance == 0;
+            balance += from < to ? 1 : -1;
+            if (wasBalanced)
+                ++unbalanced;
+            else if (balance == 0)
+                --unbalanced;
         }
         const uint32_t* t = &mesh.indices[first + i];
-        const Vector3 p = mesh.positions[t[0]] - centre, q = mesh.positions[t[1]] - centre,
+        const Vector3 p = mesh.positions[t[0]] - centre, q3 = mesh.positions[t[1]] - centre,
                       r = mesh.positions[t[2]] - centre;
-        volume += static_cast<double>(Vector3::Dot(p, Vector3::Cross(q, r)));
+        volume += static_cast<double>(Vector3::Dot(p, Vector3::Cross(q3, r)));
     }
-    if (up.empty() || volume == 0 || up.size() != down.size()) return Closure::Open;
-    std::sort(up.begin(), up.end());
-    std::sort(down.begin(), down.end());
-    if (up != down) return Closure::Open;
+    if (!anyTriangle || volume == 0 || unbalanced != 0) return Closure::Open;
     return volume > 0 ? Closure::Outward : Closure::Inward;
+}
+
+void FindClosures(MeshData& mesh) {
+    mesh.closures.clear();
+    if (mesh.submeshes.empty())
+        mesh.closures.push_back(ClosureOf(mesh, 0, static_cast<uint32_t>(mesh.indices.size())));
+    for (const MeshData::Submesh& sm : mesh.submeshes)
+        mesh.closures.push_back(ClosureOf(mesh, sm.first, sm.count));
 }
 
 namespace {
@@ -324,6 +384,7 @@ bool MakePrimitive(std::string_view name, MeshData& out) {
         out = MakeQuad();
     else
         return false;
+    FindClosures(out);
     return true;
 }
 
@@ -538,6 +599,7 @@ bool MakeModel(std::string_view recipe, const Bounds& box, MeshData& out, std::v
     BuildModel(recipe, b);
     if (b.mesh.positions.empty()) return false;
     FitModel(b.mesh, box);
+    FindClosures(b.mesh);
     out = std::move(b.mesh);
     partColors = std::move(b.colors);
     return true;
@@ -653,6 +715,7 @@ bool ReadObjModel(std::string_view text, const Bounds& box, MeshData& out, std::
     }
     if (anyMissingNormal) m.RecomputeNormals();
     if (!(box.extents.x <= 0 && box.extents.y <= 0 && box.extents.z <= 0)) FitModel(m, box);
+    FindClosures(m);
     out = std::move(m);
     return true;
 }
@@ -757,6 +820,7 @@ SkinnedModel BuildCharacter() {
 
     model.defaultColors = {Color{0.25f, 0.55f, 0.95f, 1}, Color{1.0f, 0.80f, 0.66f, 1},
                            Color{0.12f, 0.05f, 0.05f, 1}};
+    FindClosures(m);
     return model;
 }
 

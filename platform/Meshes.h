@@ -12,6 +12,13 @@
 
 namespace platform {
 
+// How the triangles of an index range enclose space. Open: some edge is not shared by exactly two
+// triangles running along it in opposite directions (or the range is empty), so a back face may
+// show. Otherwise closed surfaces, Outward when the side the right-hand rule gives, (b - a) x (c - a),
+// faces out of them, Inward when it faces in. Vertices at the same place (a face's seam, a cube's
+// edges) count as one; triangles of no area are left out.
+enum class Closure { Open, Outward, Inward };
+
 struct MeshData {
     std::vector<engine::Vector3> positions;
     std::vector<engine::Vector3> normals;
@@ -22,6 +29,10 @@ struct MeshData {
         uint32_t first = 0, count = 0;
     };
     std::vector<Submesh> submeshes;
+    // How each range of `submeshes` (or the one range when there are none) encloses space, as
+    // ClosureOf finds it, when the mesh's maker has worked it out; empty when not. Whoever changes
+    // the triangles or moves vertices afterwards clears it (Append does).
+    std::vector<Closure> closures;
 
     size_t VertexCount() const { return positions.size(); }
     // The box around every position.
@@ -32,13 +43,10 @@ struct MeshData {
     uint32_t Append(const MeshData& other);
 };
 
-// How the triangles of an index range enclose space. Open: some edge is not shared by exactly two
-// triangles running along it in opposite directions (or the range is empty), so a back face may
-// show. Otherwise closed surfaces, Outward when the side the right-hand rule gives, (b - a) x (c - a),
-// faces out of them, Inward when it faces in. Vertices at the same place (a face's seam, a cube's
-// edges) count as one; triangles of no area are left out.
-enum class Closure { Open, Outward, Inward };
+// How the triangles of an index range enclose space (see Closure).
 Closure ClosureOf(const MeshData& mesh, uint32_t first, uint32_t count);
+// Works out the mesh's `closures`.
+void FindClosures(MeshData& mesh);
 
 // The unit primitives, with the sizes MeshFilter::PrimitiveBounds gives: cube, sphere and quad 1,
 // cylinder and capsule 1 x 2 x 1, plane 10 x 10 in x and z. Flat faces are subdivided so that the

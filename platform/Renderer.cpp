@@ -215,6 +215,19 @@ bool Renderer::Finish(std::string& error) {
 
 // ---------------------------------------------------------------- assets
 
+namespace {
+
+// A fitted mesh is made for its box: the box's exact numbers join the key. Their bytes rather than
+// text, since the key is built for every model drawn in every frame.
+void AppendBoxKey(std::string& key, const engine::Bounds& box) {
+    const float v[6] = {box.center.x,  box.center.y,  box.center.z,
+                        box.extents.x, box.extents.y, box.extents.z};
+    key += '|';
+    key.append(reinterpret_cast<const char*>(v), sizeof v);
+}
+
+}  // namespace
+
 const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<Color>& partColors) {
     const engine::Mesh* asset = filter.mesh.get();
     if (!asset) return nullptr;
@@ -231,14 +244,7 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
         built = true;
         primitiveRecipes_.emplace(recipe, primitive);
     }
-    if (!primitive) {
-        const engine::Bounds& box = filter.bounds;
-        for (float v :
-             {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
-            key += '|';
-            key += std::to_string(v);
-        }
-    }
+    if (!primitive) AppendBoxKey(key, filter.bounds);
     auto it = meshes_.find(key);
     if (it != meshes_.end()) {
         partColors = it->second.partColors;
@@ -262,10 +268,7 @@ const GpuMesh* Renderer::MeshFor(const engine::MeshFilter& filter, std::vector<C
 const GpuMesh* Renderer::ModelFile(const engine::Mesh& asset, const engine::Bounds& box,
                                    std::vector<Color>& partColors) {
     std::string key = "file:" + asset.file;
-    for (float v : {box.center.x, box.center.y, box.center.z, box.extents.x, box.extents.y, box.extents.z}) {
-        key += '|';
-        key += std::to_string(v);
-    }
+    AppendBoxKey(key, box);
     if (auto it = meshes_.find(key); it != meshes_.end()) {
         partColors = it->second.partColors;
         return it->second.gpu.get();

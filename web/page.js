@@ -181,9 +181,18 @@
   // The safe area as insets from the canvas's edges in its own pixels (on a desktop the canvas is a
   // column in the middle and reaches no edge). Measured again when the insets, the page or the
   // canvas's pixel size change.
-  var lastInsets = '';
+  var lastInsets = '', firstMeasure = true;
   function reportSafeArea() {
     if (!munch.started) return;
+    // The first measure waits for the browser's own layout of the page, right after which a resize
+    // observer reports what it watches anew: measured at once, the first frame would lay it out.
+    if (firstMeasure && resized) {
+      firstMeasure = false;
+      resized.unobserve(canvas);
+      resized.observe(canvas);
+      return;
+    }
+    firstMeasure = false;
     var c = canvas.getBoundingClientRect(), s = safeArea.getBoundingClientRect();
     if (!c.width || !c.height) return;
     var sx = canvas.width / c.width, sy = canvas.height / c.height;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/AtomicFile.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
@@ -113,6 +114,23 @@ TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         Preferences::SetInt("a", 2);
         EXPECT_TRUE(Preferences::Save());
     }
+}
+
+TEST(Preferences, TheFirstSaveMakesAMissingDataFolderAndWritesOnce) {
+    testsupport::TempDataFolder data;
+    const fs::path folder = data.path() / "not" / "yet";
+    SetPersistentDataPath(folder.string());
+    Preferences::Reload();
+    std::vector<std::string> written;
+    SetFileWrittenHook([&](const std::string& path) { written.push_back(path); });
+    Preferences::SetInt("a", 1);
+    EXPECT_TRUE(Preferences::Save());
+    EXPECT_TRUE(Preferences::Save()) << "and again, into the folder now there";
+    SetFileWrittenHook({});
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(fs::path(written[0]).parent_path(), folder);
+    Preferences::Reload();
+    EXPECT_EQ(Preferences::GetInt("a"), 1);
 }
 
 TEST(Preferences, FailedSaveLogsAndReturnsFalse) {

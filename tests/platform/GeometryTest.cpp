@@ -181,6 +181,11 @@ TEST(MeshesTest, ClosedPrimitivesAreToldFromOpenOrBrokenOnes) {
         std::swap(m.indices[1], m.indices[2]);
         return m;
     };
+    // Its edges then run twice one way and once the other.
+    auto oneDoubled = [](platform::MeshData m) {
+        m.indices.insert(m.indices.end(), {m.indices[0], m.indices[1], m.indices[2]});
+        return m;
+    };
     // Two separate boxes still close; a box and a plane do not.
     platform::MeshData twoBoxes = platform::MakeCube(), boxAndPlane = platform::MakeCube();
     platform::MeshData moved = platform::MakeCube();
@@ -204,6 +209,7 @@ TEST(MeshesTest, ClosedPrimitivesAreToldFromOpenOrBrokenOnes) {
         {"box and plane", boxAndPlane, Closure::Open},
         {"cube with a hole", withoutLast(platform::MakeCube()), Closure::Open},
         {"cube with one triangle turned", oneFlipped(platform::MakeCube()), Closure::Open},
+        {"cube with one triangle twice", oneDoubled(platform::MakeCube()), Closure::Open},
         {"no triangles", platform::MeshData{}, Closure::Open},
     };
     for (const auto& c : cases) EXPECT_EQ(ClosureOfAll(c.mesh), c.want) << c.name;
@@ -235,6 +241,45 @@ TEST(MeshesTest, TheSceneModelsAndTheCharacterAreClosedPartByPart) {
         EXPECT_NE(platform::ClosureOf(body, body.submeshes[i].first, body.submeshes[i].count),
                   platform::Closure::Open)
             << "character part " << i;
+}
+
+TEST(MeshesTest, MakersHandOverTheClosuresTheirRangesHave) {
+    // The renderer trusts a mesh's own closures: they must be what the check finds on the final
+    // triangles, fitted box included (a flat box leaves no volume to enclose).
+    auto expectFound = [](const platform::MeshData& m, const std::string& what) {
+        std::vector<platform::MeshData::Submesh> ranges = m.submeshes;
+        if (ranges.empty()) ranges.push_back({0, static_cast<uint32_t>(m.indices.size())});
+        ASSERT_EQ(m.closures.size(), ranges.size()) << what;
+        for (size_t i = 0; i < ranges.size(); ++i)
+            EXPECT_EQ(m.closures[i], platform::ClosureOf(m, ranges[i].first, ranges[i].count))
+                << what << " part " << i;
+    };
+    for (std::string_view name : {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"}) {
+        platform::MeshData mesh;
+        ASSERT_TRUE(platform::MakePrimitive(name, mesh));
+        expectFound(mesh, std::string(name));
+    }
+    for (std::string_view recipe : platform::ModelRecipes())
+        for (const Bounds& box : {Bounds{}, Bounds({0, 1, 0}, {2, 0.5f, 1}), Bounds({0, 0, 0}, {1, 0, 1})}) {
+            platform::MeshData mesh;
+            std::vector<engine::Color> parts;
+            ASSERT_TRUE(platform::MakeModel(recipe, box, mesh, parts));
+            expectFound(mesh, std::string(recipe) + " in a box " + std::to_string(box.extents.y) + " high");
+        }
+    expectFound(platform::CharacterModel().mesh, "character");
+    platform::MeshData obj;
+    std::string error;
+    ASSERT_TRUE(platform::ReadObjModel(
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n", Bounds{}, obj, error))
+        << error;
+    expectFound(obj, "tetrahedron file");
+    EXPECT_NE(obj.closures[0], platform::Closure::Open);
+
+    // Appending changes the ranges' triangles: what was found no longer holds.
+    platform::MeshData grown;
+    ASSERT_TRUE(platform::MakePrimitive("Cube", grown));
+    grown.Append(platform::MakePlane());
+    EXPECT_TRUE(grown.closures.empty());
 }
 
 float WidthOf(const std::vector<Vector3>& points) {
