@@ -434,11 +434,11 @@ void PhysicsWorld::FindCandidates() {
         box.min = l.shape.center - Vector3{e, e, e};
         box.max = l.shape.center + Vector3{e, e, e};
     };
-    // Thousands of colliders live all over the heap: their memory is asked for a few slots ahead,
+    // Thousands of colliders live all over the heap: their memory is asked for some slots ahead,
     // so that the waits overlap instead of coming one after another. Only the lines the step reads
     // are asked for: of a collider, its switch and what its shape is made of (a sphere's radius is
     // the last); of a transform, its parent and local position, rotation and scale.
-    constexpr uint32_t kAhead = 8;
+    constexpr uint32_t kAhead = 16;
     const uint32_t slots = static_cast<uint32_t>(colliders_.size());
     const bool prefetching = slots > 4 * kAhead;
     // Both start their own fields after the component's; a transform's first are its parent and

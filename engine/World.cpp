@@ -459,7 +459,7 @@ void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
     // behaviour far ahead, and for the transform of one nearer (its pointer is in the cache by
     // then), so the walk does not wait on memory at every entry. A short list stays in the cache
     // and is walked plainly.
-    constexpr size_t kAhead = 8, kLong = 256;
+    constexpr size_t kAhead = 16, kLong = 256;
     auto prefetch = [](const void* p, size_t from, size_t to) {
         for (size_t at = from; at < to; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
     };
