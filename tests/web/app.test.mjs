@@ -575,16 +575,20 @@ test('a first visit starts before the browser has made the game\'s database, and
 });
 
 // The packed assets are made as memory files in their folders at start: each holds the bytes of
-// its file in assets/, is found by its path and read like any file, with the packager's own modes.
-test('every asset is in the page\'s files with its own bytes, as a plain file', { timeout: 60000 }, async () => {
+// its file in assets/ as web/pack_assets.py packs it (JSON without the whitespace between tokens,
+// the rest as it is), is found by its path and read like any file, with the packager's own modes.
+test('every asset is in the page\'s files with its packed bytes, as a plain file', { timeout: 60000 }, async () => {
   const source = {};
+  const packedCopy = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-assets-'));
+  execFileSync('python3', [path.join(root, 'web/pack_assets.py'), path.join(root, 'assets'), packedCopy]);
   const walk = (dir, rel) => {
     for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
       if (e.isDirectory()) walk(path.join(dir, e.name), `${rel}/${e.name}`);
       else source[`${rel}/${e.name}`] = fs.readFileSync(path.join(dir, e.name)).toString('base64');
     }
   };
-  walk(path.join(root, 'assets'), '/assets');
+  walk(packedCopy, '/assets');
+  fs.rmSync(packedCopy, { recursive: true, force: true });
   const browser = new Browser();
   try {
     const page = await browser.open({ watch: false });
