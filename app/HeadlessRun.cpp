@@ -322,7 +322,12 @@ int HeadlessSession::Load(const RunOptions& options, std::ostream& err) {
             return 2;
         }
         scenePath = assets + "/scenes/" + name + ".json";
-        if (options.sceneText.empty() && !std::filesystem::exists(scenePath)) {
+        // The resources' file list answers where it is the scene's folder (a page's packed files).
+        auto found = [&] {
+            return engine::Resources::Root() == assets ? engine::Resources::HasNamedAssetFile("scenes", name)
+                                                       : std::filesystem::exists(scenePath);
+        };
+        if (options.sceneText.empty() && !found()) {
             err << "munch: no scene named " << name << " (looked for " << scenePath << ")\n";
             return 2;
         }

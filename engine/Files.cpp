@@ -10,7 +10,59 @@
 #include <ctime>
 #include <filesystem>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace engine {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// A page's packed files live in its memory file system: a plain file there is found by walking its
+// folders by name from the root and copied straight into the string, where open, stat, read and
+// close would each walk the path again through the general lookup. Anything else (".", "..", a
+// link, the IndexedDB-backed data folder or another mount on the way, a device, a folder, a missing
+// file) takes the system calls and their errors. The body is JavaScript, kept as written.
+// clang-format off
+EM_JS(double, munch_memory_file_size, (const char* path), {
+    Module.munchMemoryFile = null;
+    try {
+        if (typeof MEMFS === 'undefined' || !FS.root) return -1;
+        var names = UTF8ToString(path).split('/');
+        if (names[0] !== '') return -1;
+        var node = FS.root;
+        for (var i = 1; i < names.length; i++) {
+            var name = names[i];
+            if (!name || name === '.' || name === '..' || node.mounted || !node.mount ||
+                node.mount.type !== MEMFS || !FS.isDir(node.mode) || !node.contents)
+                return -1;
+            node = Object.prototype.hasOwnProperty.call(node.contents, name) ? node.contents[name] : null;
+            if (!node) return -1;
+        }
+        if (node.mounted || !node.mount || node.mount.type !== MEMFS || !FS.isFile(node.mode)) return -1;
+        Module.munchMemoryFile = MEMFS.getFileDataAsTypedArray(node);
+        return Module.munchMemoryFile.length;
+    } catch (e) {
+        return -1;
+    }
+});
+EM_JS(void, munch_copy_memory_file, (char* out), {
+    HEAPU8.set(Module.munchMemoryFile, out);
+    Module.munchMemoryFile = null;
+});
+// clang-format on
+
+bool ReadMemoryFile(const std::string& path, std::string& out, size_t maxBytes) {
+    const double size = munch_memory_file_size(path.c_str());
+    if (size < 0 || size > static_cast<double>(maxBytes))
+        return false;  // the limit's error comes from the system calls
+    std::string bytes(static_cast<size_t>(size), '\0');
+    munch_copy_memory_file(bytes.data());
+    out = std::move(bytes);
+    return true;
+}
+}  // namespace
+#endif
 
 std::string MoveAside(const std::string& path, std::string_view reason, std::string* error) {
     std::time_t now = std::time(nullptr);
@@ -43,6 +95,9 @@ bool ReadRegularFile(const std::string& path, std::string& out, std::string* err
         return false;
     };
     if (path.find('\0') != std::string::npos) return fail("the name holds a NUL character");
+#ifdef __EMSCRIPTEN__
+    if (ReadMemoryFile(path, out, maxBytes)) return true;
+#endif
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(std::strerror(errno));

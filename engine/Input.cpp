@@ -1,5 +1,6 @@
 #include "engine/Input.h"
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -16,7 +17,13 @@ struct State {
     std::map<std::string, float, std::less<>> axes;
     Vector2 screen{540, 960};
     Insets safeArea;
+    uint64_t screenVersion = NextScreenVersion();
     float scroll = 0;
+
+    static uint64_t NextScreenVersion() {
+        static std::atomic<uint64_t> counter{0};
+        return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 };
 
 State& S() {
@@ -63,6 +70,9 @@ Vector2 ScreenSize() {
 Insets SafeAreaInsets() {
     return S().safeArea;
 }
+uint64_t ScreenVersion() {
+    return S().screenVersion;
+}
 float ScrollDelta() {
     return S().scroll;
 }
@@ -104,10 +114,16 @@ void ClearAxis(std::string_view axis) {
     if (auto it = S().axes.find(axis); it != S().axes.end()) S().axes.erase(it);
 }
 void SetScreenSize(Vector2 size) {
-    S().screen = size;
+    State& s = S();
+    if (SameBits(s.screen, size)) return;  // the window's size, fed every frame
+    s.screen = size;
+    s.screenVersion = State::NextScreenVersion();
 }
 void SetSafeAreaInsets(Insets insets) {
-    S().safeArea = insets;
+    State& s = S();
+    if (SameBits(s.safeArea, insets)) return;
+    s.safeArea = insets;
+    s.screenVersion = State::NextScreenVersion();
 }
 void AddScroll(float steps) {
     S().scroll += steps;

@@ -3,6 +3,7 @@
 // The platform (or a test or script) feeds it; game code reads it. "This frame" flags are cleared by
 // EndFrame, which World::Step calls as its last act, so what is fed between two steps is seen by the
 // whole of the next one.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ struct Insets {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 Insets SafeAreaInsets();
+// Changes whenever the screen size or its insets change, and is never the same for two worlds'
+// input: what keeps sizes worked out from them compares, instead of both values.
+uint64_t ScreenVersion();
 // Mouse wheel (or a trackpad's scroll) this frame, in wheel steps; positive scrolls up.
 float ScrollDelta();
 

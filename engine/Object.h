@@ -1,6 +1,7 @@
 #pragma once
 // Base of everything that lives in a world (scene objects and components), and the weak
 // reference that tests false once its target is destroyed.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -22,6 +23,12 @@ public:
     }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects and components come and go by the hundred a second (a pop-up at every credit), in
+    // sizes the general allocator keeps in its slowest bins: a freed one is kept on a list of its
+    // size on the freeing thread, and the next object of that size takes it back.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Unique per process, never reused; handy for logs and stable ordering.
     uint64_t InstanceId() const { return id_; }

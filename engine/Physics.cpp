@@ -290,17 +290,17 @@ void PhysicsWorld::AddCollider(Collider& c) {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
         colliders_[slot] = &c;
-        transforms_[slot] = &c.gameObject().transform();
     } else {
         slot = static_cast<uint32_t>(colliders_.size());
         colliders_.push_back(&c);
-        transforms_.push_back(&c.gameObject().transform());
+        fixed_.emplace_back();
     }
     // A reused slot must not hand the new collider the shape of the old one.
     if (slot < memoOfSlot_.size() && memoOfSlot_[slot] != UINT32_MAX) memos_[memoOfSlot_[slot]].depth = 0;
     c.physics_ = this;
     c.slot_ = slot;
     c.sequence_ = nextSequence_++;  // 2^32 registrations in one world would wrap: far beyond any scene
+    fixed_[slot] = {&c.gameObject().transform(), &c.gameObject(), c.sequence_, c.kind_};
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c, bool tell) {
@@ -324,7 +324,7 @@ void PhysicsWorld::RemoveCollider(Collider& c, bool tell) {
         }
     }
     colliders_[slot] = nullptr;
-    transforms_[slot] = nullptr;
+    fixed_[slot] = {};
     // Not reused before the next merge has dropped the dead contacts that name it.
     releasedSlots_.push_back(slot);
     c.physics_ = nullptr;
@@ -423,8 +423,8 @@ void PhysicsWorld::FindCandidates() {
     // an active collider (this one most likely has too), else only once one turns up.
     const bool measure = measureUpFront_;
     auto measureShape = [this](Live& l, Box& box) {
-        const Transform& t = *transforms_[l.slot];
-        if (l.collider->kind_ != ColliderShape::Kind::Sphere || t.Parent()) {
+        const Transform& t = *fixed_[l.slot].transform;
+        if (l.shape.kind != ColliderShape::Kind::Sphere || t.Parent()) {
             MeasureRemembered(l, box, t);
             return;
         }
@@ -434,17 +434,23 @@ void PhysicsWorld::FindCandidates() {
         box.min = l.shape.center - Vector3{e, e, e};
         box.max = l.shape.center + Vector3{e, e, e};
     };
-    // Thousands of colliders live all over the heap: their memory is asked for a few slots ahead,
-    // so that the waits overlap instead of coming one after another.
-    constexpr uint32_t kAhead = 8;
+    // Thousands of colliders live all over the heap: their memory is asked for some slots ahead,
+    // so that the waits overlap instead of coming one after another. Only the lines the step reads
+    // are asked for: of a collider, its switch and what its shape is made of (a sphere's radius is
+    // the last); of a transform, its parent and local position, rotation and scale.
+    constexpr uint32_t kAhead = 16;
     const uint32_t slots = static_cast<uint32_t>(colliders_.size());
     const bool prefetching = slots > 4 * kAhead;
-    // Every line the object spans, its last byte's too: an object that starts late in a line ends
-    // one line further than its size alone says.
-    auto prefetch = [](const void* p, size_t bytes) {
+    // Both start their own fields after the component's; a transform's first are its parent and
+    // its local values.
+    constexpr size_t kColliderFrom = sizeof(Component), kColliderTo = sizeof(SphereCollider);
+    constexpr size_t kTransformFrom = sizeof(Component),
+                     kTransformTo =
+                         kTransformFrom + sizeof(Transform*) + 2 * sizeof(Vector3) + sizeof(Quaternion);
+    auto prefetch = [](const void* p, size_t from, size_t to) {
         const char* at = static_cast<const char*>(p);
-        for (size_t off = 0; off < bytes; off += 64) __builtin_prefetch(at + off);
-        __builtin_prefetch(at + bytes - 1);
+        for (size_t off = from; off < to; off += 64) __builtin_prefetch(at + off);
+        __builtin_prefetch(at + to - 1);
     };
     if (live_.size() < slots) {
         live_.resize(slots);
@@ -454,21 +460,25 @@ void PhysicsWorld::FindCandidates() {
     // cleared first.
     Live* const live = live_.data();
     Box* const boxes = boxes_.data();
+    const Fixed* const fixed = fixed_.data();
     uint32_t count = 0;
     activeIndex_.clear();
     for (uint32_t slot = 0; slot < slots; ++slot) {
-        if (prefetching && slot + kAhead < slots && colliders_[slot + kAhead]) {
-            prefetch(colliders_[slot + kAhead], sizeof(SphereCollider));
-            if (measure) prefetch(transforms_[slot + kAhead], sizeof(Transform));
+        if (prefetching && slot + kAhead < slots) {
+            if (const Collider* ahead = colliders_[slot + kAhead]) {
+                prefetch(ahead, kColliderFrom, kColliderTo);
+                if (measure) prefetch(fixed[slot + kAhead].transform, kTransformFrom, kTransformTo);
+            }
         }
         Collider* c = colliders_[slot];
         if (!c || !c->isActiveAndEnabled()) continue;
         Live& l = live[count];
-        l.object = &c->gameObject();
+        l.object = fixed[slot].object;
         l.body = BodyOf(*l.object);
         l.collider = c;
         l.slot = slot;
-        l.sequence = c->sequence_;
+        l.sequence = fixed[slot].sequence;
+        l.shape.kind = fixed[slot].kind;
         l.trigger = c->isTrigger;
         l.active = l.trigger || l.body;
         if (l.active) activeIndex_.push_back(count);

@@ -267,9 +267,16 @@ private:
 
     World* world_;
     std::vector<Collider*> colliders_;  // by slot; null where free
-    // Each collider's transform, by slot: an object keeps its transform for life, and the step reads
-    // it without going through the collider and its object.
-    std::vector<const Transform*> transforms_;
+    // What a collider keeps for as long as it is registered, by slot: its object and that object's
+    // transform (a component never changes object), its kind and its registration number. The step
+    // reads them here, in a row, and goes to the collider itself only for what can change.
+    struct Fixed {
+        const Transform* transform;
+        const GameObject* object;
+        uint32_t sequence;
+        ColliderShape::Kind kind;
+    };
+    std::vector<Fixed> fixed_;
     std::vector<uint32_t> freeSlots_, releasedSlots_;
     std::vector<Rigidbody*> bodies_;
     std::vector<uint32_t> freeBodySlots_;

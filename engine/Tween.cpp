@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <type_traits>
 
 namespace engine {
 
@@ -309,34 +310,49 @@ void TweenManager::TakeStartValue(Slot& s, Transform& t) {
 void TweenManager::Write(const Slot& s, Transform& t, float u) {
     // The ends are written as given, so a finished tween lands exactly on its value.
     auto blend = [u](float a, float b) { return u == 0.0f ? a : (u == 1.0f ? b : a + (b - a) * u); };
-    auto blend3 = [&](const Vector4& a, const Vector4& b) {
-        return Vector3{blend(a.x, b.x), blend(a.y, b.y), blend(a.z, b.z)};
+    auto blend3 = [u](const Vector4& a, const Vector4& b) {
+        if (u == 0.0f) return Xyz(a);
+        if (u == 1.0f) return Xyz(b);
+        return Vector3{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u};
+    };
+    // One axis of the world position, as Position() works it out but without keeping it: the write
+    // makes a kept value stale at once.
+    auto moveAxis = [&](auto axis) {
+        Transform* parent = t.Parent();
+        Vector3 p = parent ? parent->TransformPoint(t.LocalPosition()) : t.LocalPosition();
+        (axis.value == 0 ? p.x : axis.value == 1 ? p.y : p.z) = blend(s.from.x, s.to.x);
+        t.SetPosition(p);
+    };
+    auto moveLocalAxis = [&](auto axis) {
+        Vector3 p = t.LocalPosition();
+        (axis.value == 0 ? p.x : axis.value == 1 ? p.y : p.z) = blend(s.from.x, s.to.x);
+        t.SetLocalPosition(p);
     };
     switch (s.kind) {
         case Kind::Move:
             t.SetPosition(blend3(s.from, s.to));
             break;
         case Kind::MoveX:
-        case Kind::MoveY:
-        case Kind::MoveZ: {
-            Vector3 p = t.Position();
-            float v = blend(s.from.x, s.to.x);
-            (s.kind == Kind::MoveX ? p.x : s.kind == Kind::MoveY ? p.y : p.z) = v;
-            t.SetPosition(p);
+            moveAxis(std::integral_constant<int, 0>{});
             break;
-        }
+        case Kind::MoveY:
+            moveAxis(std::integral_constant<int, 1>{});
+            break;
+        case Kind::MoveZ:
+            moveAxis(std::integral_constant<int, 2>{});
+            break;
         case Kind::MoveLocal:
             t.SetLocalPosition(blend3(s.from, s.to));
             break;
         case Kind::MoveLocalX:
-        case Kind::MoveLocalY:
-        case Kind::MoveLocalZ: {
-            Vector3 p = t.LocalPosition();
-            float v = blend(s.from.x, s.to.x);
-            (s.kind == Kind::MoveLocalX ? p.x : s.kind == Kind::MoveLocalY ? p.y : p.z) = v;
-            t.SetLocalPosition(p);
+            moveLocalAxis(std::integral_constant<int, 0>{});
             break;
-        }
+        case Kind::MoveLocalY:
+            moveLocalAxis(std::integral_constant<int, 1>{});
+            break;
+        case Kind::MoveLocalZ:
+            moveLocalAxis(std::integral_constant<int, 2>{});
+            break;
         case Kind::Scale:
             t.SetLocalScale(blend3(s.from, s.to));
             break;
@@ -390,12 +406,13 @@ inline float EasedFast(Ease ease, float t) {
 
 bool TweenManager::Advance(size_t at, float dt) {
     Slot& s = slots_[at];
-    if (s.state == State::Dead) return false;
     Transform* t = s.target.get();
-    if (!t) return false;
-    if (s.state == State::Waiting) {
-        TakeStartValue(s, *t);
+    if (s.state != State::Running) [[unlikely]] {
+        if (s.state == State::Dead || !t) return false;
+        TakeStartValue(s, *t);  // waiting: its first step
         s.state = State::Running;
+    } else if (!t) {
+        return false;
     }
     s.elapsed += static_cast<double>(dt);
     while (s.elapsed + kDoneTolerance >= s.duration) {

@@ -206,20 +206,49 @@ void Canvas::UpdateSizing(Vector2 screen, const Input::Insets& in) const {
     hasSized_ = true;
 }
 
+bool Canvas::SizedFor(uint64_t input) const {
+    return hasSized_ && sizedInput_ == input && SameBits(referenceResolution.x, sized_.values[6]) &&
+           SameBits(referenceResolution.y, sized_.values[7]) &&
+           SameBits(matchWidthOrHeight, sized_.values[8]) && static_cast<int>(screenMatchMode) == sized_.mode;
+}
+
 Vector2 Canvas::Size() const {
+    // Asked for by every rectangle's check: the screen's version and the settings stand for the
+    // screen and its insets while neither changed.
+    const uint64_t input = Input::ScreenVersion();
+    if (SizedFor(input)) return size_;
     UpdateSizing(ScreenSize());
+    sizedInput_ = input;
     return size_;
 }
 
 void Canvas::Place() {
     if (renderMode == CanvasRenderMode::WorldSpace || !isRootCanvas()) return;
-    const Vector2 screen = ScreenSize();
-    const Input::Insets insets = Input::SafeAreaInsets();
-    UpdateSizing(screen, insets);
+    const uint64_t input = Input::ScreenVersion();
+    Vector2 screen;
+    Input::Insets insets;
+    if (SizedFor(input)) {
+        // The screen and insets the sizes were worked out from are still the input's.
+        screen = {sized_.values[0], sized_.values[1]};
+        insets = {sized_.values[2], sized_.values[3], sized_.values[4], sized_.values[5]};
+    } else {
+        screen = ScreenSize();
+        insets = Input::SafeAreaInsets();
+        UpdateSizing(screen, insets);
+        sizedInput_ = input;
+    }
     float f = scale_;
-    transform().SetPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
-    transform().SetRotation(Quaternion::Identity());
-    transform().SetLocalScale({f, f, f});
+    Transform& t = transform();
+    const Vector3 centre{screen.x * 0.5f, screen.y * 0.5f, 0.0f}, scale{f, f, f};
+    // At the top of its hierarchy the values are stored as given: when they are already there, bit
+    // for bit, writing them again would only make everything below forget its kept world values.
+    if (t.Parent() || !SameBits(t.LocalPosition(), centre) ||
+        !SameBits(t.LocalRotation(), Quaternion::Normalize(Quaternion::Identity())) ||
+        !SameBits(t.LocalScale(), scale)) {
+        t.SetPosition(centre);
+        t.SetRotation(Quaternion::Identity());
+        t.SetLocalScale(scale);
+    }
     LayOut(screen, insets);
 }
 
@@ -267,7 +296,13 @@ void Canvas::LayOut(Vector2 screen, const Input::Insets& in) {
         nodesVersion_ = version;
         nodesRoot_ = root;
     }
-    const Rect rootRect = own->rect();
+    // The canvas's own rectangle for the size just worked out in Place: kept while its hierarchy is
+    // as it was and the canvas has that size (what rect() would compare, without asking the screen
+    // again).
+    const Rect rootRect =
+        own->rectVersion_ == version && own->rectCanvas_ == this && SameBits(own->rectCanvasSize_, size_)
+            ? own->rect_
+            : own->rect();
     const float insets[4] = {in.left, in.top, in.right, in.bottom};
     if (!first && laidOutVersion_ == version && laidOutRoot_ == rootRect && laidOutScreen_ == screen &&
         std::equal(insets, insets + 4, laidOutInsets_))
@@ -357,20 +392,21 @@ bool GridLayoutGroup::UpToDate(uint64_t version, const Rect& area) {
         !SameBits(spacing, laidOutSpacing_) || constraint != laidOutConstraint_ ||
         constraintCount != laidOutConstraintCount_)
         return false;
-    // Shown or hidden and ignoring layout or not do not tell the hierarchy.
+    // Shown or hidden and ignoring layout or not do not tell the hierarchy; a child moved by someone
+    // else since is put back. One walk: each child still takes part or not as it did, in the same
+    // place among the items, where it was put.
     size_t next = 0;
     for (const Child& c : children_) {
-        if (!c.transform->gameObject().activeSelf() || (c.element && c.element->ignoreLayout)) continue;
-        if (next == items_.size() || items_[next] != &c) return false;
+        if (!c.object->activeSelf() || (c.element && c.element->ignoreLayout)) {
+            if (c.item != kNoItem) return false;
+            continue;
+        }
+        if (c.item != next) return false;
+        const Vector3 at = c.transform->LocalPosition();
+        if (!SameBits(Vector2{at.x, at.y}, placed_[next])) return false;
         ++next;
     }
-    if (next != items_.size()) return false;
-    // Moved by someone else since: put back.
-    for (size_t i = 0; i < items_.size(); ++i) {
-        Vector3 at = items_[i]->transform->LocalPosition();
-        if (!SameBits(Vector2{at.x, at.y}, placed_[i])) return false;
-    }
-    return true;
+    return next == items_.size();
 }
 
 void GridLayoutGroup::Layout() {
@@ -380,7 +416,8 @@ void GridLayoutGroup::Layout() {
         children_.clear();
         for (Transform* child : transform().Children()) {
             GameObject& go = child->gameObject();
-            children_.push_back({child, go.GetComponent<LayoutElement>(), go.GetComponent<RectTransform>()});
+            children_.push_back(
+                {child, &go, go.GetComponent<LayoutElement>(), go.GetComponent<RectTransform>(), kNoItem});
         }
         childrenVersion_ = version;
         items_.clear();
@@ -389,9 +426,11 @@ void GridLayoutGroup::Layout() {
     Rect area = own ? own->rect() : Rect{};
     if (UpToDate(version, area)) return;
     items_.clear();
-    for (const Child& c : children_) {
-        if (!c.transform->gameObject().activeSelf()) continue;
+    for (Child& c : children_) {
+        c.item = kNoItem;
+        if (!c.object->activeSelf()) continue;
         if (c.element && c.element->ignoreLayout) continue;
+        c.item = items_.size();
         items_.push_back(&c);
     }
     placed_.clear();

@@ -77,6 +77,7 @@ public:
 
 private:
     friend class SafeArea;
+    friend class Canvas;
     Vector2 AnchorReference() const;
     Vector2 AnchorReferenceIn(const Rect& parent) const;
     void Change(Vector2& field, Vector2 value);
@@ -165,8 +166,11 @@ private:
     };
     mutable Sizing sized_{};
     mutable bool hasSized_ = false;
+    mutable uint64_t sizedInput_ = 0;  // Input::ScreenVersion() when sized_ was taken from the input
     mutable float scale_ = 1;
     mutable Vector2 size_;
+    // The sizes hold for the input's screen of this version and the settings as they are.
+    bool SizedFor(uint64_t input) const;
     void UpdateSizing(Vector2 screen) const;
     void UpdateSizing(Vector2 screen, const Input::Insets& insets) const;
     // Every element under the canvas (shown or not) follows its anchors for the current sizes; only
@@ -426,10 +430,13 @@ private:
     // What the last layout was made for; a late frame that finds every input as it was (the
     // hierarchy's version, the rectangle, the settings, which children take part) and every child
     // still where it was put has nothing to do.
+    static constexpr size_t kNoItem = SIZE_MAX;
     struct Child {
         Transform* transform;
+        const GameObject* object;
         const LayoutElement* element;
         RectTransform* rect;
+        size_t item;  // its place in items_ at the last layout, or kNoItem when it took no part
     };
     std::vector<Child> children_;  // this object's children with their components, for childrenVersion_
     uint64_t childrenVersion_ = 0;

@@ -163,6 +163,30 @@ void World::Deactivate(Behaviour& b) {
     b.OnDisabled();
 }
 
+namespace {
+// A list kept between uses, one per depth of nesting, so that a pop-up's making and removal
+// allocate none for it.
+template <class T>
+class SpareList {
+public:
+    SpareList(std::vector<std::unique_ptr<std::vector<T>>>& lists, size_t& depth) : depth_(depth) {
+        if (depth_ == lists.size()) lists.push_back(std::make_unique<std::vector<T>>());
+        list_ = lists[depth_++].get();
+    }
+    ~SpareList() {
+        list_->clear();
+        --depth_;
+    }
+    SpareList(const SpareList&) = delete;
+    SpareList& operator=(const SpareList&) = delete;
+    std::vector<T>& operator*() const { return *list_; }
+
+private:
+    size_t& depth_;
+    std::vector<T>* list_;
+};
+}  // namespace
+
 void World::PropagateActive(GameObject& object, bool nowActive) {
     if (object.destroyed_) return;
     // Components may be added by the callbacks themselves: walk by index.
@@ -183,9 +207,11 @@ void World::PropagateActive(GameObject& object, bool nowActive) {
             StopRoutines(b);
         }
     }
-    std::vector<Transform*> children = object.transform_->Children();
-    std::vector<Ref<GameObject>> kids;
-    kids.reserve(children.size());
+    const std::vector<Transform*>& children = object.transform_->Children();
+    if (children.empty()) return;
+    // Held by reference: the callbacks below may change the children or destroy them.
+    SpareList<Ref<GameObject>> spare(spareKids_, kidsDepth_);
+    std::vector<Ref<GameObject>>& kids = *spare;
     for (Transform* t : children) kids.emplace_back(&t->gameObject());
     for (auto& kid : kids) {
         GameObject* child = kid.get();
@@ -233,28 +259,6 @@ void World::ComponentAttached(Component& component) {
 
 // ---------------------------------------------------------------- destruction
 
-namespace {
-// A list of objects kept between removals, so that a pop-up's removal allocates none.
-class SpareList {
-public:
-    SpareList(std::vector<std::unique_ptr<std::vector<GameObject*>>>& lists, size_t& depth) : depth_(depth) {
-        if (depth_ == lists.size()) lists.push_back(std::make_unique<std::vector<GameObject*>>());
-        list_ = lists[depth_++].get();
-    }
-    ~SpareList() {
-        list_->clear();
-        --depth_;
-    }
-    SpareList(const SpareList&) = delete;
-    SpareList& operator=(const SpareList&) = delete;
-    std::vector<GameObject*>& operator*() const { return *list_; }
-
-private:
-    size_t& depth_;
-    std::vector<GameObject*>* list_;
-};
-}  // namespace
-
 void World::Destroy(GameObject& object, float delay) {
     if (object.isTemplate_ || object.destroyed_) return;
     if (delay > 0.0f) {
@@ -288,7 +292,8 @@ void World::DestroyImmediate(Component& component) {
 
 void World::DestroyNow(GameObject& root) {
     if (root.destroyed_) return;
-    SpareList spare(spareSubtrees_, destroyDepth_);  // callbacks may destroy more: one list per depth
+    SpareList<GameObject*> spare(spareSubtrees_,
+                                 destroyDepth_);  // callbacks may destroy more: one list per depth
     std::vector<GameObject*>& subtree = *spare;
     auto collect = [&](auto& self, GameObject& o) -> void {
         if (o.destroyed_) return;
@@ -454,7 +459,7 @@ void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
     // behaviour far ahead, and for the transform of one nearer (its pointer is in the cache by
     // then), so the walk does not wait on memory at every entry. A short list stays in the cache
     // and is walked plainly.
-    constexpr size_t kAhead = 8, kLong = 256;
+    constexpr size_t kAhead = 16, kLong = 256;
     auto prefetch = [](const void* p, size_t from, size_t to) {
         for (size_t at = from; at < to; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
     };
@@ -462,8 +467,15 @@ void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
     if (n > kLong)
         for (; i + 2 * kAhead < n; ++i) {
             if (Behaviour* far = list[i + 2 * kAhead]) prefetch(far, 0, 256);
-            if (Behaviour* near = list[i + kAhead]; near && near->ownerTransform_)
-                prefetch(near->ownerTransform_, 64, sizeof(Transform));
+            // Of the transform, the lines of its parent and local values (what moving reads and
+            // writes), which follow the component's own fields.
+            if (Behaviour* near = list[i + kAhead]; near && near->ownerTransform_) {
+                constexpr size_t kFrom = sizeof(Component),
+                                 kTo = kFrom + sizeof(Transform*) + 2 * sizeof(Vector3) + sizeof(Quaternion);
+                const char* t = reinterpret_cast<const char*>(near->ownerTransform_);
+                __builtin_prefetch(t + kFrom);
+                __builtin_prefetch(t + kTo);
+            }
             Behaviour* b = list[i];
             if (b && b->started_) call(*b);
         }

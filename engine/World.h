@@ -250,6 +250,8 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<std::unique_ptr<std::vector<GameObject*>>> spareSubtrees_;  // DestroyNow's lists
     size_t destroyDepth_ = 0;
+    std::vector<std::unique_ptr<std::vector<Ref<GameObject>>>> spareKids_;  // PropagateActive's lists
+    size_t kidsDepth_ = 0;
 
     std::vector<WorldSystem*> systems_;
     std::vector<std::shared_ptr<void>> state_;  // by StateId

@@ -3,6 +3,8 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,12 +22,129 @@ std::string Font::DefaultPath() {
     return MUNCH_FONT_FILE;
 }
 
+namespace {
+
+// A baked atlas: this tag, then little-endian 32-bit words (the atlas's width and rows, the glyph
+// count, ascent, descent and line gap), each glyph's code point and nine numbers as in Font::Glyph,
+// and last the coverage texels row by row.
+constexpr std::string_view kBakedTag = "munch-font-atlas-1\n";
+constexpr size_t kGlyphWords = 10;
+constexpr uint32_t kMostGlyphs = 1u << 16;
+
+void PutWord(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutNumber(std::string& out, float v) {
+    PutWord(out, std::bit_cast<uint32_t>(v));
+}
+
+// Reads words from the front of a baked atlas; false once the bytes run out.
+struct WordReader {
+    std::string_view rest;
+    bool Word(uint32_t& v) {
+        if (rest.size() < 4) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<unsigned char>(rest[i])) << (8 * i);
+        rest.remove_prefix(4);
+        return true;
+    }
+    bool Number(float& v) {
+        uint32_t w = 0;
+        if (!Word(w)) return false;
+        v = std::bit_cast<float>(w);
+        return std::isfinite(v);
+    }
+};
+
+}  // namespace
+
 bool Font::Load(const std::string& path, std::string& error) {
     std::string bytes, why;
     if (!engine::ReadWholeFile(path, bytes, &why)) {
         error = "cannot read the font " + path + ": " + why;
         return false;
     }
+    atlas_.clear();
+    glyphs_.clear();
+    atlasHeight_ = 0;
+    const bool ok = std::string_view(bytes).starts_with(kBakedTag) ? Unbake(path, bytes, error)
+                                                                   : Rasterise(path, bytes, error);
+    if (!ok) {
+        atlas_.clear();
+        glyphs_.clear();
+        atlasHeight_ = 0;
+    }
+    return ok;
+}
+
+std::string Font::Bake() const {
+    std::string out(kBakedTag);
+    PutWord(out, static_cast<uint32_t>(kAtlasSize));
+    PutWord(out, static_cast<uint32_t>(atlasHeight_));
+    PutWord(out, static_cast<uint32_t>(glyphs_.size()));
+    PutNumber(out, ascent_);
+    PutNumber(out, descent_);
+    PutNumber(out, lineGap_);
+    // In code point order, so the same font always bakes to the same bytes.
+    std::vector<uint32_t> codepoints;
+    codepoints.reserve(glyphs_.size());
+    for (const auto& [cp, glyph] : glyphs_) codepoints.push_back(cp);
+    std::sort(codepoints.begin(), codepoints.end());
+    for (uint32_t cp : codepoints) {
+        const Glyph& g = glyphs_.at(cp);
+        PutWord(out, cp);
+        for (float v : {g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance}) PutNumber(out, v);
+    }
+    out += atlas_;
+    return out;
+}
+
+bool Font::Unbake(const std::string& path, std::string& bytes, std::string& error) {
+    WordReader in{std::string_view(bytes).substr(kBakedTag.size())};
+    auto damaged = [&](const std::string& what) {
+        error = "the font atlas " + path + " is damaged: " + what;
+        return false;
+    };
+    uint32_t width = 0, rows = 0, count = 0, metrics[3] = {};
+    if (!in.Word(width) || !in.Word(rows) || !in.Word(count) || !in.Word(metrics[0]) ||
+        !in.Word(metrics[1]) || !in.Word(metrics[2]))
+        return damaged("its header is cut short");
+    ascent_ = std::bit_cast<float>(metrics[0]);
+    descent_ = std::bit_cast<float>(metrics[1]);
+    lineGap_ = std::bit_cast<float>(metrics[2]);
+    if (!std::isfinite(ascent_) || !std::isfinite(descent_) || !std::isfinite(lineGap_))
+        return damaged("its line metrics are not finite numbers");
+    if (width != static_cast<uint32_t>(kAtlasSize))
+        return damaged("it is " + std::to_string(width) + " texels wide, not " + std::to_string(kAtlasSize));
+    if (rows == 0 || rows > static_cast<uint32_t>(kAtlasSize) || (rows & (rows - 1)) != 0)
+        return damaged(std::to_string(rows) + " rows is not a power of two up to " +
+                       std::to_string(kAtlasSize));
+    if (count == 0 || count > kMostGlyphs) return damaged(std::to_string(count) + " glyphs");
+    const size_t texels = static_cast<size_t>(width) * rows;
+    if (in.rest.size() != count * kGlyphWords * 4 + texels)
+        return damaged(std::to_string(in.rest.size()) + " bytes after the header, not " +
+                       std::to_string(count * kGlyphWords * 4 + texels));
+    glyphs_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t cp = 0;
+        Glyph g{};
+        in.Word(cp);
+        for (float* v : {&g.x0, &g.y0, &g.x1, &g.y1, &g.u0, &g.v0, &g.u1, &g.v1, &g.advance})
+            if (!in.Number(*v))
+                return damaged("glyph " + std::to_string(cp) + " holds a number that is not finite");
+        if (!glyphs_.emplace(cp, g).second) return damaged("glyph " + std::to_string(cp) + " is given twice");
+    }
+    // The texels are the file's last bytes: moved to the front of the buffer they were read into,
+    // where a copy would fill a second buffer as large.
+    bytes.erase(0, bytes.size() - texels);
+    atlas_ = std::move(bytes);
+    atlasHeight_ = static_cast<int>(rows);
+    return true;
+}
+
+bool Font::Rasterise(const std::string& path, const std::string& bytes, std::string& error) {
     // Read in place: the glyphs are rasterised here and the file is not needed afterwards.
     const auto* file = reinterpret_cast<const unsigned char*>(bytes.data());
     stbtt_fontinfo info;
@@ -53,7 +172,8 @@ bool Font::Load(const std::string& path, std::string& error) {
     atlas_.resize(static_cast<size_t>(kAtlasSize) * kAtlasSize);
     std::vector<stbtt_packedchar> packed(codepoints.size());
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, atlas_.data(), kAtlasSize, kAtlasSize, 0, kAtlasPadding, nullptr)) {
+    if (!stbtt_PackBegin(&pack, reinterpret_cast<unsigned char*>(atlas_.data()), kAtlasSize, kAtlasSize, 0,
+                         kAtlasPadding, nullptr)) {
         error = "cannot pack the font";
         atlas_.clear();
         return false;

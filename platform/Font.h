@@ -3,6 +3,7 @@
 // label in its rectangle (rich text colour, size and bold tags, word wrapping, the nine alignments).
 // Layout is plain arithmetic, so it is tested without a window.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,8 +26,12 @@ public:
         float advance;
     };
 
-    // Reads and packs the font; false with `error` set when the file is missing or not a font.
+    // Reads and packs a TrueType font, or reads an atlas Bake wrote; false with `error` set when the
+    // file is missing, not a font or a damaged atlas.
     bool Load(const std::string& path, std::string& error);
+    // The loaded atlas, glyphs and metrics as bytes Load reads back as they were: a page ships the
+    // atlas made at build time rather than rasterise the font at every start.
+    std::string Bake() const;
     bool Loaded() const { return !glyphs_.empty(); }
 
     // The glyph of a code point; the question mark's for code points the atlas lacks.
@@ -35,7 +40,9 @@ public:
     float Descent() const { return descent_; }  // negative
     float LineGap() const { return lineGap_; }
     // The glyphs' coverage, one byte a texel, rows from the top: kAtlasSize wide, AtlasHeight() tall.
-    const std::vector<uint8_t>& Atlas() const { return atlas_; }
+    std::span<const uint8_t> Atlas() const {
+        return {reinterpret_cast<const uint8_t*>(atlas_.data()), atlas_.size()};
+    }
     int AtlasHeight() const { return atlasHeight_; }
     // The rows an atlas keeps when its glyphs reach down to `usedRows`: the power of two that holds
     // them and the padding below them, at most kAtlasSize.
@@ -45,7 +52,10 @@ public:
     static std::string DefaultPath();
 
 private:
-    std::vector<uint8_t> atlas_;
+    bool Rasterise(const std::string& path, const std::string& bytes, std::string& error);
+    bool Unbake(const std::string& path, std::string& bytes, std::string& error);
+
+    std::string atlas_;  // bytes: a baked atlas's texels stay where the file was read
     std::unordered_map<uint32_t, Glyph> glyphs_;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
     int atlasHeight_ = 0;

@@ -39,6 +39,7 @@
 #include "platform/ParticleSim.h"
 #include "platform/Pictures.h"
 #include "platform/Renderer.h"
+#include "platform/Shaders.h"
 #include "platform/Sound.h"
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
@@ -262,11 +263,21 @@ EMSCRIPTEN_KEEPALIVE void munch_pause(int paused) {
 // this start runs are compiled on the worker's thread and the page's own start finds them ready.
 // The worker's data folder is in its memory alone; nothing it does reaches the player's storage.
 int WarmUp(const app::RunOptions& options) {
-    // In the order the page's start needs it, so the worker stays ahead of the page: the font
-    // (while the page opens its GL context), the scene and its first frames, then what the
-    // renderer makes for the first frame without GL (the interface's pictures, the meshes, a rich
-    // text laid out) and the sounds, made with the second frame. A small picture size and short
-    // sounds run the same code as the game's and cost the worker less.
+    // In the order the page's start needs it, so the worker stays ahead of the page: the canvas's
+    // size rounded and the shaders' texts (the page's first steps before GL), the font (while the
+    // page opens its GL context), the scene and its first frames, then what the renderer makes for
+    // the first frame without GL (the interface's pictures, the meshes, a rich text laid out) and
+    // the sounds, made with the second frame. A small picture size and short sounds run the same
+    // code as the game's and cost the worker less. The volatile keeps the roundings from being
+    // worked out at build time.
+    volatile double size = 390.5;
+    volatile float scaled = 780.5f;
+    size = std::lround(size) + std::round(size) + static_cast<double>(std::lroundf(scaled));
+    for (platform::ShaderKind kind :
+         {platform::ShaderKind::Lit, platform::ShaderKind::LitTextured, platform::ShaderKind::Unlit,
+          platform::ShaderKind::Sky, platform::ShaderKind::Present})
+        for (platform::ShaderStage stage : {platform::ShaderStage::Vertex, platform::ShaderStage::Fragment})
+            platform::ShaderSource(kind, stage, platform::ShaderDialect::Es300);
     platform::Font font;
     std::string unused;
     font.Load(platform::Font::DefaultPath(), unused);

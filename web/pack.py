@@ -4,8 +4,9 @@
 Every file but the page (index.html) and the service worker (sw.js, which browsers look up by its
 address to find a new version) is named after its content (munch.3f9c0a1b2d.wasm), so a host can
 let browsers keep it forever; the page names this build's files and carries the build's version,
-and the service worker lists them. Each file gets .gz and .br siblings (gzip -9, brotli -q 11)
-where they are smaller, for servers that send precompressed files.
+and the service worker lists them. The page's own script (page.js) is written into the page. Each
+file gets .gz and .br siblings (gzip -9, brotli -q 11) where they are smaller, for servers that send
+precompressed files.
 
 usage: pack.py --source web --built build/web/raw --out build/web/page
 """
@@ -24,7 +25,12 @@ from pathlib import Path
 # The game's own files, as emscripten and web/icons.py write them into --built.
 BUILT = ["munch.js", "munch.wasm", "munch.data", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
 # Files of the page from --source.
-SOURCE = ["page.js", "warm.js"]
+SOURCE = ["warm.js"]
+# The page's script, written into the page in place of its tag: run as the parser reaches it, not
+# once a file of it has come, the game's script and the warm-up worker start a few tens of
+# milliseconds sooner on a slow phone (the parser waited for the file, then yielded to the first
+# layout).
+PAGE_SCRIPT_TAG = '<script src="page.js"></script>'
 HASH_LENGTH = 10
 # Matches a content-named file; web/serve.py and the README's server configuration use the same.
 HASHED = re.compile(r"\.[0-9a-f]{%d}\.[A-Za-z0-9]+$" % HASH_LENGTH)
@@ -84,6 +90,12 @@ def pack(source, built, out):
     # The build's version: every file it is made of, by content, the page and the worker included
     # (a later start plays the kept page as long as the network names the same version).
     page = (source / "index.html").read_text()
+    script = (source / "page.js").read_text()
+    if "</script" in script.lower() or "<!--" in script:
+        sys.exit("pack.py: page.js holds text that would end or confuse the page's script tag")
+    if page.count(PAGE_SCRIPT_TAG) != 1:
+        sys.exit(f"pack.py: index.html has no single {PAGE_SCRIPT_TAG}")
+    page = page.replace(PAGE_SCRIPT_TAG, "<script>\n" + script + "</script>")
     worker = (source / "sw.js").read_text()
     version = hashlib.sha256("\n".join(sorted(names.values()) + [page, worker]).encode()).hexdigest()[:HASH_LENGTH]
 
@@ -132,7 +144,7 @@ def main():
     parser.add_argument("--built", required=True, type=Path, help="emscripten's output and the icons")
     parser.add_argument("--out", required=True, type=Path, help="the folder to write (replaced whole)")
     args = parser.parse_args()
-    for folder, wanted in ((args.source, SOURCE + ["index.html", "sw.js"]), (args.built, BUILT)):
+    for folder, wanted in ((args.source, SOURCE + ["index.html", "page.js", "sw.js"]), (args.built, BUILT)):
         missing = [n for n in wanted if not (folder / n).is_file()]
         if missing:
             sys.exit(f"pack.py: {', '.join(missing)} missing in {folder}")

@@ -235,4 +235,11 @@
       console.warn('munch: the game cannot be kept for offline starts: ' + e);
     });
   }
+
+  // The game's script (asked for with the page, index.html) runs once it is in and compiled, not
+  // once the page's parser, which may yield to the first layout first, reaches a tag of it at the
+  // end of the page. It needs window.Module, made above.
+  var game = document.createElement('script');
+  game.src = (window.munchFiles && window.munchFiles['munch.js']) || 'munch.js';
+  document.body.appendChild(game);
 })();

@@ -7,9 +7,7 @@
 // before the module is handed over tells the page to compile the wasm itself.
 'use strict';
 
-self.onmessage = function (event) {
-  var given = event.data;
-  self.onmessage = null;
+function start(given) {
   function end(outcome) {
     self.postMessage(outcome);
     self.close();
@@ -46,4 +44,8 @@ self.onmessage = function (event) {
     };
     self.importScripts(given.files['munch.js']);
   }).catch(function () { end('failed'); });
-};
+}
+
+// What to do comes in the worker's address ('#' and the JSON of { files, arguments }), so the work
+// begins as soon as this script has run.
+start(JSON.parse(decodeURIComponent(self.location.hash.slice(1))));

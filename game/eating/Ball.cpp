@@ -1,5 +1,6 @@
 #include "game/eating/Ball.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/GameObject.h"
@@ -38,11 +39,10 @@ inline float Pace(const engine::World& world) {
 }  // namespace
 
 void Ball::OnFrame() {
-    if (!_transform) {
-        _transform = &transform();
-        _world = &world();
-    }
-    engine::Transform& t = *_transform;
+    // The transform and world come from the component's first cache line, which the call itself
+    // has just read: thousands of balls a frame wait on no other line for them.
+    engine::Transform& t = transform();
+    const engine::World& w = world();
     // A ball at the top of its hierarchy (every ball the game makes) is where its local position
     // says and turned as its local rotation says; reading them directly spares the walk up the
     // hierarchy, and gives the same numbers.
@@ -53,10 +53,13 @@ void Ball::OnFrame() {
     // Along the ball's own axis: the template's x axis points along world +x. An unturned ball
     // (every ball the game makes) steps along world x as it is: turning the step would only add
     // zeros to it, at a tenth of the frame's cost per ball.
-    engine::Vector3 step{_distance * _speed * Pace(*_world) * _world->DeltaTime(), 0, 0};
-    if (engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
-        !(q == engine::Quaternion::Identity()))
-        step = q * step;
+    engine::Vector3 step{_distance * _speed * Pace(w) * w.DeltaTime(), 0, 0};
+    // The identity is told by its bits first (four float compares cost more than the rest of the
+    // test); anything else equal to it, such as a -0 in it, still goes unturned.
+    const engine::Quaternion q = root ? t.LocalRotation() : t.Rotation();
+    const bool identity =
+        (q.Unturned() && std::bit_cast<uint32_t>(q.w) == 0x3f800000u) || q == engine::Quaternion::Identity();
+    if (!identity) step = q * step;
     if (root)
         t.SetLocalPosition(p + step);
     else

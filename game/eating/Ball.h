@@ -27,10 +27,4 @@ public:
     void KillBehaviour() override;
     void StartBehaviour() override;
     engine::Routine GeneralBehaviour();
-
-private:
-    // Its object's transform and world, which never change: the frame reads them here rather than
-    // through the object, one cache miss fewer per ball when there are thousands.
-    engine::Transform* _transform = nullptr;
-    engine::World* _world = nullptr;
 };

@@ -38,28 +38,38 @@ EconomySounds::Seen EconomySounds::Look() {
         for (const ShopItem& item : shop->_shopItems) {
             if (item.Status == ItemStatus::Purchased || item.Status == ItemStatus::Activated)
                 ++seen.foodsOwned;
-            if (item.Status == ItemStatus::Activated) seen.activeFood = item.Id;
+            if (item.Status == ItemStatus::Activated) seen.activeFood = &item.Id;
         }
     }
     return seen;
 }
 
 void EconomySounds::OnFrame() {
-    Seen now = Look();
+    const Seen now = Look();
+    static const std::string kNone;
+    const std::string& active = now.activeFood ? *now.activeFood : kNone;
+    // Compared and kept before any cue plays, while the shop's name is certainly still there.
+    const bool sold = now.weight < lastWeight_ && now.weight <= 0;
+    const bool upgraded = now.upgradeLevels > lastUpgradeLevels_;
+    const bool bought = now.foodsOwned > lastFoodsOwned_;
+    const bool activated = active != lastActiveFood_ && !active.empty();
+    if (active != lastActiveFood_) lastActiveFood_ = active;
+    lastWeight_ = now.weight;
+    lastUpgradeLevels_ = now.upgradeLevels;
+    lastFoodsOwned_ = now.foodsOwned;
     // The first look is what the save brought back, not something the player did.
-    if (looked_) {
-        auto play = [](const engine::Ref<SoundCue>& cue) {
-            if (SoundCue* c = cue.get()) c->Play();
-        };
-        if (now.weight < last_.weight && now.weight <= 0) play(Sale);
-        if (now.upgradeLevels > last_.upgradeLevels) play(Upgrade);
-        if (now.foodsOwned > last_.foodsOwned)
-            play(FoodBought);
-        else if (now.activeFood != last_.activeFood && !now.activeFood.empty())
-            play(FoodActivated);
-    }
+    const bool first = !looked_;
     looked_ = true;
-    last_ = now;
+    if (first) return;
+    auto play = [](const engine::Ref<SoundCue>& cue) {
+        if (SoundCue* c = cue.get()) c->Play();
+    };
+    if (sold) play(Sale);
+    if (upgraded) play(Upgrade);
+    if (bought)
+        play(FoodBought);
+    else if (activated)
+        play(FoodActivated);
 }
 
 void CreditSound::OnTriggerEnter(engine::Collider& other) {

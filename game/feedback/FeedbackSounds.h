@@ -64,15 +64,19 @@ public:
     }
 
 private:
+    // What one look finds; the active food's name is the shop's own, read before the shop changes.
     struct Seen {
         float weight = 0;
         int upgradeLevels = 0;
         int foodsOwned = 0;
-        std::string activeFood;
+        const std::string* activeFood = nullptr;  // none active: null
     };
     static Seen Look();
     bool looked_ = false;
-    Seen last_;
+    float lastWeight_ = 0;
+    int lastUpgradeLevels_ = 0;
+    int lastFoodsOwned_ = 0;
+    std::string lastActiveFood_;  // copied only when it changes
 };
 
 // On the money zone: a ball that enters it is credited, and the cue (soft) says so.

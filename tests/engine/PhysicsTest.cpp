@@ -760,6 +760,29 @@ TEST_F(PhysicsTest, DestroyingTheZoneTellsEveryBallOnceAndAColliderAloneTellsIts
     EXPECT_EQ(Physics::Of(world).ColliderCount(), 3u);
 }
 
+// A freed slot is taken by the next collider: what the step keeps of it (object, kind) must be
+// the new one's, never the old one's.
+TEST_F(PhysicsTest, AReusedSlotTakesItsNewColliderObjectAndShape) {
+    GameObject& zone = Box("zone", {0, 0, 0}, {1, 1, 1}, true);
+    world.DestroyImmediate(Ball("far", {5, 0, 0}));
+    Step();
+    // The zone's own sphere takes the freed slot: on the same object, it never pairs with the zone.
+    zone.AddComponent<SphereCollider>();
+    Box("box", {0.9f, 0, 0});  // overlaps the zone's box by 0.1
+    Step();
+    EXPECT_EQ(Take(), (Events{"zone enter box", "box enter zone"}));
+
+    // A box takes a sphere's slot, on another object: measured as the box it is.
+    world.DestroyImmediate(*zone.GetComponent<SphereCollider>());
+    Step();
+    GameObject& wide = world.CreateObject("wide");
+    wide.transform().SetPosition({-1.2f, 0, 0});
+    wide.AddComponent<BoxCollider>().size = {2, 0.1f, 0.1f};  // reaches x = -0.2, inside the zone
+    wide.AddComponent<ContactLog>();
+    Step();
+    EXPECT_EQ(Take(), (Events{"zone enter wide", "wide enter zone"}));
+}
+
 // ---------------------------------------------------------------- queries, scenes, worlds
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestOnTheMaskedLayers) {

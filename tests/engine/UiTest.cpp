@@ -274,6 +274,53 @@ TEST_F(UiTest, RootCanvasesScaleToTheScreenAndSitOverIt) {
     EXPECT_EQ(child.transform().Position(), Vector3(1000, 600, 0)) << "world x and y are screen pixels";
 }
 
+// Whatever moves, turns or scales a root canvas (or -0 where it stands at 0), the next late frame
+// puts it back over the screen, and what is below it follows.
+TEST_F(UiTest, ARootCanvasMovedBySomeoneElseIsPutBackOverTheScreen) {
+    Input::SetScreenSize({1600, 1200});
+    GameObject& canvasGo = world.CreateObject("Canvas");
+    canvasGo.AddComponent<RectTransform>();
+    canvasGo.AddComponent<Canvas>();
+    GameObject& child = world.CreateObject("Hand", &canvasGo.transform());
+    child.transform().SetLocalPosition({100, 0, 0});
+    world.Step(0.016f);
+    Transform& t = canvasGo.transform();
+    const Vector3 placed = t.Position();
+    ASSERT_EQ(child.transform().Position(), Vector3(1000, 600, 0));
+    struct Case {
+        const char* what;
+        void (*change)(Transform& canvas);
+    } cases[] = {
+        {"moved",
+         [](Transform& canvas) {
+             canvas.SetPosition({5, 6, 7});
+         }},
+        {"moved to -0 depth",
+         [](Transform& canvas) {
+             canvas.SetLocalPosition({800, 600, -0.0f});
+         }},
+        {"turned",
+         [](Transform& canvas) {
+             canvas.SetRotation(Quaternion::Euler({0, 0, 30}));
+         }},
+        {"scaled",
+         [](Transform& canvas) {
+             canvas.SetLocalScale({3, 3, 3});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(t);
+        (void)child.transform().Position();  // kept below the canvas while it is out of place
+        world.Step(0.016f);
+        EXPECT_TRUE(SameBits(t.LocalPosition(), placed));
+        EXPECT_TRUE(SameBits(t.LocalRotation(), Quaternion::Identity()));
+        EXPECT_TRUE(SameBits(t.LocalScale(), Vector3(2, 2, 2)));
+        EXPECT_EQ(child.transform().Position(), Vector3(1000, 600, 0));
+    }
+    Input::SetScreenSize({0, 0});
+}
+
 TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
     GameObject& gridGo = world.CreateObject("Grid");
     gridGo.AddComponent<RectTransform>().SetSizeDelta({320, 400});
@@ -677,6 +724,33 @@ TEST_F(UiTest, ARectangleReadBeforeAChangeIsReadAfterItAsNew) {
     }
     Input::SetScreenSize({0, 0});
     Input::SetSafeAreaInsets({});
+}
+
+// A canvas's size is worked out from the input of the world that is current when it is asked for;
+// each world's input has its own screen, so a size kept for one is not taken for another's.
+TEST_F(UiTest, ACanvasReadWhileAnotherWorldIsCurrentTakesThatWorldsScreen) {
+    World other;
+    other.MakeCurrent();
+    Input::SetScreenSize({390, 844});
+    world.MakeCurrent();
+    Input::SetScreenSize({600, 960});
+    Input::SetSafeAreaInsets({});
+    GameObject& go = world.CreateObject("Canvas");
+    const RectTransform& rt = go.AddComponent<RectTransform>();
+    Canvas& canvas = go.AddComponent<Canvas>();
+    canvas.referenceResolution = {1080, 1920};
+    canvas.screenMatchMode = ScreenMatchMode::Expand;
+    world.Step(0.016f);
+    const Rect here = rt.rect();
+    EXPECT_EQ(here, RectFromScratch(rt));
+    for (World* current : {&other, &world, &other}) {
+        current->MakeCurrent();
+        EXPECT_EQ(rt.rect(), RectFromScratch(rt)) << (current == &world ? "its own world" : "the other");
+    }
+    EXPECT_NE(rt.rect(), here) << "the two screens give two sizes";
+    world.MakeCurrent();
+    EXPECT_EQ(rt.rect(), here);
+    Input::SetScreenSize({0, 0});
 }
 
 // A grid laid out once lays out again for whatever changed since (a child shown, hidden, added,

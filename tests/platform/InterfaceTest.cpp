@@ -3,6 +3,11 @@
 // clicks, drags that scroll instead of clicking, and text layout with the installed font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Ui.h"
@@ -11,6 +16,7 @@
 #include "platform/UiPointer.h"
 #include "platform/UiTree.h"
 #include "support/FontSuite.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -240,6 +246,82 @@ TEST_F(TextLayoutTest, TheAtlasKeepsOnlyTheRowsItsGlyphsNeedAndEveryGlyphWhole) 
         int used, rows;
     } cases[] = {{0, 2}, {254, 256}, {255, 512}, {300, 512}, {1022, 1024}, {1023, 1024}, {1024, 1024}};
     for (const auto& c : cases) EXPECT_EQ(Font::AtlasRows(c.used), c.rows) << c.used;
+}
+
+namespace {
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+}  // namespace
+
+TEST_F(TextLayoutTest, ABakedAtlasReadsBackAsTheFontItWasBakedFrom) {
+    testsupport::TempDir dir;
+    const std::string baked = font_->Bake();
+    WriteBytes(dir.path() / "font.atlas", baked);
+    platform::Font read;
+    std::string error;
+    ASSERT_TRUE(read.Load((dir.path() / "font.atlas").string(), error)) << error;
+    EXPECT_EQ(read.AtlasHeight(), font_->AtlasHeight());
+    EXPECT_TRUE(std::ranges::equal(read.Atlas(), font_->Atlas()));
+    EXPECT_EQ(read.Ascent(), font_->Ascent());
+    EXPECT_EQ(read.Descent(), font_->Descent());
+    EXPECT_EQ(read.LineGap(), font_->LineGap());
+    for (uint32_t c :
+         {uint32_t{'A'}, uint32_t{'g'}, uint32_t{' '}, uint32_t{0xE9}, uint32_t{0x20AC}, uint32_t{0x4E2D}}) {
+        const platform::Font::Glyph *a = font_->Find(c), *b = read.Find(c);
+        ASSERT_TRUE(a && b) << c;
+        EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << c;  // 0x4E2D: both fall back to '?'
+    }
+    // The same bytes again: nothing was lost or reordered on the way.
+    EXPECT_EQ(read.Bake(), baked);
+    platform::TextStyle style;
+    style.richText = true;
+    const auto before = platform::LayoutText(*font_, "<b>12.5K $</b> \xE2\x82\xAC", {0, 0, 300, 80}, style);
+    const auto after = platform::LayoutText(read, "<b>12.5K $</b> \xE2\x82\xAC", {0, 0, 300, 80}, style);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].p0.x, after[i].p0.x);
+        EXPECT_EQ(before[i].uv1.y, after[i].uv1.y);
+    }
+}
+
+TEST_F(TextLayoutTest, ADamagedBakedAtlasIsRefusedWithItsReason) {
+    const std::string baked = font_->Bake();
+    const size_t tag = baked.find('\n') + 1, words = tag + 24;  // the tag, then six header words
+    auto word = [&](size_t at, uint32_t v) {
+        std::string b = baked;
+        for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"header cut", baked.substr(0, tag + 10), "header is cut short"},
+        {"another width", word(tag, 512), "512 texels wide"},
+        {"rows not a power of two", word(tag + 4, 300), "300 rows"},
+        {"more rows than the square", word(tag + 4, 2048), "2048 rows"},
+        {"no glyphs", word(tag + 8, 0), "0 glyphs"},
+        {"a glyph count past the bytes", word(tag + 8, 1000000), "1000000 glyphs"},
+        {"texels cut", baked.substr(0, baked.size() - 1), "bytes after the header"},
+        {"bytes beyond the texels", baked + "x", "bytes after the header"},
+        {"an ascent not finite", word(tag + 12, 0x7F800000u), "line metrics are not finite"},
+        {"a glyph number not finite", word(words + 4, 0x7FC00000u), "not finite"},
+        {"a glyph given twice", word(words + 40, static_cast<uint32_t>(baked[words]) & 0xFF), "given twice"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        const std::filesystem::path file = dir.path() / "font.atlas";
+        WriteBytes(file, c.bytes);
+        platform::Font f;
+        std::string error;
+        EXPECT_FALSE(f.Load(file.string(), error)) << c.what;
+        EXPECT_FALSE(f.Loaded()) << c.what;
+        EXPECT_TRUE(f.Atlas().empty()) << c.what;
+        EXPECT_NE(error.find(file.string()), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesTheLineInItsRectangle) {

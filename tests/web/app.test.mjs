@@ -154,8 +154,8 @@ test('Chromium finds the page installable, the icons load at their sizes, and th
     }
   });
 
-// Packs the build again with one of the page's sources changed (by default the page script: a new
-// version with new file names; null: none).
+// Packs the build again with one of the page's sources changed (by default the page script, which is
+// written into the page: a new version; null: none).
 function packAnotherBuild(dir, changed = 'page.js') {
   const source = path.join(dir, 'source');
   fs.mkdirSync(source);
@@ -184,6 +184,30 @@ test('a build whose page or worker alone changed is another version', { timeout:
   }
   assert.notEqual(versions['index.html'], versions[null], 'the page changed, the version did not');
   assert.notEqual(versions['sw.js'], versions[null], 'the worker changed, the version did not');
+});
+
+// The page's script is written into the page (no file of it to wait for); text in it that would end
+// or confuse the script tag there stops the packing with a clear error instead of a broken page.
+test('the page\'s script is in the page, and one that would break out of its tag is refused', () => {
+  assert.ok(!pageFiles.some((f) => /^page\./.test(f)), 'the page script was packed as a file');
+  const page = fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8');
+  assert.ok(page.includes(fs.readFileSync(path.join(root, 'web/page.js'), 'utf8')));
+  assert.ok(!page.includes('src="page.js"'));
+  for (const text of ['var end = "</script>";', "var end = '</SCRIPT ';", '// <!-- a note']) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-pack-'));
+    try {
+      const source = path.join(dir, 'source');
+      fs.mkdirSync(source);
+      for (const f of ['index.html', 'sw.js', 'page.js', 'warm.js']) fs.copyFileSync(path.join(root, 'web', f), path.join(source, f));
+      fs.appendFileSync(path.join(source, 'page.js'), text + '\n');
+      assert.throws(() => execFileSync('python3', [path.join(root, 'web/pack.py'), '--source', source,
+        '--built', path.join(pageDir, '../raw'), '--out', path.join(dir, 'page')], { stdio: 'pipe' }),
+      (e) => /page\.js holds text that would end or confuse/.test(e.stderr.toString()), text);
+      assert.ok(!fs.existsSync(path.join(dir, 'page')), text);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
 });
 
 const sent = (answers) => answers.reduce((n, a) => n + a.bytes, 0);
@@ -422,15 +446,15 @@ test('the warm-up worker hands over the compiled wasm, runs the game\'s start on
     // A document of the page's origin that runs no game of its own.
     await page.goto(server.url + fileNamed(/^manifest\./));
     // What the worker says, in order: the compiled module (as 'module'), then how its start ended.
+    // It is told what to do in its address, as index.html does.
     const warmUp = (given) => page.evaluate((message) => new Promise((resolve) => {
       const said = [];
-      const worker = new Worker(message.files['warm.js']);
+      const worker = new Worker(message.files['warm.js'] + '#' + encodeURIComponent(JSON.stringify(message)));
       worker.onmessage = (e) => {
         said.push(e.data instanceof WebAssembly.Module ? 'module' : e.data);
         if (typeof e.data === 'string') resolve(said);
       };
       worker.onerror = (e) => resolve([...said, 'error: ' + e.message]);
-      worker.postMessage(message);
     }), given);
     assert.deepEqual(await warmUp({ files, arguments: [] }), ['module', 'done']);
     assert.deepEqual(await warmUp({ files, arguments: ['--scene', 'Runner'] }), ['module', 'done']);
@@ -629,16 +653,20 @@ test('a first visit starts before the browser has made the game\'s database, and
 });
 
 // The packed assets are made as memory files in their folders at start: each holds the bytes of
-// its file in assets/, is found by its path and read like any file, with the packager's own modes.
-test('every asset is in the page\'s files with its own bytes, as a plain file', { timeout: 60000 }, async () => {
+// its file in assets/ as web/pack_assets.py packs it (JSON without the whitespace between tokens,
+// the rest as it is), is found by its path and read like any file, with the packager's own modes.
+test('every asset is in the page\'s files with its packed bytes, as a plain file', { timeout: 60000 }, async () => {
   const source = {};
+  const packedCopy = fs.mkdtempSync(path.join(os.tmpdir(), 'munch-assets-'));
+  execFileSync('python3', [path.join(root, 'web/pack_assets.py'), path.join(root, 'assets'), packedCopy]);
   const walk = (dir, rel) => {
     for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
       if (e.isDirectory()) walk(path.join(dir, e.name), `${rel}/${e.name}`);
       else source[`${rel}/${e.name}`] = fs.readFileSync(path.join(dir, e.name)).toString('base64');
     }
   };
-  walk(path.join(root, 'assets'), '/assets');
+  walk(packedCopy, '/assets');
+  fs.rmSync(packedCopy, { recursive: true, force: true });
   const browser = new Browser();
   try {
     const page = await browser.open({ watch: false });

@@ -159,6 +159,32 @@ TEST(NrbfWrite, EmptyRecordIsTheExampleStream) {
     EXPECT_EQ(read.Data, empty);
 }
 
+// A save writes into the buffer of the one before: longer or shorter than it, with or without
+// lists, long strings and many nulls, the bytes are those of a fresh write and read back.
+TEST(NrbfWrite, AReusedBufferHoldsExactlyTheNewRecord) {
+    Nrbf::WriteOptions many;
+    many.UnlockedShopItemsCapacity = 5000;
+    struct Case {
+        GameData data;
+        Nrbf::WriteOptions options;
+    };
+    const Case cases[] = {
+        {Expected(3, 7.5f, std::string(300, 'p'), {"Ann", std::string(200, 'b')},
+                  {std::string(128, 's'), "Pie", "Pie"}),
+         many},
+        {GameData{}, {}},
+        {Expected(1, 0.5f, std::nullopt, {}, {"Pie"}), {}},
+        {Expected(9, 1e9f, "Pie", Strings(40, std::string(130, 'x')), Strings(70, "Pie")), many},
+        {GameData{}, {}},
+    };
+    std::string buffer;
+    for (const Case& c : cases) {
+        Nrbf::WriteTo(c.data, buffer, c.options);
+        EXPECT_EQ(buffer, Nrbf::Write(c.data, c.options));
+        EXPECT_TRUE(Nrbf::Read(buffer).Ok());
+    }
+}
+
 TEST(NrbfWrite, ListCapacityGrowsLikeAppending) {
     EXPECT_EQ(Nrbf::ListCapacity(0), 0);
     EXPECT_EQ(Nrbf::ListCapacity(1), 4);
