@@ -522,14 +522,14 @@ test('the warm-up worker draws the first frame without a WebGL context of its ow
             post(m);
           };
           importScripts(${JSON.stringify(files['warm.js'])});`;
-        const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+        const blob = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        const worker = new Worker(blob + '#' + encodeURIComponent(JSON.stringify({ files, arguments: [] })));
         const heard = [];
         worker.onmessage = (e) => {
           heard.push(e.data instanceof WebAssembly.Module ? 'module' : e.data);
           if (Array.isArray(e.data)) resolve(heard);
         };
         worker.onerror = (e) => resolve([...heard, 'error: ' + e.message]);
-        worker.postMessage({ files, arguments: [] });
       }), { files, lacks });
       assert.deepEqual(said, ['module', ['done', draws, 0]], lacks || 'as the browser is');
     }
