@@ -25,11 +25,12 @@ import time
 PLAYERS_PER_THREAD = 4
 
 
-def start(munch, jobs, players, minutes, seed):
-    return subprocess.Popen(
-        [munch, "balance", "--strategy", "casual", "--players", str(players), "--jobs", str(jobs),
-         "--minutes", str(minutes), "--seed", str(seed)],
-        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+def launch(munch, jobs, players, length, numbering):
+    """One `munch balance` run of `players` casual players for `length` minutes each; `numbering`
+    is the value the players' own random values are drawn from, so separate runs play other games."""
+    lab = [munch, "balance", "--strategy", "casual", "--players", str(players), "--jobs", str(jobs)]
+    return subprocess.Popen(lab + ["--minutes", str(length), "--seed", str(numbering)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
 def finish(procs):
@@ -46,16 +47,16 @@ def finish(procs):
     return total
 
 
-def play(munch, threads, minutes, separate):
+def play(munch, threads, length, separate):
     players = threads * PLAYERS_PER_THREAD
     began = time.monotonic()
     if separate:
-        procs = [start(munch, 1, PLAYERS_PER_THREAD, minutes, seed + 1) for seed in range(threads)]
+        procs = [launch(munch, 1, PLAYERS_PER_THREAD, length, k + 1) for k in range(threads)]
     else:
-        procs = [start(munch, threads, players, minutes, 1)]
+        procs = [launch(munch, threads, players, length, 1)]
     use = finish(procs)
     wall = time.monotonic() - began
-    hours = players * minutes / 60
+    hours = players * length / 60
     return {"cpu_per_hour": use["cpu"] / hours, "faults_per_hour": use["faults"] / hours,
             "switches_per_hour": use["switches"] / hours, "busy": use["cpu"] / wall}
 
