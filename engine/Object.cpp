@@ -54,7 +54,7 @@ void* Object::operator new(std::size_t size) {
         __builtin_prefetch(block->next);
         return block;
     }
-    return ::operator new(index* kStep);
+    return ::operator new(kStep* index);
 }
 
 void Object::operator delete(void* p, std::size_t size) noexcept {

@@ -441,12 +441,8 @@ void PhysicsWorld::FindCandidates() {
     constexpr uint32_t kAhead = 16;
     const uint32_t slots = static_cast<uint32_t>(colliders_.size());
     const bool prefetching = slots > 4 * kAhead;
-    // Both start their own fields after the component's; a transform's first are its parent and
-    // its local values.
+    // A collider's own fields start after the component's.
     constexpr size_t kColliderFrom = sizeof(Component), kColliderTo = sizeof(SphereCollider);
-    constexpr size_t kTransformFrom = sizeof(Component),
-                     kTransformTo =
-                         kTransformFrom + sizeof(Transform*) + 2 * sizeof(Vector3) + sizeof(Quaternion);
     auto prefetch = [](const void* p, size_t from, size_t to) {
         const char* at = static_cast<const char*>(p);
         for (size_t off = from; off < to; off += 64) __builtin_prefetch(at + off);
@@ -467,7 +463,7 @@ void PhysicsWorld::FindCandidates() {
         if (prefetching && slot + kAhead < slots) {
             if (const Collider* ahead = colliders_[slot + kAhead]) {
                 prefetch(ahead, kColliderFrom, kColliderTo);
-                if (measure) prefetch(fixed[slot + kAhead].transform, kTransformFrom, kTransformTo);
+                if (measure) Transform::PrefetchMoveFields(fixed[slot + kAhead].transform);
             }
         }
         Collider* c = colliders_[slot];

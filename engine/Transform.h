@@ -30,6 +30,16 @@ public:
     Transform() = default;
 
     Transform* Parent() const { return parent_; }
+    // Asks memory for what moving or measuring a transform reads (its parent and local values, its
+    // first fields after the component's): walks over thousands of them call it some entries ahead.
+    static void PrefetchMoveFields(const Transform* t) {
+        constexpr size_t kFrom = sizeof(Component),
+                         kTo = kFrom + sizeof(Transform*) + 2 * sizeof(Vector3) + sizeof(Quaternion);
+        static_assert(kTo - kFrom <= 64, "two lines at most: the first byte's and the last's");
+        const char* at = reinterpret_cast<const char*>(t);
+        __builtin_prefetch(at + kFrom);
+        __builtin_prefetch(at + kTo - 1);
+    }
     // Keeps the world position, rotation and scale by default, as moving an object in an editor would.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int ChildCount() const { return static_cast<int>(Children().size()); }
@@ -175,7 +185,8 @@ private:
         kPlain = 16
     };
     // What every move reads and writes sits together, from the parent to the kept-values flags:
-    // thousands of balls moved and measured every frame find it in one or two cache lines.
+    // thousands of balls moved and measured every frame find it in one or two cache lines
+    // (PrefetchMoveFields asks for them, so keep these first).
     Transform* parent_ = nullptr;
     Vector3 localPosition_;
     Quaternion localRotation_;

@@ -467,15 +467,8 @@ void World::WalkCallbacks(Behaviour::Callback kind, Fn&& call) {
     if (n > kLong)
         for (; i + 2 * kAhead < n; ++i) {
             if (Behaviour* far = list[i + 2 * kAhead]) prefetch(far, 0, 256);
-            // Of the transform, the lines of its parent and local values (what moving reads and
-            // writes), which follow the component's own fields.
-            if (Behaviour* near = list[i + kAhead]; near && near->ownerTransform_) {
-                constexpr size_t kFrom = sizeof(Component),
-                                 kTo = kFrom + sizeof(Transform*) + 2 * sizeof(Vector3) + sizeof(Quaternion);
-                const char* t = reinterpret_cast<const char*>(near->ownerTransform_);
-                __builtin_prefetch(t + kFrom);
-                __builtin_prefetch(t + kTo);
-            }
+            if (Behaviour* near = list[i + kAhead]; near && near->ownerTransform_)
+                Transform::PrefetchMoveFields(near->ownerTransform_);
             Behaviour* b = list[i];
             if (b && b->started_) call(*b);
         }
