@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,58 +69,22 @@ constexpr uint8_t kPtString = 18;
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// Writing into a buffer already long enough: a save writes a few dozen small pieces, and a string's
-// append checks its room and calls the library's copy for each of them.
-// The room is worked out beforehand (MostBytes); running past it would be a fault in that count,
-// reported rather than written over whatever follows.
-class Raw {
-public:
-    Raw(char* at, char* end) : at_(at), end_(end) {}
-    void push_back(char c) {
-        Room(1);
-        *at_++ = c;
-    }
-    void append(const char* bytes, size_t n) {
-        Room(n);
-        std::memcpy(at_, bytes, n);
-        at_ += n;
-    }
-    void append(std::string_view s) { append(s.data(), s.size()); }
-    void append(const std::string& s) { append(s.data(), s.size()); }
-    char* at() const { return at_; }
-
-private:
-    void Room(size_t n) const {
-        if (static_cast<size_t>(end_ - at_) < n) [[unlikely]]
-            throw std::logic_error("save record longer than its room");
-    }
-    char* at_;
-    char* end_;
-};
-
-// The most a string takes: its length in at most five 7-bit groups, then its bytes.
-constexpr size_t kMaxStringHead = 5;
-
-template <class Out>
-void PutU8(Out& out, uint8_t v) {
+void PutU8(std::string& out, uint8_t v) {
     out.push_back(static_cast<char>(v));
 }
 
-template <class Out>
-void PutI32(Out& out, int32_t v) {
+void PutI32(std::string& out, int32_t v) {
     auto u = static_cast<uint32_t>(v);
     char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
                  static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
     out.append(b, 4);
 }
 
-template <class Out>
-void PutF32(Out& out, float v) {
+void PutF32(std::string& out, float v) {
     PutI32(out, std::bit_cast<int32_t>(v));
 }
 
-template <class Out>
-void PutString(Out& out, std::string_view s) {
+void PutString(std::string& out, std::string_view s) {
     auto n = static_cast<uint32_t>(s.size());
     while (n >= 0x80) {
         PutU8(out, static_cast<uint8_t>(n | 0x80));
@@ -131,9 +94,7 @@ void PutString(Out& out, std::string_view s) {
     out.append(s);
 }
 
-// At most five bytes.
-template <class Out>
-void PutNulls(Out& out, int64_t count) {
+void PutNulls(std::string& out, int64_t count) {
     if (count <= 0) return;
     if (count == 1) {
         PutU8(out, kObjectNull);
@@ -279,23 +240,8 @@ int32_t ListCapacity(size_t count) {
     return static_cast<int32_t>(std::min(std::max(capacity, static_cast<int64_t>(count)), kMaxArray));
 }
 
-namespace {
-
-// The most bytes WriteTo can write for `data`: the fixed parts, and every string and list at its
-// longest (each string written whole, each list's class described in full).
-size_t MostBytes(const GameData& data) {
-    size_t n = StreamPrefix().size() + 8 * 4 + 1 + 4 + kMaxStringHead + 2 * (1 + 4) + 1;
-    if (data.LastActivatedItem) n += data.LastActivatedItem->size();
-    for (const auto* list : {&data.UnlockedPlayers, &data.UnlockedShopItems}) {
-        if (!*list) continue;
-        n += 1 + 4 + ListClassTail().size() + 1 + 4 + 4 + 4;  // the list
-        n += 1 + 4 + 4 + 5;                                   // its array, and its nulls
-        for (const std::string& item : **list) n += 1 + 4 + kMaxStringHead + item.size();
-    }
-    return n;
-}
-
-void WriteRecord(const GameData& data, Raw& out, const WriteOptions& options) {
+void WriteTo(const GameData& data, std::string& out, const WriteOptions& options) {
+    out.clear();
     out.append(StreamPrefix());
     PutI32(out, data.Version);
     PutI32(out, data.Level);
@@ -385,15 +331,6 @@ void WriteRecord(const GameData& data, Raw& out, const WriteOptions& options) {
         PutNulls(out, static_cast<int64_t>(array.capacity) - static_cast<int64_t>(array.items->size()));
     }
     PutU8(out, kMessageEnd);
-}
-
-}  // namespace
-
-void WriteTo(const GameData& data, std::string& out, const WriteOptions& options) {
-    out.resize(MostBytes(data));
-    Raw raw(out.data(), out.data() + out.size());
-    WriteRecord(data, raw, options);
-    out.resize(static_cast<size_t>(raw.at() - out.data()));
 }
 
 std::string Write(const GameData& data, const WriteOptions& options) {
