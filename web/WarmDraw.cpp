@@ -61,37 +61,37 @@ EM_JS(void, CloseStandInContext, (int handle), {
     if (GL.currentContext == context) GL.makeContextCurrent(0);
     GL.deleteContext(handle);
 });
-
-}  // namespace
-
-WarmDraw::WarmDraw() {
-    context_ = OpenStandInContext(kWidth, kHeight);
-    if (!context_) return;
-    renderer_ = std::make_unique<platform::Renderer>();
-    renderer_->Start();
-}
-
-WarmDraw::~WarmDraw() {
-    Release();
-}
-
-void WarmDraw::Release() {
-    renderer_.reset();  // its GL objects go while their context is current
-    if (context_) CloseStandInContext(context_);
-    context_ = 0;
-}
-
-void WarmDraw::Frame(const engine::World& world) {
-    if (!renderer_) return;
-    std::string error;
-    if (renderer_->Finish(error)) {
-        const platform::ParticleSim particles;
-        renderer_->Draw(world, kWidth, kHeight, platform::CollectUi(world), nullptr, particles);
-        EM_ASM(Module.munchWarmDrawn = true; performance.mark('munch:warm-drawn'););
-    } else {
-        engine::Log::Warning("munch: the warm-up cannot draw: " + error);
-    }
-    // One frame runs every draw path; the context is of no use after it.
-    Release();
-}
     // clang-format on
+
+    }  // namespace
+
+    WarmDraw::WarmDraw() {
+        context_ = OpenStandInContext(kWidth, kHeight);
+        if (!context_) return;
+        renderer_ = std::make_unique<platform::Renderer>();
+        renderer_->Start();
+    }
+
+    WarmDraw::~WarmDraw() {
+        Release();
+    }
+
+    void WarmDraw::Release() {
+        renderer_.reset();  // its GL objects go while their context is current
+        if (context_) CloseStandInContext(context_);
+        context_ = 0;
+    }
+
+    void WarmDraw::Frame(const engine::World& world) {
+        if (!renderer_) return;
+        std::string error;
+        if (renderer_->Finish(error)) {
+            const platform::ParticleSim particles;
+            renderer_->Draw(world, kWidth, kHeight, platform::CollectUi(world), nullptr, particles);
+            EM_ASM(Module.munchWarmDrawn = true; performance.mark('munch:warm-drawn'););
+        } else {
+            engine::Log::Warning("munch: the warm-up cannot draw: " + error);
+        }
+        // One frame runs every draw path; the context is of no use after it.
+        Release();
+    }
