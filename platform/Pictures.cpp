@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string>
 #include <utility>
 
+#include "engine/Files.h"
 #include "engine/Math.h"
 
 namespace platform {
@@ -569,6 +571,107 @@ bool MakePictureEveryPixel(std::string_view recipe, Picture& out, int size) {
             return true;
         }
     return false;
+}
+
+namespace {
+
+// A bake: this tag, then little-endian 32-bit words (the pictures' size and their count), each
+// picture's recipe key as its length and its bytes, and last the pictures' texels one after
+// another in the order of the keys.
+constexpr std::string_view kBakedTag = "munch-pictures-1\n";
+constexpr uint32_t kLongestKey = 64;
+
+void PutWord(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+bool TakeWord(std::string_view& rest, uint32_t& v) {
+    if (rest.size() < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(rest[i])) << (8 * i);
+    rest.remove_prefix(4);
+    return true;
+}
+
+}  // namespace
+
+std::string BakePictures(int size) {
+    const std::vector<std::string_view>& keys = PictureRecipes();
+    std::vector<Picture> pictures(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) MakePicture(keys[i], pictures[i], size);
+    std::string out(kBakedTag);
+    PutWord(out, static_cast<uint32_t>(pictures.front().width));
+    PutWord(out, static_cast<uint32_t>(keys.size()));
+    for (std::string_view key : keys) {
+        PutWord(out, static_cast<uint32_t>(key.size()));
+        out += key;
+    }
+    for (const Picture& p : pictures) out.append(p.rgba.begin(), p.rgba.end());
+    return out;
+}
+
+bool BakedPictures::Read(const std::string& path, int size, std::string& error) {
+    bytes_.clear();
+    keys_.clear();
+    size_ = 0;
+    std::string bytes, why;
+    if (!engine::ReadWholeFile(path, bytes, &why)) {
+        error = "cannot read the baked pictures " + path + ": " + why;
+        return false;
+    }
+    auto refuse = [&](const std::string& what) {
+        keys_.clear();
+        error = "the baked pictures " + path + " are refused: " + what;
+        return false;
+    };
+    std::string_view rest(bytes);
+    if (!rest.starts_with(kBakedTag)) return refuse("they do not start as a bake");
+    rest.remove_prefix(kBakedTag.size());
+    uint32_t side = 0, count = 0;
+    if (!TakeWord(rest, side) || !TakeWord(rest, count)) return refuse("the header is cut short");
+    if (side != static_cast<uint32_t>(size))
+        return refuse("they are " + std::to_string(side) + " texels across, not " + std::to_string(size));
+    const std::vector<std::string_view>& recipes = PictureRecipes();
+    if (count > recipes.size())
+        return refuse(std::to_string(count) + " pictures, more than the " + std::to_string(recipes.size()) +
+                      " recipes");
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t length = 0;
+        if (!TakeWord(rest, length) || length > kLongestKey || rest.size() < length)
+            return refuse("the key of picture " + std::to_string(i + 1) + " is cut short or too long");
+        const std::string_view key = rest.substr(0, length);
+        rest.remove_prefix(length);
+        // The table's own key, which outlives the file's bytes.
+        const auto known = std::find(recipes.begin(), recipes.end(), key);
+        if (known == recipes.end()) return refuse("picture " + std::to_string(i + 1) + " has no recipe");
+        if (std::any_of(keys_.begin(), keys_.end(), [&](const auto& k) { return k.first == key; }))
+            return refuse("\"" + std::string(key) + "\" is given twice");
+        keys_.emplace_back(*known, 0);
+    }
+    const size_t each = static_cast<size_t>(side) * side * 4;
+    if (rest.size() != each * count)
+        return refuse(std::to_string(rest.size()) + " bytes of texels, not " + std::to_string(each * count));
+    const size_t first = bytes.size() - rest.size();
+    for (size_t i = 0; i < keys_.size(); ++i) keys_[i].second = first + i * each;
+    bytes_ = std::move(bytes);
+    size_ = size;
+    return true;
+}
+
+std::string BakedPicturesPath() {
+    if (const char* env = std::getenv("MUNCH_PICTURES"); env && *env) return env;
+#ifdef __EMSCRIPTEN__
+    // Where web/CMakeLists.txt packs the bake.
+    return "/baked/pictures";
+#else
+    return {};
+#endif
+}
+
+const uint8_t* BakedPictures::Find(std::string_view recipe) const {
+    for (const auto& [key, offset] : keys_)
+        if (key == recipe) return reinterpret_cast<const uint8_t*>(bytes_.data()) + offset;
+    return nullptr;
 }
 
 Picture SoftDot(int size) {

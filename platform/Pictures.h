@@ -3,7 +3,9 @@
 // (rounded panels, circles and badges, the pointing hand, a gear, coins, stars, arrows, locks) in
 // white so an image's colour tints them, and food pictures shaded in their own colours.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,6 +26,33 @@ bool MakePictureEveryPixel(std::string_view recipe, Picture& out, int size = 128
 // its pictures made while the window was opening; MakePicture of that recipe and size then waits for
 // the painted one (the same pixels) instead of painting it again. Calling it again does nothing.
 void MakePicturesAhead(int size = 128, int threads = 2);
+// Every recipe painted at `size`, as bytes BakedPictures::Read takes back: a build that ships them
+// spares each start the painting. The texels are stored as painted, so they compress as well as
+// the pictures allow and are handed out without a step between.
+std::string BakePictures(int size = 128);
+
+// Pictures BakePictures wrote, read once and handed out by recipe key.
+class BakedPictures {
+public:
+    // Reads a baked file; false, with a one-line `error` naming `path`, when it cannot be read, is
+    // not a bake, is damaged, or holds pictures of another size than `size` (nothing is kept then).
+    bool Read(const std::string& path, int size, std::string& error);
+    // The texels of a recipe's picture (Size() x Size(), as MakePicture's rgba), or null when the
+    // bake does not hold it.
+    const uint8_t* Find(std::string_view recipe) const;
+    int Size() const { return size_; }
+    bool Empty() const { return keys_.empty(); }
+
+private:
+    std::string bytes_;  // the file as read; the texels are handed out from it
+    std::vector<std::pair<std::string_view, size_t>> keys_;  // recipe and the offset of its texels
+    int size_ = 0;
+};
+
+// The baked pictures a build ships: MUNCH_PICTURES when set, else the file the browser build packs,
+// else empty (native builds paint theirs).
+std::string BakedPicturesPath();
+
 // A round spot with a soft edge, for particles.
 Picture SoftDot(int size = 64);
 

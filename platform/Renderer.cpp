@@ -316,9 +316,20 @@ const Texture* Renderer::TextureFile(const std::string& file) {
 const Texture* Renderer::PictureTexture(const std::string& recipe) {
     std::string key = "picture:" + recipe;
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    if (!bakedPicturesRead_) {
+        bakedPicturesRead_ = true;
+        std::string error;
+        if (const std::string path = BakedPicturesPath();
+            !path.empty() && !bakedPictures_.Read(path, kPictureSize, error))
+            engine::Log::Warning("munch: " + error + "; the pictures are painted instead.");
+    }
     Picture pic;
     std::unique_ptr<Texture> tex;
-    if (MakePicture(recipe, pic, kPictureSize)) {
+    if (const uint8_t* baked = bakedPictures_.Find(recipe)) {
+        // Painted at build time by the same code: the very texels MakePicture would make here.
+        tex = std::make_unique<Texture>();
+        tex->Upload(kPictureSize, kPictureSize, baked);
+    } else if (MakePicture(recipe, pic, kPictureSize)) {
         tex = std::make_unique<Texture>();
         tex->Upload(pic.width, pic.height, pic.rgba.data());
     } else {

@@ -13,6 +13,7 @@
 #include "platform/Font.h"
 #include "platform/GlObjects.h"
 #include "platform/ParticleSim.h"
+#include "platform/Pictures.h"
 #include "platform/UiTree.h"
 
 namespace engine {
@@ -174,6 +175,8 @@ private:
     std::unordered_map<std::string, MeshEntry> meshes_;
     std::unordered_map<std::string, bool> primitiveRecipes_;  // recipe -> whether it names a primitive
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
+    BakedPictures bakedPictures_;  // read with the first picture asked for
+    bool bakedPicturesRead_ = false;
     std::unordered_map<std::string, SpriteImage> spriteImages_;
     struct SkinnedState {
         std::unique_ptr<GpuMesh> gpu;

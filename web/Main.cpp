@@ -37,7 +37,6 @@
 #include "platform/FrameGrab.h"
 #include "platform/Meshes.h"
 #include "platform/ParticleSim.h"
-#include "platform/Pictures.h"
 #include "platform/Renderer.h"
 #include "platform/Shaders.h"
 #include "platform/Sound.h"
@@ -56,7 +55,6 @@ constexpr const char* kCanvas = "#game";
 constexpr double kMaxPixelRatio = 2.0;
 // Frames the warm-up start steps (WarmUp): the first frames run code the load does not.
 constexpr int kWarmUpFrames = 3;
-constexpr int kWarmUpPictureSize = 32;
 constexpr float kWarmUpSoundSeconds = 0.05f;
 
 struct Game {
@@ -266,9 +264,9 @@ int WarmUp(const app::RunOptions& options) {
     // In the order the page's start needs it, so the worker stays ahead of the page: the canvas's
     // size rounded and the shaders' texts (the page's first steps before GL), the font (while the
     // page opens its GL context), the scene and its first frames, then what the renderer makes for
-    // the first frame without GL (the interface's pictures, the meshes, a rich text laid out) and
-    // the sounds, made with the second frame. A small picture size and short sounds run the same
-    // code as the game's and cost the worker less. The volatile keeps the roundings from being
+    // the first frame without GL (the meshes, a rich text laid out; the interface's pictures come
+    // baked with the page's files) and the sounds, made with the second frame. Short sounds run the
+    // same code as the game's and cost the worker less. The volatile keeps the roundings from being
     // worked out at build time.
     volatile double size = 390.5;
     volatile float scaled = 780.5f;
@@ -288,10 +286,6 @@ int WarmUp(const app::RunOptions& options) {
         session.Frame(app::FrameTiming{});
         platform::CollectUi(session.world());
         if (i == 0) draw.Frame(session.world());
-    }
-    for (std::string_view recipe : platform::PictureRecipes()) {
-        platform::Picture picture;
-        platform::MakePicture(recipe, picture, kWarmUpPictureSize);
     }
     for (std::string_view recipe : platform::ModelRecipes()) {
         platform::MeshData mesh;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 #include "engine/GameObject.h"
@@ -336,6 +337,107 @@ TEST(PicturesTest, PicturesMadeAheadAreTheSameAsPicturesMadeOnDemand) {
     }
     platform::Picture none;
     EXPECT_FALSE(platform::MakePicture("no such recipe", none, size));
+}
+
+// A bake as the file holds it, built by hand so a test can damage any part of it: the tag, the
+// pictures' size and count, each key as its length and its bytes, then `texels` bytes.
+std::string BakeBytes(uint32_t size, const std::vector<std::string>& keys, size_t texels,
+                      std::string tag = "munch-pictures-1\n", std::optional<uint32_t> count = {}) {
+    auto word = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    std::string out = tag;
+    word(out, size);
+    word(out, count.value_or(static_cast<uint32_t>(keys.size())));
+    for (const std::string& key : keys) {
+        word(out, static_cast<uint32_t>(key.size()));
+        out += key;
+    }
+    out.append(texels, '\x7f');
+    return out;
+}
+
+TEST(BakedPicturesTest, ABakeHandsOutThePaintedPicturesByteForByte) {
+    // The bake at the renderer's size and at one no other test asks for; every recipe, the same
+    // bytes MakePicture paints (which equal every pixel evaluated, see above).
+    testsupport::TempDir dir;
+    for (int size : {128, 40}) {
+        SCOPED_TRACE(size);
+        const std::string file = (dir.path() / ("pictures-" + std::to_string(size))).string();
+        std::ofstream(file, std::ios::binary) << platform::BakePictures(size);
+        platform::BakedPictures baked;
+        std::string error;
+        ASSERT_TRUE(baked.Read(file, size, error)) << error;
+        EXPECT_EQ(baked.Size(), size);
+        for (std::string_view recipe : platform::PictureRecipes()) {
+            SCOPED_TRACE(std::string(recipe));
+            platform::Picture painted;
+            ASSERT_TRUE(platform::MakePicture(recipe, painted, size));
+            const uint8_t* texels = baked.Find(recipe);
+            ASSERT_NE(texels, nullptr);
+            EXPECT_TRUE(std::equal(painted.rgba.begin(), painted.rgba.end(), texels));
+        }
+        EXPECT_EQ(baked.Find("apple"), nullptr) << "keys are exact";
+        EXPECT_EQ(baked.Find(""), nullptr);
+    }
+}
+
+TEST(BakedPicturesTest, ABakeOfSomeRecipesLeavesTheOthersToBePainted) {
+    testsupport::TempDir dir;
+    const std::string file = (dir.path() / "two").string();
+    std::ofstream(file, std::ios::binary) << BakeBytes(8, {"Gear", "Panel"}, 2 * 8 * 8 * 4);
+    platform::BakedPictures baked;
+    std::string error;
+    ASSERT_TRUE(baked.Read(file, 8, error)) << error;
+    ASSERT_NE(baked.Find("Gear"), nullptr);
+    EXPECT_EQ(baked.Find("Panel") - baked.Find("Gear"), 8 * 8 * 4) << "texels in the order of the keys";
+    EXPECT_EQ(baked.Find("Apple"), nullptr);
+}
+
+TEST(BakedPicturesTest, AMissingDamagedOrWrongSizedBakeIsRefusedInOneLineAndNothingIsKept) {
+    const size_t each = 8 * 8 * 4;
+    std::string valid = BakeBytes(8, {"Gear", "Panel"}, 2 * each);
+    std::string longKey = BakeBytes(8, {"Gear"}, each);
+    longKey[17 + 8] = '\xff';  // the key's length, far past the file's end
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;  // none: no file at all
+        int size;                          // the size asked for
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, 8, "cannot read the baked pictures"},
+        {"an empty file", std::string(), 8, "do not start as a bake"},
+        {"a font atlas", "munch-font-atlas-1\n" + valid.substr(17), 8, "do not start as a bake"},
+        {"another version", BakeBytes(8, {"Gear"}, each, "munch-pictures-2\n"), 8, "do not start as a bake"},
+        {"a header cut short", valid.substr(0, 17 + 6), 8, "header is cut short"},
+        {"another size", valid, 128, "8 texels across, not 128"},
+        {"a texel short", valid.substr(0, valid.size() - 1), 8, "bytes of texels, not 512"},
+        {"a texel too many", valid + "x", 8, "bytes of texels, not 512"},
+        {"more pictures than recipes", BakeBytes(8, {"Gear"}, each, "munch-pictures-1\n", 1000), 8,
+         "more than the"},
+        {"a key cut short", longKey, 8, "cut short or too long"},
+        {"a key no recipe has", BakeBytes(8, {"Gear", "Pamel"}, 2 * each), 8, "picture 2 has no recipe"},
+        {"a key given twice", BakeBytes(8, {"Gear", "Gear"}, 2 * each), 8, "\"Gear\" is given twice"},
+    };
+    testsupport::TempDir dir;
+    const std::string good = (dir.path() / "good").string();
+    std::ofstream(good, std::ios::binary) << valid;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = (dir.path() / "bake").string();
+        std::filesystem::remove(file);
+        if (c.bytes) std::ofstream(file, std::ios::binary) << *c.bytes;
+        platform::BakedPictures baked;
+        std::string error;
+        ASSERT_TRUE(baked.Read(good, 8, error)) << error;
+        EXPECT_FALSE(baked.Read(file, c.size, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find(file), std::string::npos) << "the line names the file: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_TRUE(baked.Empty()) << "what an earlier read took is dropped too";
+        EXPECT_EQ(baked.Find("Gear"), nullptr);
+    }
 }
 
 TEST(PicturesTest, MipmapLevelsAverageTheLargerLevel) {

@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/Pictures.h"
 #include "support/TempDir.h"
 #include "support/XServer.h"
 
@@ -89,9 +91,10 @@ protected:
         std::ofstream(scriptFile) << script;
         fs::path out = dir_.path() / "out.json", err = dir_.path() / "err.txt";
         std::string cmd = "env DISPLAY=" + server_.display() + " ALSOFT_DRIVERS=null " + kChildSanitizer +
-                          " timeout 240 " + MUNCH_BINARY_DIR + "/app/munch --fixed-step --json --data-dir " +
-                          (dir_.path() / "data").string() + " --script " + scriptFile.string() + " " + args +
-                          " > " + out.string() + " 2> " + err.string();
+                          " " + childEnv_ + " timeout 240 " + MUNCH_BINARY_DIR +
+                          "/app/munch --fixed-step --json --data-dir " + (dir_.path() / "data").string() +
+                          " --script " + scriptFile.string() + " " + args + " > " + out.string() + " 2> " +
+                          err.string();
         int rc = std::system(cmd.c_str());
         EXPECT_EQ(rc, 0) << ReadFile(err);
         std::string text = ReadFile(out);
@@ -136,6 +139,7 @@ protected:
 
     testsupport::XServer server_;
     testsupport::TempDir dir_;
+    std::string childEnv_;  // more NAME=value settings for the game Play runs
 };
 
 TEST_F(WindowTest, TheFeedingGameIsDrawnPlayedAndSaved) {
@@ -224,6 +228,38 @@ TEST_F(WindowTest, AScriptActsAtTheSameFramesHeadlessAndInTheWindow) {
     windowed.erase("window");
     for (nlohmann::json* s : {&headless, &windowed}) s->erase("saveFile");
     EXPECT_EQ(windowed, headless) << "window: " << windowed.dump() << "\nheadless: " << headless.dump();
+}
+
+// A build may ship the pictures baked (the browser build does; MUNCH_PICTURES names the file here):
+// the first frame is the one the painted pictures draw, and a damaged bake is said in one line and
+// painted over.
+TEST_F(WindowTest, BakedPicturesDrawTheFrameThePaintedOnesDo) {
+    const std::string baked = platform::BakePictures(128);
+    std::ofstream(dir_.path() / "pictures.baked", std::ios::binary) << baked;
+    std::ofstream(dir_.path() / "damaged.baked", std::ios::binary) << baked.substr(0, baked.size() - 1);
+    struct Case {
+        const char* name;
+        const char* file;  // the bake MUNCH_PICTURES names, or none
+        bool warns;
+    };
+    std::map<std::string, Image> shots;
+    for (const Case& c : {Case{"painted", nullptr, false}, Case{"baked", "pictures.baked", false},
+                          Case{"damaged", "damaged.baked", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() / "data");  // each starts as a first visit
+        childEnv_ = c.file ? "MUNCH_PICTURES=" + (dir_.path() / c.file).string() : "";
+        Play("--seconds 0.3 --screenshot 0.2:" + Shot(c.name).string(), "");
+        const std::string err = ReadFile(dir_.path() / "err.txt");
+        const size_t said = err.find("baked pictures");
+        EXPECT_EQ(said != std::string::npos, c.warns) << err;
+        if (c.warns) {
+            EXPECT_EQ(err.find("baked pictures", said + 1), std::string::npos) << "said once: " << err;
+        }
+        shots[c.name] = Load(c.name);
+    }
+    ExpectPicture(shots["painted"]);
+    EXPECT_TRUE(shots["baked"].rgb == shots["painted"].rgb);
+    EXPECT_TRUE(shots["damaged"].rgb == shots["painted"].rgb);
 }
 
 // The window shows what the captures read: the frame reaches the screen whole, the right way up and
