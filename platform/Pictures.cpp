@@ -1,15 +1,20 @@
 #include "platform/Pictures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
 #include <utility>
 
-#include "engine/Files.h"
 #include "engine/Math.h"
 
 namespace platform {
@@ -593,6 +598,23 @@ bool TakeWord(std::string_view& rest, uint32_t& v) {
     return true;
 }
 
+// All `size` bytes at `offset`, or false (errno 0 when the file ended first).
+bool ReadAt(int fd, void* into, size_t size, uint64_t offset) {
+    auto* to = static_cast<char*>(into);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = 0;
+            return false;
+        }
+        to += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string BakePictures(int size) {
@@ -610,28 +632,49 @@ std::string BakePictures(int size) {
     return out;
 }
 
-bool BakedPictures::Read(const std::string& path, int size, std::string& error) {
-    bytes_.clear();
+BakedPictures::~BakedPictures() {
+    Close();
+}
+
+void BakedPictures::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     keys_.clear();
     size_ = 0;
-    std::string bytes, why;
-    if (!engine::ReadWholeFile(path, bytes, &why)) {
-        error = "cannot read the baked pictures " + path + ": " + why;
-        return false;
-    }
+}
+
+bool BakedPictures::Read(const std::string& path, int size, std::string& error) {
+    Close();
+    path_ = path;
     auto refuse = [&](const std::string& what) {
-        keys_.clear();
+        Close();
         error = "the baked pictures " + path + " are refused: " + what;
         return false;
     };
-    std::string_view rest(bytes);
+    auto unreadable = [&](const std::string& why) {
+        Close();
+        error = "cannot read the baked pictures " + path + ": " + why;
+        return false;
+    };
+    // O_NONBLOCK: a FIFO in the file's place would otherwise wait for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) return unreadable(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return unreadable(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    // The whole index in one read: the tag, two words, and at most every recipe's key.
+    const std::vector<std::string_view>& recipes = PictureRecipes();
+    std::string head(std::min<uint64_t>(fileSize, kBakedTag.size() + 8 + recipes.size() * (4 + kLongestKey)),
+                     '\0');
+    if (!ReadAt(fd_, head.data(), head.size(), 0)) return unreadable(std::strerror(errno));
+    std::string_view rest(head);
     if (!rest.starts_with(kBakedTag)) return refuse("they do not start as a bake");
     rest.remove_prefix(kBakedTag.size());
     uint32_t side = 0, count = 0;
     if (!TakeWord(rest, side) || !TakeWord(rest, count)) return refuse("the header is cut short");
     if (side != static_cast<uint32_t>(size))
         return refuse("they are " + std::to_string(side) + " texels across, not " + std::to_string(size));
-    const std::vector<std::string_view>& recipes = PictureRecipes();
     if (count > recipes.size())
         return refuse(std::to_string(count) + " pictures, more than the " + std::to_string(recipes.size()) +
                       " recipes");
@@ -641,21 +684,36 @@ bool BakedPictures::Read(const std::string& path, int size, std::string& error) 
             return refuse("the key of picture " + std::to_string(i + 1) + " is cut short or too long");
         const std::string_view key = rest.substr(0, length);
         rest.remove_prefix(length);
-        // The table's own key, which outlives the file's bytes.
+        // The table's own key, which outlives the bytes read here.
         const auto known = std::find(recipes.begin(), recipes.end(), key);
         if (known == recipes.end()) return refuse("picture " + std::to_string(i + 1) + " has no recipe");
-        if (std::any_of(keys_.begin(), keys_.end(), [&](const auto& k) { return k.first == key; }))
-            return refuse("\"" + std::string(key) + "\" is given twice");
+        if (Holds(key)) return refuse("\"" + std::string(key) + "\" is given twice");
         keys_.emplace_back(*known, 0);
     }
-    const size_t each = static_cast<size_t>(side) * side * 4;
-    if (rest.size() != each * count)
-        return refuse(std::to_string(rest.size()) + " bytes of texels, not " + std::to_string(each * count));
-    const size_t first = bytes.size() - rest.size();
+    const uint64_t first = head.size() - rest.size();
+    const uint64_t each = static_cast<uint64_t>(side) * side * 4;
+    if (fileSize - first != each * count)
+        return refuse(std::to_string(fileSize - first) + " bytes of texels, not " +
+                      std::to_string(each * count));
     for (size_t i = 0; i < keys_.size(); ++i) keys_[i].second = first + i * each;
-    bytes_ = std::move(bytes);
     size_ = size;
     return true;
+}
+
+bool BakedPictures::Holds(std::string_view recipe) const {
+    return std::any_of(keys_.begin(), keys_.end(), [&](const auto& k) { return k.first == recipe; });
+}
+
+bool BakedPictures::Texels(std::string_view recipe, std::vector<uint8_t>& out, std::string& error) const {
+    for (const auto& [key, offset] : keys_) {
+        if (key != recipe) continue;
+        out.resize(static_cast<size_t>(size_) * static_cast<size_t>(size_) * 4);
+        if (ReadAt(fd_, out.data(), out.size(), offset)) return true;
+        error = "cannot read the baked picture \"" + std::string(recipe) + "\" from " + path_ + ": " +
+                (errno ? std::strerror(errno) : "the file is shorter than it was");
+        return false;
+    }
+    return false;
 }
 
 std::string BakedPicturesPath() {
@@ -666,12 +724,6 @@ std::string BakedPicturesPath() {
 #else
     return {};
 #endif
-}
-
-const uint8_t* BakedPictures::Find(std::string_view recipe) const {
-    for (const auto& [key, offset] : keys_)
-        if (key == recipe) return reinterpret_cast<const uint8_t*>(bytes_.data()) + offset;
-    return nullptr;
 }
 
 Picture SoftDot(int size) {

@@ -31,21 +31,33 @@ void MakePicturesAhead(int size = 128, int threads = 2);
 // the pictures allow and are handed out without a step between.
 std::string BakePictures(int size = 128);
 
-// Pictures BakePictures wrote, read once and handed out by recipe key.
+// Pictures BakePictures wrote, handed out by recipe key. Only the file's index is read at first;
+// each picture's texels are read when asked for, into the caller's buffer, so a start that shows a
+// few pictures copies no more than those.
 class BakedPictures {
 public:
-    // Reads a baked file; false, with a one-line `error` naming `path`, when it cannot be read, is
-    // not a bake, is damaged, or holds pictures of another size than `size` (nothing is kept then).
+    BakedPictures() = default;
+    BakedPictures(const BakedPictures&) = delete;
+    BakedPictures& operator=(const BakedPictures&) = delete;
+    ~BakedPictures();
+
+    // Opens a baked file and reads its index; false, with a one-line `error` naming `path`, when it
+    // cannot be read, is not a bake, is damaged, or holds pictures of another size than `size`
+    // (nothing is kept then).
     bool Read(const std::string& path, int size, std::string& error);
-    // The texels of a recipe's picture (Size() x Size(), as MakePicture's rgba), or null when the
-    // bake does not hold it.
-    const uint8_t* Find(std::string_view recipe) const;
+    bool Holds(std::string_view recipe) const;
+    // The texels of a recipe's picture (Size() x Size(), as MakePicture's rgba) into `out`; false
+    // when the bake does not hold it, or with `error` set when its bytes cannot be read.
+    bool Texels(std::string_view recipe, std::vector<uint8_t>& out, std::string& error) const;
     int Size() const { return size_; }
     bool Empty() const { return keys_.empty(); }
 
 private:
-    std::string bytes_;  // the file as read; the texels are handed out from it
-    std::vector<std::pair<std::string_view, size_t>> keys_;  // recipe and the offset of its texels
+    void Close();
+
+    int fd_ = -1;
+    std::string path_;
+    std::vector<std::pair<std::string_view, uint64_t>> keys_;  // recipe and the offset of its texels
     int size_ = 0;
 };
 

@@ -323,13 +323,15 @@ const Texture* Renderer::PictureTexture(const std::string& recipe) {
             !path.empty() && !bakedPictures_.Read(path, kPictureSize, error))
             engine::Log::Warning("munch: " + error + "; the pictures are painted instead.");
     }
-    Picture pic;
     std::unique_ptr<Texture> tex;
-    if (const uint8_t* baked = bakedPictures_.Find(recipe)) {
+    std::string error;
+    Picture pic;
+    if (bakedPictures_.Texels(recipe, bakedTexels_, error)) {
         // Painted at build time by the same code: the very texels MakePicture would make here.
         tex = std::make_unique<Texture>();
-        tex->Upload(kPictureSize, kPictureSize, baked);
+        tex->Upload(kPictureSize, kPictureSize, bakedTexels_.data());
     } else if (MakePicture(recipe, pic, kPictureSize)) {
+        if (!error.empty()) engine::Log::Warning("munch: " + error + "; it is painted instead.");
         tex = std::make_unique<Texture>();
         tex->Upload(pic.width, pic.height, pic.rgba.data());
     } else {

@@ -175,8 +175,9 @@ private:
     std::unordered_map<std::string, MeshEntry> meshes_;
     std::unordered_map<std::string, bool> primitiveRecipes_;  // recipe -> whether it names a primitive
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
-    BakedPictures bakedPictures_;  // read with the first picture asked for
+    BakedPictures bakedPictures_;  // its index read with the first picture asked for
     bool bakedPicturesRead_ = false;
+    std::vector<uint8_t> bakedTexels_;  // one picture's, read from the bake and uploaded
     std::unordered_map<std::string, SpriteImage> spriteImages_;
     struct SkinnedState {
         std::unique_ptr<GpuMesh> gpu;

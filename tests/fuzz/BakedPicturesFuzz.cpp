@@ -1,10 +1,11 @@
 // Any bytes as the baked pictures (the browser build ships the interface's pictures so): reading
-// never crashes, a refusal is one line and keeps nothing, and every picture a bake it takes hands
-// out is whole inside it.
+// never crashes, a refusal is one line and keeps nothing, and a bake it takes hands out every
+// picture it holds whole.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Pictures.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -23,17 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(path, bytes);
     platform::BakedPictures baked;
     std::string error;
+    std::vector<uint8_t> texels;
     if (!baked.Read(path, kSize, error)) {
         if (!fuzz::OneLine(error) || !baked.Empty()) std::abort();
         for (std::string_view recipe : platform::PictureRecipes())
-            if (baked.Find(recipe)) std::abort();
+            if (baked.Texels(recipe, texels, error)) std::abort();
         return 0;
     }
     if (baked.Size() != kSize) std::abort();
-    // Every texel read: the address checks catch a picture that runs past the file's bytes.
-    volatile unsigned sum = 0;
-    for (std::string_view recipe : platform::PictureRecipes())
-        if (const uint8_t* texels = baked.Find(recipe))
-            for (size_t i = 0; i < kSize * kSize * 4; ++i) sum = sum + texels[i];
+    // A bake it takes hands out every picture it holds whole.
+    for (std::string_view recipe : platform::PictureRecipes()) {
+        const bool held = baked.Holds(recipe);
+        if (baked.Texels(recipe, texels, error) != held) std::abort();
+        if (held && texels.size() != kSize * kSize * 4) std::abort();
+    }
     return 0;
 }

@@ -373,25 +373,50 @@ TEST(BakedPicturesTest, ABakeHandsOutThePaintedPicturesByteForByte) {
             SCOPED_TRACE(std::string(recipe));
             platform::Picture painted;
             ASSERT_TRUE(platform::MakePicture(recipe, painted, size));
-            const uint8_t* texels = baked.Find(recipe);
-            ASSERT_NE(texels, nullptr);
-            EXPECT_TRUE(std::equal(painted.rgba.begin(), painted.rgba.end(), texels));
+            std::vector<uint8_t> texels;
+            ASSERT_TRUE(baked.Texels(recipe, texels, error)) << error;
+            EXPECT_TRUE(texels == painted.rgba);
         }
-        EXPECT_EQ(baked.Find("apple"), nullptr) << "keys are exact";
-        EXPECT_EQ(baked.Find(""), nullptr);
+        std::vector<uint8_t> none;
+        EXPECT_FALSE(baked.Texels("apple", none, error)) << "keys are exact";
+        EXPECT_FALSE(baked.Texels("", none, error));
+        EXPECT_TRUE(error.empty()) << error;
     }
 }
 
 TEST(BakedPicturesTest, ABakeOfSomeRecipesLeavesTheOthersToBePainted) {
     testsupport::TempDir dir;
     const std::string file = (dir.path() / "two").string();
+    // The texels in the order of the keys: the first picture's all 1, the second's all 2.
+    std::string bytes = BakeBytes(8, {"Gear", "Panel"}, 0);
+    bytes.append(8 * 8 * 4, '\1');
+    bytes.append(8 * 8 * 4, '\2');
+    std::ofstream(file, std::ios::binary) << bytes;
+    platform::BakedPictures baked;
+    std::string error;
+    ASSERT_TRUE(baked.Read(file, 8, error)) << error;
+    std::vector<uint8_t> gear, panel, apple;
+    ASSERT_TRUE(baked.Texels("Gear", gear, error)) << error;
+    ASSERT_TRUE(baked.Texels("Panel", panel, error)) << error;
+    EXPECT_EQ(gear, std::vector<uint8_t>(8 * 8 * 4, 1));
+    EXPECT_EQ(panel, std::vector<uint8_t>(8 * 8 * 4, 2));
+    EXPECT_FALSE(baked.Texels("Apple", apple, error));
+    EXPECT_TRUE(error.empty()) << "a picture the bake lacks is painted, not an error: " << error;
+}
+
+TEST(BakedPicturesTest, APictureCutFromTheFileAfterItsIndexWasReadIsSaidAndNotHandedOut) {
+    testsupport::TempDir dir;
+    const std::string file = (dir.path() / "pictures").string();
     std::ofstream(file, std::ios::binary) << BakeBytes(8, {"Gear", "Panel"}, 2 * 8 * 8 * 4);
     platform::BakedPictures baked;
     std::string error;
     ASSERT_TRUE(baked.Read(file, 8, error)) << error;
-    ASSERT_NE(baked.Find("Gear"), nullptr);
-    EXPECT_EQ(baked.Find("Panel") - baked.Find("Gear"), 8 * 8 * 4) << "texels in the order of the keys";
-    EXPECT_EQ(baked.Find("Apple"), nullptr);
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+    std::vector<uint8_t> texels;
+    EXPECT_TRUE(baked.Texels("Gear", texels, error)) << error;
+    EXPECT_FALSE(baked.Texels("Panel", texels, error));
+    EXPECT_NE(error.find("\"Panel\""), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
 TEST(BakedPicturesTest, AMissingDamagedOrWrongSizedBakeIsRefusedInOneLineAndNothingIsKept) {
@@ -408,6 +433,7 @@ TEST(BakedPicturesTest, AMissingDamagedOrWrongSizedBakeIsRefusedInOneLineAndNoth
     const Case cases[] = {
         {"no file", std::nullopt, 8, "cannot read the baked pictures"},
         {"an empty file", std::string(), 8, "do not start as a bake"},
+        {"a folder", std::nullopt, 8, "not a regular file"},
         {"a font atlas", "munch-font-atlas-1\n" + valid.substr(17), 8, "do not start as a bake"},
         {"another version", BakeBytes(8, {"Gear"}, each, "munch-pictures-2\n"), 8, "do not start as a bake"},
         {"a header cut short", valid.substr(0, 17 + 6), 8, "header is cut short"},
@@ -426,8 +452,9 @@ TEST(BakedPicturesTest, AMissingDamagedOrWrongSizedBakeIsRefusedInOneLineAndNoth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = (dir.path() / "bake").string();
-        std::filesystem::remove(file);
+        std::filesystem::remove_all(file);
         if (c.bytes) std::ofstream(file, std::ios::binary) << *c.bytes;
+        if (std::string_view(c.what) == "a folder") std::filesystem::create_directory(file);
         platform::BakedPictures baked;
         std::string error;
         ASSERT_TRUE(baked.Read(good, 8, error)) << error;
@@ -436,7 +463,8 @@ TEST(BakedPicturesTest, AMissingDamagedOrWrongSizedBakeIsRefusedInOneLineAndNoth
         EXPECT_NE(error.find(file), std::string::npos) << "the line names the file: " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_TRUE(baked.Empty()) << "what an earlier read took is dropped too";
-        EXPECT_EQ(baked.Find("Gear"), nullptr);
+        std::vector<uint8_t> texels;
+        EXPECT_FALSE(baked.Texels("Gear", texels, error));
     }
 }
 
