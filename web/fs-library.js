@@ -47,9 +47,31 @@ mergeInto(LibraryManager.library, {
     node: null,
   },
 
-  // Whether a name may be made in a folder: the same answers, taken from the table of names.
-  munch_quiet_create__deps: ['$munchQuiet'],
-  munch_quiet_create: function () {
+  // Run before the file system's own start.
+  munch_quiet_fs__deps: ['$munchQuiet'],
+  munch_quiet_fs: function () {
+    // The file system's error, as its own start would make it, but on a plain object made from the
+    // error prototype rather than an error made for the purpose: making an error records where it
+    // was made, and with the browser's developer tools attached (as the benchmarks and tests drive
+    // it) the first one made in a page looks up its place in the whole script first, tens of
+    // milliseconds of a slowed start. (Without them it costs nothing; the file system's errors keep
+    // a fixed stack text either way, as the start gave its shared error.)
+    if (!FS.ErrnoError) {
+      FS.ErrnoError = function ErrnoError(errno, node) {
+        this.node = node;
+        this.setErrno = function (errno) {
+          this.errno = errno;
+        };
+        this.setErrno(errno);
+        this.message = 'FS error';
+      };
+      FS.ErrnoError.prototype = Object.create(Error.prototype);
+      FS.ErrnoError.prototype.constructor = FS.ErrnoError;
+      FS.ErrnoError.prototype.stack = '<generic error, no stack>';
+      FS.genericErrors[44] = new FS.ErrnoError(44); // ENOENT, shared: thrown often
+      FS.genericErrors[44].stack = '<generic error, no stack>';
+    }
+    // Whether a name may be made in a folder: the same answers, taken from the table of names.
     var mayCreate = FS.mayCreate;
     FS.mayCreate = function (dir, name) {
       var node = munchQuiet.child(dir, name);
@@ -152,6 +174,6 @@ mergeInto(LibraryManager.library, {
   // script runs.
   var start = lib.$FS__postset;
   lib.$FS__postset = function () {
-    return '_munch_quiet_create();' + (typeof start === 'function' ? start() : start);
+    return '_munch_quiet_fs();' + (typeof start === 'function' ? start() : start);
   };
 })();
