@@ -86,6 +86,14 @@ bool Window::Open(int width, int height, const std::string& title, std::string& 
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     glfwWindowHint(GLFW_SAMPLES, 0);
+#ifdef __EMSCRIPTEN__
+    // A page's frame is drawn offscreen, with its own depth buffer, and copied to the canvas whole
+    // and opaque: the canvas needs no depth, stencil or alpha of its own. Each would cost the
+    // browser a buffer the size of the screen, and a slow phone a tenth of its context's start.
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+#endif
     LastGlfwError().clear();
     window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (!window_) {

@@ -17,6 +17,13 @@
   var safeArea = document.getElementById('safe-area');
   var versionTag = document.querySelector('meta[name="munch-version"]');
 
+  // "Loading…" shows only once the start takes a while. On a quick start the player would not
+  // read it, and its text would be the page's first: the browser's fonts are set up for it on the
+  // busiest stretch of the start, about a twentieth of a slow phone's.
+  var loadingText = setTimeout(function () {
+    if (!munch.started && !munch.failure && !munch.reloading) status.textContent = 'Loading…';
+  }, 1000);
+
   // Calls an exported game function with one string argument.
   function call(fn, text) {
     var n = Module.lengthBytesUTF8(text) + 1;
@@ -149,6 +156,7 @@
       munch.started = true;
       munch.firstFrameMs = performance.now();
       performance.mark('munch:first-frame');
+      clearTimeout(loadingText);
       if (window.munchWarmUp) window.munchWarmUp.stop(); // no longer of use (index.html)
       status.hidden = true;
       // Until the game draws into the canvas, the page shows what the game reports.

@@ -398,6 +398,42 @@ test('over plain HTTP from another address the page plays as before, without a s
   }
 });
 
+// The page's loading word waits a second: a quick start shows no text before the game at all.
+test('a slow start says "Loading…" after a second and a quick one shows no text before the game',
+  { timeout: 90000 }, async () => {
+  const browser = new Browser();
+  try {
+    const page = await browser.open({ watch: false });
+    await loadGame(page, server.url);
+    assert.equal(await page.locator('#status').textContent(), '');
+    assert.equal(await page.locator('#status').isHidden(), true);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.dispose();
+  }
+  // The game's data held back for two seconds (a new profile: no service worker's copies): the page
+  // says it is loading, then the game starts.
+  const slowBrowser = new Browser();
+  try {
+    const slow = await slowBrowser.open({ watch: false });
+    await slow.route(/\/munch\.[0-9a-f]{10}\.data$/, async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      await route.continue();
+    });
+    await slow.goto(server.url);
+    await slow.waitForFunction(() => document.getElementById('status').textContent === 'Loading…', null,
+      { timeout: 10000 });
+    assert.equal(await slow.evaluate(() => window.munch.started), false);
+    assert.equal(await slow.locator('#status').isVisible(), true);
+    await slow.waitForFunction(() => window.munch.started || window.munch.failure, null, { timeout: 30000 });
+    assert.equal(await slow.evaluate(() => window.munch.failure), null);
+    assert.equal(await slow.locator('#status').isHidden(), true);
+    assert.deepEqual(slowBrowser.errors, []);
+  } finally {
+    await slowBrowser.dispose();
+  }
+});
+
 // The page compiles the wasm as it streams in, which browsers do only for application/wasm.
 test('a host that sends the wasm under another type still gets the game started, and a missing wasm ' +
   'is said on the page', { timeout: 90000 }, async () => {
