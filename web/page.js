@@ -111,16 +111,27 @@
   // when it is another build, the page loads again (the worker then gives that build's page) and
   // this one never starts, so it neither shows nor writes anything. A reload for a build that then
   // does not come (a worker ended meanwhile) is not tried twice in a row.
-  var buildCheck = null, tried = null;
-  try {
-    tried = sessionStorage.getItem('munch-reloaded-for');
-    sessionStorage.removeItem('munch-reloaded-for');
-  } catch (e) {}
+  // The build reloaded for is read (and forgotten) once it matters, when the answer is in or after
+  // the first frame: the page's first look at its session storage waits on the browser, a few
+  // milliseconds of a slow phone's start.
+  var tried;
+  function reloadedFor() {
+    if (tried === undefined) {
+      tried = null;
+      try {
+        tried = sessionStorage.getItem('munch-reloaded-for');
+        if (tried !== null) sessionStorage.removeItem('munch-reloaded-for');
+      } catch (e) {}
+    }
+    return tried;
+  }
+  var buildCheck = null;
   if (navigator.serviceWorker && navigator.serviceWorker.controller && munch.version) {
     buildCheck = fetch('latest-build?page=' + munch.version, { cache: 'no-store' }).then(function (answer) {
       return answer.ok ? answer.json() : { version: null };
     }).then(function (latest) {
-      if (!latest.version || latest.version === munch.version || latest.version === tried) return true;
+      var before = reloadedFor();
+      if (!latest.version || latest.version === munch.version || latest.version === before) return true;
       try { sessionStorage.setItem('munch-reloaded-for', latest.version); } catch (e) {}
       munch.reloading = latest.version;
       location.reload();
@@ -155,6 +166,7 @@
         setInterval(showSummary, 250);
       }
       document.body.dataset.firstFrame = 'yes';
+      reloadedFor();
       reportSafeArea();
       keepStorage();
       registerWorker();
