@@ -90,6 +90,9 @@ private:
             return Refuse("nested deeper than " + std::to_string(MaxDepth) + " levels");
         json* slot = Slot();
         *slot = json(kind);
+        // Most arrays of the game's files are vectors and colours of 2 to 4 numbers: room for four
+        // at once spares them the growth from one.
+        if (kind == json::value_t::array) slot->get_ref<json::array_t&>().reserve(4);
         frames_.push_back({slot});
         return true;
     }
