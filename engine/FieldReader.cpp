@@ -46,15 +46,19 @@ int ReadInt(const json& v, const std::string& name) {
     return out;
 }
 
-std::vector<float> ReadFloats(const json& v, size_t min, size_t max, const std::string& name) {
+// Reads 2 to 4 numbers into `out`, giving how many; an element's name is only made for its error.
+size_t ReadFloats(const json& v, size_t min, size_t max, const std::string& name, float (&out)[4]) {
     if (!v.is_array() || v.size() < min || v.size() > max)
         Fail(name, "expected an array of " + std::to_string(min) +
                        (min == max ? "" : " to " + std::to_string(max)) + " numbers" +
                        (v.is_array() ? ", got " + std::to_string(v.size()) : Got(v)));
-    std::vector<float> out;
-    for (size_t i = 0; i < v.size(); ++i)
-        out.push_back(ReadFloat(v[i], name + "[" + std::to_string(i) + "]"));
-    return out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const json& e = v[i];
+        std::string error =
+            e.is_number() ? Numbers::ToFloat(e.get<double>(), out[i]) : "expected a number" + Got(e);
+        if (!error.empty()) Fail(name + "[" + std::to_string(i) + "]", error);
+    }
+    return v.size();
 }
 
 }  // namespace
@@ -92,8 +96,14 @@ std::string ReadColor(const json& v, Color& out) {
 void ReadFields(const json& object, const FieldList& fields, const std::string& prefix,
                 ReferenceReader& refs) {
     if (!object.is_object()) Fail(prefix, "expected an object" + Got(object));
+    // One name buffer for all the fields: most are read without an error to name them in.
+    std::string name;
     for (auto& [key, v] : object.items()) {
-        std::string name = prefix.empty() ? key : prefix + "." + key;
+        if (prefix.empty()) {
+            name.assign(key);
+        } else {
+            name.assign(prefix).append(".").append(key);
+        }
         const FieldList::Entry* entry = nullptr;
         for (auto& e : fields.entries)
             if (e.name == key) {
@@ -132,25 +142,28 @@ void ReadField(const json& v, FieldRef f, const std::string& name, ReferenceRead
             *static_cast<std::string*>(f.ptr) = v.get<std::string>();
             return;
         case FieldKind::Vector2: {
-            auto a = ReadFloats(v, 2, 2, name);
+            float a[4];
+            ReadFloats(v, 2, 2, name, a);
             *static_cast<Vector2*>(f.ptr) = {a[0], a[1]};
             return;
         }
         case FieldKind::Vector3: {
-            auto a = ReadFloats(v, 3, 3, name);
+            float a[4];
+            ReadFloats(v, 3, 3, name, a);
             *static_cast<Vector3*>(f.ptr) = {a[0], a[1], a[2]};
             return;
         }
         case FieldKind::Vector4: {
-            auto a = ReadFloats(v, 4, 4, name);
+            float a[4];
+            ReadFloats(v, 4, 4, name, a);
             *static_cast<Vector4*>(f.ptr) = {a[0], a[1], a[2], a[3]};
             return;
         }
         case FieldKind::Quaternion: {
-            auto a = ReadFloats(v, 3, 4, name);
-            *static_cast<Quaternion*>(f.ptr) = a.size() == 3
-                                                   ? Quaternion::Euler(a[0], a[1], a[2])
-                                                   : Quaternion::Normalize({a[0], a[1], a[2], a[3]});
+            float a[4];
+            const size_t count = ReadFloats(v, 3, 4, name, a);
+            *static_cast<Quaternion*>(f.ptr) = count == 3 ? Quaternion::Euler(a[0], a[1], a[2])
+                                                          : Quaternion::Normalize({a[0], a[1], a[2], a[3]});
             return;
         }
         case FieldKind::Color: {
@@ -193,8 +206,11 @@ void ReadField(const json& v, FieldRef f, const std::string& name, ReferenceRead
         case FieldKind::List: {
             expect(v.is_array(), "an array");
             f.ops->resize(f.ptr, v.size());
-            for (size_t i = 0; i < v.size(); ++i)
-                ReadField(v[i], f.ops->element(f.ptr, i), name + "[" + std::to_string(i) + "]", refs);
+            std::string element;
+            for (size_t i = 0; i < v.size(); ++i) {
+                element.assign(name).append("[").append(std::to_string(i)).append("]");
+                ReadField(v[i], f.ops->element(f.ptr, i), element, refs);
+            }
             return;
         }
         case FieldKind::Struct: {
