@@ -72,6 +72,13 @@ public:
 };
 MUNCH_REGISTER_ASSET(ProbeAsset);
 
+// What an error line says after the field's name: "[1]: ..." for an element, else the text alone.
+std::string AfterField(const std::string& line, const std::string& head) {
+    if (line.rfind(head, 0) != 0) return line;
+    std::string rest = line.substr(head.size());
+    return rest.rfind(": ", 0) == 0 ? rest.substr(2) : rest;
+}
+
 // "" when taken, else the error text after the field's name.
 std::string FromScene(const std::string& field, const std::string& value) {
     World world;
@@ -84,8 +91,7 @@ std::string FromScene(const std::string& field, const std::string& value) {
         std::string msg = e.what();
         const std::string head = "probe.json: P: ProbeComponent." + field;
         EXPECT_EQ(msg.rfind(head, 0), 0u) << msg;
-        size_t colon = msg.find(": ", head.size() - field.size());
-        return colon == std::string::npos ? msg : msg.substr(colon + 2);
+        return AfterField(msg, head);
     }
     return "";
 }
@@ -102,8 +108,7 @@ std::string FromAsset(const testsupport::TempDir& dir, const std::string& field,
     std::string line = log.Lines()[0].text;
     const std::string head = (dir.path() / "resources" / "Probe.json").string() + ": " + field;
     EXPECT_EQ(line.rfind(head, 0), 0u) << line;
-    size_t colon = line.find(": ", head.size() - field.size());
-    return colon == std::string::npos ? line : line.substr(colon + 2);
+    return AfterField(line, head);
 }
 
 }  // namespace
@@ -133,7 +138,10 @@ TEST(FieldReader, SceneFilesAndDataAssetsTakeAndRefuseTheSameValues) {
         {"Turn", "[0, 90, 0]", ""},
         {"Mat", "{\"name\": \"Gold\"}", ""},
         {"Mat", "\"Gold\"", "expected an object, got a string"},
-        {"Steps", "[1, 2.5]", "2.5 is not a whole number"},
+        {"Steps", "[1, 2.5]", "[1]: 2.5 is not a whole number"},
+        {"Size", "[1, \"2\"]", "[1]: expected a number, got a string"},
+        {"Size", "[1e39, 2]", "[0]: 1e+39 is out of range for a float"},
+        {"Turn", "[0, 90, 0, null]", "[3]: expected a number, got null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.value);
