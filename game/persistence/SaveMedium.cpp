@@ -1,6 +1,7 @@
 #include "game/persistence/SaveMedium.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,7 +44,9 @@ public:
         std::error_code ec;
         if (fs::is_directory(folder, ec)) return fail(why);
         ec.clear();
-        fs::create_directories(folder, ec);
+        // Mostly only the save's own folder is missing (a first run), which one call makes; the
+        // whole chain is looked at only when that is not enough.
+        if (::mkdir(folder.c_str(), 0777) != 0) fs::create_directories(folder, ec);
         if (ec || !fs::is_directory(folder, ec))
             return fail("cannot create the folder " + folder + ": " +
                         (ec ? ec.message() : std::string("a file is in the way")));

@@ -177,6 +177,13 @@ TEST_F(SaveStore, FailedWriteLogsOnceReturnsFalseAndKeepsTheOldSave) {
     }
 }
 
+TEST_F(SaveStore, FirstSaveCreatesEveryMissingFolderOnTheWay) {
+    const GameData d = Progress(3);
+    ASSERT_TRUE(SaveLoadManager::Save(d, kFile, "/GD/Slots/One"));
+    EXPECT_EQ(ReadFile(Folder() / "Slots" / "One" / kFile), Nrbf::Write(d));
+    EXPECT_EQ(SaveLoadManager::Load(kFile, "/GD/Slots/One").Data, d);
+}
+
 TEST_F(SaveStore, AFileInThePlaceOfTheFolderFailsTheSave) {
     WriteFile(Folder(), "not a folder");
     log.Clear();
