@@ -73,7 +73,7 @@ private:
         if (nameIt == node.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
             Fail(parentPath.empty() || parentPath == "$" ? "" : parentPath, "name",
                  "every object needs a name");
-        std::string name = nameIt->get<std::string>();
+        const std::string& name = nameIt->get_ref<const std::string&>();
         std::string path =
             parentPath.empty() ? name : (parentPath == "$" ? "$" + name : parentPath + "/" + name);
 
@@ -129,7 +129,7 @@ private:
         if (!node.is_object()) Fail(path, "components", "expected an object, got " + KindOf(node));
         auto typeIt = node.find("type");
         if (typeIt == node.end() || !typeIt->is_string()) Fail(path, "type", "every component needs a type");
-        std::string type = typeIt->get<std::string>();
+        const std::string& type = typeIt->get_ref<const std::string&>();
         const TypeInfo* info = TypeRegistry::Get().Find(type);
         if (!info) Fail(path, type, "unknown component type '" + type + "'");
         if (!info->create) Fail(path, type, "component type '" + type + "' cannot be created (abstract)");
