@@ -93,6 +93,11 @@ test('a player taps, sells and buys an upgrade by touch, and the progress outliv
       await page.evaluate(() => Module._munch_pause(1));
       await dataStored(page);
       const kept = await summary(page);
+      // Every save so far replaced its file whole and left nothing beside it, each file with the
+      // mode a new file gets.
+      const files = await page.evaluate(() => ['/data', '/data/GD'].flatMap((d) => FS.readdir(d)
+        .filter((n) => n !== '.' && n !== '..').map((n) => `${d}/${n} ${FS.stat(`${d}/${n}`).mode.toString(8)}`)));
+      assert.deepEqual(files.sort(), ['/data/GD 40777', '/data/GD/ZP.dat 100644', '/data/prefs.json 100644']);
 
       const expectKept = async (view, when) => {
         const again = await summary(view);
