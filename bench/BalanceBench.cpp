@@ -37,7 +37,7 @@ void BalancePlayerHours(benchmark::State& state) {
     // cost per player-hour, and how many cores the best run had.
     constexpr int kRounds = 3;
     double bestWall = 0, bestCpu = 0;
-    std::vector<double> cpus;
+    std::vector<double> cpus, walls;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             std::ostringstream out, err;
@@ -48,17 +48,22 @@ void BalancePlayerHours(benchmark::State& state) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
             const double cpu = ProcessCpuSeconds() - cpu0;
             cpus.push_back(cpu);
+            walls.push_back(wall);
             if (bestWall == 0 || wall < bestWall) bestWall = wall, bestCpu = cpu;
         }
     }
     // The cost per player-hour is the median run's, not the fastest's: one core's speed swings
     // between runs far more than the average over every core does, so a best pick would favour the
     // one-thread run and show a cost growing with the threads that the lab does not have.
+    // For the same reason the rate that thread counts are compared by is the median run's too.
     std::sort(cpus.begin(), cpus.end());
+    std::sort(walls.begin(), walls.end());
     const double medianCpu = cpus.empty() ? 0 : cpus[cpus.size() / 2];
+    const double medianWall = walls.empty() ? 0 : walls[walls.size() / 2];
     const double playerHours = options.players * options.minutes / 60;
     state.counters["threads"] = threads;
     state.counters["player_hours_per_s"] = playerHours / bestWall;
+    state.counters["median_player_hours_per_s"] = medianWall > 0 ? playerHours / medianWall : 0;
     state.counters["cpu_s_per_player_hour"] = medianCpu / playerHours;
     state.counters["cores_busy"] = bestCpu / bestWall;
 }

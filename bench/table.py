@@ -127,9 +127,15 @@ def main():
         f"{cores} threads, four players each", at_least=True)
     # What the lab's code can answer for (its CPU time per player-hour on all cores against one) apart
     # from what the machine gives it (the cores it kept busy): a busy machine lowers only the second.
-    one_cpu = b["BalancePlayerHours/1/iterations:1/real_time"]["cpu_s_per_player_hour"]
-    add("balance_scaling", every["player_hours_per_s"] / (cores * one), "x", 0.8,
-        f"the all-core rate over cores x the one-core rate (best of 3 each); CPU time scaling "
+    # The two rates are compared by their median runs: the best of three catches one core's fast
+    # moment far more often than it catches every core's at once, so a ratio of best runs leans
+    # against the many threads by the machine's swing alone.
+    one_run = b["BalancePlayerHours/1/iterations:1/real_time"]
+    one_cpu = one_run["cpu_s_per_player_hour"]
+    one_median = one_run["median_player_hours_per_s"]
+    add("balance_scaling", every["median_player_hours_per_s"] / (cores * one_median), "x", 0.8,
+        f"the all-core rate over cores x the one-core rate (median of 3 runs each; "
+        f"{every['player_hours_per_s'] / (cores * one):.2f} with the best of 3 each); CPU time scaling "
         f"{one_cpu / every['cpu_s_per_player_hour']:.2f} (one-core CPU per player-hour over the "
         f"all-core run's, medians of 3), {every['cores_busy']:.1f} of {cores} cores busy", at_least=True)
     work = tempfile.mkdtemp(prefix="munch-table-")
