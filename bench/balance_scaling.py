@@ -25,11 +25,11 @@ import time
 PLAYERS_PER_THREAD = 4
 
 
-def launch(munch, jobs, players, length, numbering):
-    """One `munch balance` run of `players` casual players for `length` minutes each; `numbering`
-    is the value the players' own random values are drawn from, so separate runs play other games."""
+def launch(munch, jobs, players, length, seed):
+    """One `munch balance` run of `players` casual players for `length` minutes each; `seed` is
+    the value the players' own random values are drawn from, so separate runs play other games."""
     lab = [munch, "balance", "--strategy", "casual", "--players", str(players), "--jobs", str(jobs)]
-    return subprocess.Popen(lab + ["--minutes", str(length), "--seed", str(numbering)],
+    return subprocess.Popen(lab + ["--minutes", str(length), "--seed", str(seed)],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 

@@ -24,10 +24,16 @@ double Number(const json& v, const std::string& name, const char* expected) {
     return v.get<double>();
 }
 
+// The number `v` holds as a float into `out`, or why it cannot be one; the caller names the field,
+// so a name is made only for an error.
+std::string FloatOf(const json& v, float& out) {
+    if (!v.is_number()) return "expected a number" + Got(v);
+    return Numbers::ToFloat(v.get<double>(), out);
+}
+
 float ReadFloat(const json& v, const std::string& name) {
     float out = 0;
-    std::string error = Numbers::ToFloat(Number(v, name, "a number"), out);
-    if (!error.empty()) Fail(name, error);
+    if (const std::string error = FloatOf(v, out); !error.empty()) Fail(name, error);
     return out;
 }
 
@@ -52,12 +58,9 @@ size_t ReadFloats(const json& v, size_t min, size_t max, const std::string& name
         Fail(name, "expected an array of " + std::to_string(min) +
                        (min == max ? "" : " to " + std::to_string(max)) + " numbers" +
                        (v.is_array() ? ", got " + std::to_string(v.size()) : Got(v)));
-    for (size_t i = 0; i < v.size(); ++i) {
-        const json& e = v[i];
-        std::string error =
-            e.is_number() ? Numbers::ToFloat(e.get<double>(), out[i]) : "expected a number" + Got(e);
-        if (!error.empty()) Fail(name + "[" + std::to_string(i) + "]", error);
-    }
+    for (size_t i = 0; i < v.size(); ++i)
+        if (const std::string error = FloatOf(v[i], out[i]); !error.empty())
+            Fail(name + "[" + std::to_string(i) + "]", error);
     return v.size();
 }
 

@@ -15,21 +15,24 @@ struct Picture {
     std::vector<uint8_t> rgba;  // rows from the top, 4 bytes a pixel, alpha not premultiplied
 };
 
+// Texels across a picture as the renderer draws it (and as the browser build bakes it).
+constexpr int kPictureSize = 128;
+
 // Every picture recipe key, in a fixed order.
 const std::vector<std::string_view>& PictureRecipes();
 // The picture of a recipe key; false (and `out` untouched) for a key that is no recipe.
-bool MakePicture(std::string_view recipe, Picture& out, int size = 128);
+bool MakePicture(std::string_view recipe, Picture& out, int size = kPictureSize);
 // The same picture with every shape evaluated at every pixel, which MakePicture's painting (it
 // leaves out the parts of the picture a shape cannot reach) equals byte for byte.
-bool MakePictureEveryPixel(std::string_view recipe, Picture& out, int size = 128);
+bool MakePictureEveryPixel(std::string_view recipe, Picture& out, int size = kPictureSize);
 // Starts painting every recipe at `size` on worker threads, so that the window's first frame finds
 // its pictures made while the window was opening; MakePicture of that recipe and size then waits for
 // the painted one (the same pixels) instead of painting it again. Calling it again does nothing.
-void MakePicturesAhead(int size = 128, int threads = 2);
+void MakePicturesAhead(int size = kPictureSize, int threads = 2);
 // Every recipe painted at `size`, as bytes BakedPictures::Read takes back: a build that ships them
 // spares each start the painting. The texels are stored as painted, so they compress as well as
 // the pictures allow and are handed out without a step between.
-std::string BakePictures(int size = 128);
+std::string BakePictures(int size = kPictureSize);
 
 // Pictures BakePictures wrote, handed out by recipe key. Only the file's index is read at first;
 // each picture's texels are read when asked for, into the caller's buffer, so a start that shows a

@@ -111,8 +111,6 @@ Renderer::~Renderer() {
 }
 
 namespace {
-// Texels across a sprite's picture.
-constexpr int kPictureSize = 128;
 // The browser build draws with WebGL 2, whose shaders are GLSL ES 3.00.
 #ifdef __EMSCRIPTEN__
 constexpr ShaderDialect kShaderDialect = ShaderDialect::Es300;

@@ -1,11 +1,11 @@
 // Rasterises the interface font into the atlas the page ships (platform::Font::Bake), at build time
 // and with the page's own compiler, so the page reads the very texels it would have made itself.
 // usage: node munch_bake_font.js FONT.ttf OUT
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "platform/Font.h"
+#include "web/BakeOutput.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -18,13 +18,5 @@ int main(int argc, char** argv) {
         std::cerr << "munch_bake_font: " << error << "\n";
         return 1;
     }
-    const std::string bytes = font.Bake();
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "munch_bake_font: cannot write " << argv[2] << "\n";
-        return 1;
-    }
-    return 0;
+    return WriteBake("munch_bake_font", argv[2], font.Bake());
 }
